@@ -1,0 +1,77 @@
+# Shared compile settings and helpers for every target of the kit.
+
+# Warnings as errors on project code.
+set(YX_WARNINGS -Wall -Wextra -Werror)
+
+# Device code: no exceptions, no RTTI, as on the console.
+set(YX_DEVICE_FLAGS -fno-exceptions -fno-rtti)
+
+if(YX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(YX_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Apply the project warning set to a target.
+function(yx_warnings target)
+  target_compile_options(${target} PRIVATE ${YX_WARNINGS})
+endfunction()
+
+# yx_add_test(NAME name SOURCES a.cpp ... LIBS lib ...)
+# One GoogleTest executable per subsystem; every test case shows in CTest.
+function(yx_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT YX_BUILD_TESTS)
+    return()
+  endif()
+  find_package(GTest REQUIRED)
+  add_executable(${T_NAME} ${T_SOURCES})
+  yx_warnings(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "YX_SOURCE_DIR=${PROJECT_SOURCE_DIR};YX_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# yx_add_fuzzer(NAME name SOURCES a.cpp ... LIBS lib ...)
+# Built only in the fuzzing build (clang, -DYX_FUZZ=ON); test.sh runs each briefly.
+function(yx_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT YX_FUZZ)
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
+
+# yx_add_bench(NAME name SOURCES a.cpp ... LIBS lib ...)
+function(yx_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${B_NAME} ${B_SOURCES})
+  yx_warnings(${B_NAME})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# Add every sub-folder of DIR that has a CMakeLists.txt, so each subsystem
+# owns its own build file.
+function(yx_add_subdirs dir)
+  file(GLOB children RELATIVE ${dir} ${dir}/*/CMakeLists.txt)
+  list(SORT children)
+  foreach(child ${children})
+    get_filename_component(sub ${child} DIRECTORY)
+    add_subdirectory(${dir}/${sub})
+  endforeach()
+endfunction()

@@ -1,0 +1,11 @@
+/* Umbrella header of the YX40 device library: every family in one include. */
+#ifndef YXLIB_H
+#define YXLIB_H
+
+#include "yxtypes.h"
+#include "yxconfig.h"
+#include "yxos.h"
+#include "yxmem.h"
+#include "yxstdlib.h"
+
+#endif

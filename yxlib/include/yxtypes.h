@@ -1,0 +1,51 @@
+/* Common types and constants of the YX40 device library. */
+#ifndef YXTYPES_H
+#define YXTYPES_H
+
+#ifdef __cplusplus
+#define YX_BEGIN_C extern "C" {
+#define YX_END_C }
+#else
+#define YX_BEGIN_C
+#define YX_END_C
+#endif
+
+/* Integer type names of the kit. ushort and ulong have the same definition
+   as the C library's, so both headers may be included together. */
+typedef signed char byte;
+typedef unsigned char ubyte;
+typedef unsigned char uchar;
+typedef short word;
+typedef unsigned short uword;
+typedef unsigned short ushort;
+typedef int dword;
+typedef unsigned int udword;
+typedef unsigned long ulong;
+
+#ifndef NULL
+#ifdef __cplusplus
+#define NULL nullptr
+#else
+#define NULL ((void*)0)
+#endif
+#endif
+
+#define YXC_LCD_WIDTH 320
+#define YXC_LCD_HEIGHT 240
+#define YXC_LCD_PHYSICAL_W 240
+#define YXC_LCD_PHYSICAL_H 320
+#define MAX_PATH_NAME_LEN 256
+
+typedef struct tagYXRECT {
+    int left;
+    int top;
+    int right;
+    int bottom;
+} YXRECT;
+
+typedef struct tagYXPOINT {
+    int X;
+    int Y;
+} YXPOINT;
+
+#endif

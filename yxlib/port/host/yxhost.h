@@ -1,0 +1,88 @@
+/* The host port: a virtual YX40 on a PC.
+ *
+ * Every kernel slot runs on a real execution context of its own; interrupts
+ * are real state of the port and are delivered by a virtual hardware
+ * controller at interrupt points (each call into the firmware, and the idle
+ * wait). Two clocks drive it:
+ *   - deterministic: machine time advances by one microsecond per firmware
+ *     call and jumps to the next due interrupt when every thread is idle, so
+ *     the same program always sees the same ticks;
+ *   - real time: machine time is the wall clock, the idle wait sleeps.
+ * The host side (the runner's main, or a test) boots the machine and then
+ * runs it for a number of kernel ticks; between runs the machine is paused
+ * and its state may be inspected or changed.
+ */
+#ifndef YXHOST_H
+#define YXHOST_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "yxtypes.h"
+
+YX_BEGIN_C
+
+typedef struct yxhost_config {
+    size_t heap_bytes;  /* main heap handed to gm_heap_init; 0 = default 4 MiB */
+    int realtime;       /* 1 = wall clock, 0 = deterministic */
+    int prio_rev;       /* 1 = start with YXOS_CONT_PRIO_REV set */
+} yxhost_config;
+
+#define YXHOST_DEFAULT_HEAP (4u * 1024u * 1024u)
+
+/* Boots the machine: heap and function tables, YxKernelInitialize,
+   _yx_sdk_init, kernel started. Nothing runs until yxhost_run_*.
+   Returns 0, or -1 when the start-up failed (message on stderr). */
+int yxhost_boot(const yxhost_config* cfg);
+
+/* Result of a run. */
+#define YXHOST_RUN_TICKS 0         /* the requested ticks have passed */
+#define YXHOST_RUN_MAIN_RETURNED 1 /* YxMain returned */
+
+/* Runs until n more kernel ticks have been delivered, or YxMain returned. */
+int yxhost_run_ticks(uint32_t n);
+/* Runs until YxMain returns. */
+int yxhost_run_until_exit(void);
+/* Runs until the machine time reaches t_ns (or YxMain returned). */
+int yxhost_run_until_ns(uint64_t t_ns);
+
+/* Frees the execution contexts of a booted machine. */
+void yxhost_shutdown(void);
+
+int yxhost_main_returned(void);
+uint32_t yxhost_ticks(void);        /* kernel ticks delivered since boot */
+uint64_t yxhost_now_ns(void);       /* machine time since boot */
+int yxhost_irq_masked(void);
+
+/* Interrupt sources of the virtual hardware. An event fires its handler at
+   an interrupt point once machine time has reached its due time, with IRQ
+   masked, on the interrupted thread; periodic events re-arm themselves. */
+typedef void (*yxhost_isr)(void* ctx);
+int yxhost_event_add(yxhost_isr isr, void* ctx); /* returns an id, -1 when full */
+void yxhost_event_arm(int id, uint64_t due_ns, uint64_t period_ns);
+void yxhost_event_cancel(int id);
+
+/* An interrupt point: advances deterministic time by the cost of one
+   firmware call, delivers due interrupts when IRQ is unmasked, and pauses
+   the machine when its run has reached its end. Every firmware service of
+   the port calls it. */
+void yxhost_irq_point(void);
+
+/* Called on the host side right before kernel tick n (1, 2, ...) is
+   delivered: scripts set keys and card events here. */
+void yxhost_set_tick_hook(void (*fn)(uint32_t tick, void* ctx), void* ctx);
+
+/* Key pad state read by _VirtualKeyMap. */
+void yxhost_keys_set(int bits);
+int yxhost_keys_get(void);
+
+/* USB frame counter: a PC has no USB host, it moves only when told. */
+void yxhost_usb_sof_advance(unsigned n);
+unsigned yxhost_usb_resets(void);
+
+/* Start-up stack sizes that YxPredefinedStackGet reports. */
+int yxhost_stack_size(int slot);
+
+YX_END_C
+
+#endif
