@@ -7,5 +7,8 @@
 #include "yxos.h"
 #include "yxmem.h"
 #include "yxstdlib.h"
+#include "yxstdio.h"
+#include "yxgraphic.h"
+#include "yxfont.h"
 
 #endif
