@@ -8,7 +8,5 @@
 #include "yxmem.h"
 #include "yxstdlib.h"
 #include "yxstdio.h"
-#include "yxgraphic.h"
-#include "yxfont.h"
 
 #endif
