@@ -12,7 +12,9 @@ typedef struct tagGM_HEAP_DEF {
     void* heapend;
 } GM_HEAP_DEF;
 
-/* Header in front of every block (16 bytes on the console). */
+/* Header in front of every block: 16 bytes on the console. On a 64-bit
+   host the two links are 8 bytes each, so the header is 24 bytes and blocks
+   are 8-byte aligned (pointers stored in heap blocks must be aligned). */
 typedef struct tagGMHEAPALLOCLIST {
     struct tagGMHEAPALLOCLIST* prev;
     struct tagGMHEAPALLOCLIST* next;
@@ -21,6 +23,7 @@ typedef struct tagGMHEAPALLOCLIST {
 } GMHEAPALLOCLIST;
 
 #define GMSTRUCTSIZE() ((unsigned)sizeof(GMHEAPALLOCLIST))
+#define GM_ALIGN ((unsigned)(sizeof(void*) > 4 ? 8 : 4))
 
 #define GM_ST_FREE 0
 #define GM_ST_S_ALLOCATED 1

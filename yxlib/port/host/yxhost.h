@@ -38,6 +38,7 @@ int yxhost_boot(const yxhost_config* cfg);
 /* Result of a run. */
 #define YXHOST_RUN_TICKS 0         /* the requested ticks have passed */
 #define YXHOST_RUN_MAIN_RETURNED 1 /* YxMain returned */
+#define YXHOST_RUN_HALTED 2        /* every thread idle and no interrupt armed */
 
 /* Runs until n more kernel ticks have been delivered, or YxMain returned. */
 int yxhost_run_ticks(uint32_t n);
@@ -46,8 +47,14 @@ int yxhost_run_until_exit(void);
 /* Runs until the machine time reaches t_ns (or YxMain returned). */
 int yxhost_run_until_ns(uint64_t t_ns);
 
-/* Frees the execution contexts of a booted machine. */
+/* Forgets a booted machine (its contexts are abandoned, host memory kept
+   for the next boot). */
 void yxhost_shutdown(void);
+
+/* Port modules register a reset that every boot runs after the start-up
+   steps (palettes, sound buffers, card state ...). Registering the same
+   function twice has no further effect. */
+void yxhost_add_boot_hook(void (*fn)(void));
 
 int yxhost_main_returned(void);
 uint32_t yxhost_ticks(void);        /* kernel ticks delivered since boot */
@@ -71,6 +78,11 @@ void yxhost_irq_point(void);
 /* Called on the host side right before kernel tick n (1, 2, ...) is
    delivered: scripts set keys and card events here. */
 void yxhost_set_tick_hook(void (*fn)(uint32_t tick, void* ctx), void* ctx);
+
+/* Card events of a key script (EJECT / INSERT lines): the card module
+   registers the handler; inserted is 1 for INSERT, 0 for EJECT. */
+void yxhost_set_card_event_handler(void (*fn)(int inserted));
+void yxhost_card_event(int inserted);
 
 /* Key pad state read by _VirtualKeyMap. */
 void yxhost_keys_set(int bits);

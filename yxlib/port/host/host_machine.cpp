@@ -1,0 +1,540 @@
+// The virtual YX40: execution contexts for the eight kernel slots, the task
+// switch, interrupt masking, the interrupt controller with its two clocks,
+// and boot/run/pause for the host side.
+#include "host_machine.h"
+
+#include <sys/mman.h>
+#include <time.h>
+#include <ucontext.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "yxfw_os.h"
+#include "yxhost.h"
+#include "yxmem.h"
+#include "yxos/yxos_internal.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define YXHOST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define YXHOST_ASAN 1
+#endif
+#endif
+#ifdef YXHOST_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Fibers: a ucontext plus the bounds of the host stack it runs on.
+
+struct Fiber {
+    ucontext_t uc;
+    void* stack = nullptr;  // host stack; null for the host side itself
+    size_t size = 0;
+};
+
+const size_t kHostStack = 1u << 20;  // host stack of each slot's context
+const int kHostFiber = YXOS_MAX_THREADS;
+
+struct SlotCtx {
+    Fiber fiber;
+    bool live = false;       // fiber holds a saved context to resume
+    bool masked = false;     // IRQ mask of the thread while it is switched out
+    int* emul_sp = nullptr;  // the thread's stack pointer in its kernel stack block
+};
+
+SlotCtx s_slot[YXOS_MAX_THREADS];
+Fiber s_host;   // the runner's or test's own context
+Fiber s_pause;  // where a paused machine continues
+#ifdef YXHOST_ASAN
+const void* s_host_bottom = nullptr;
+size_t s_host_size = 0;
+void* s_fake_stack = nullptr;
+#endif
+
+void fiber_enter_finish() {
+#ifdef YXHOST_ASAN
+    const void* bottom = nullptr;
+    size_t size = 0;
+    __sanitizer_finish_switch_fiber(s_fake_stack, &bottom, &size);
+    if (!s_host_bottom) {
+        s_host_bottom = bottom;
+        s_host_size = size;
+    }
+#endif
+}
+
+void fiber_switch(Fiber* from, Fiber* to) {
+#ifdef YXHOST_ASAN
+    void* fake = nullptr;
+    const void* bottom = to->stack ? to->stack : s_host_bottom;
+    size_t size = to->stack ? to->size : s_host_size;
+    __sanitizer_start_switch_fiber(&fake, bottom, size);
+    swapcontext(&from->uc, &to->uc);
+    s_fake_stack = fake;
+    fiber_enter_finish();
+#else
+    swapcontext(&from->uc, &to->uc);
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// Machine state.
+
+bool s_booted = false;
+bool s_started = false;     // first switch into the machine done
+bool s_in_machine = false;  // a slot's context is executing
+bool s_main_returned = false;
+bool s_halted = false;
+bool s_masked = true;
+bool s_realtime = false;
+
+uint64_t s_now_ns = 0;  // deterministic machine time
+uint64_t s_wall_base = 0;
+uint32_t s_ticks = 0;
+uint64_t s_stop_ticks = UINT64_MAX;
+uint64_t s_stop_ns = UINT64_MAX;
+
+void* s_heap = nullptr;
+size_t s_heap_size = 0;
+
+const uint64_t kCallCostNs = 1000;  // machine time of one firmware call
+
+struct Event {
+    yxhost_isr isr = nullptr;
+    void* ctx = nullptr;
+    bool armed = false;
+    uint64_t due = 0;
+    uint64_t period = 0;
+};
+const int kMaxEvents = 16;
+Event s_events[kMaxEvents];
+int s_event_count = 0;
+
+void (*s_boot_hooks[16])(void);
+int s_boot_hook_count = 0;
+
+uint64_t wall_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
+}
+
+uint64_t now_ns() { return s_realtime ? wall_ns() - s_wall_base : s_now_ns; }
+
+int slot_index(const YX_THREAD* t) { return (int)(t - _yx_thread_list); }
+
+// ---------------------------------------------------------------------------
+// Interrupt controller.
+
+Event* earliest_due(uint64_t now) {
+    Event* best = nullptr;
+    for (int i = 0; i < s_event_count; ++i) {
+        Event* e = &s_events[i];
+        if (!e->armed || e->due > now) continue;
+        if (!best || e->due < best->due) best = e;
+    }
+    return best;
+}
+
+uint64_t next_due() {
+    uint64_t due = UINT64_MAX;
+    for (int i = 0; i < s_event_count; ++i)
+        if (s_events[i].armed && s_events[i].due < due) due = s_events[i].due;
+    return due;
+}
+
+void deliver_due() {
+    while (!s_masked) {
+        Event* e = earliest_due(now_ns());
+        if (!e) return;
+        if (e->period)
+            e->due += e->period;
+        else
+            e->armed = false;
+        s_masked = true;
+        e->isr(e->ctx);
+        s_masked = false;  // back in the interrupted code, which had IRQ enabled
+    }
+}
+
+bool run_over() {
+    return s_main_returned || s_halted || s_ticks >= s_stop_ticks || now_ns() >= s_stop_ns;
+}
+
+// Freezes the machine where it stands and returns to the host side; the
+// next run continues from here.
+void pause_if_over() {
+    if (!s_in_machine || !run_over()) return;
+    if (_yx_cur_thread) {
+        const Fiber& cur = s_slot[slot_index(_yx_cur_thread)].fiber;
+        s_pause.stack = cur.stack;
+        s_pause.size = cur.size;
+    }
+    s_in_machine = false;
+    fiber_switch(&s_pause, &s_host);
+    s_in_machine = true;
+}
+
+// ---------------------------------------------------------------------------
+// Contexts of the slots.
+
+const int kFrameWords = 16;
+const int kFreshPsr = 0x53;
+const int kSavedTag = 0x5AFE5AFE;
+
+bool fresh_frame(const int* sp) {
+    if (!sp || sp[0] != kFreshPsr) return false;
+    for (int i = 1; i < kFrameWords - 1; ++i)
+        if (sp[i] != 0) return false;
+    return true;
+}
+
+// Pushes a register frame for a thread that leaves the processor, as the
+// console's task switch does, so stack_ptr moves and a fresh frame built
+// later by the kernel is told apart from a saved one.
+void save_frame(YX_THREAD* t, SlotCtx* c) {
+    int* base = t->init_stack_ptr;
+    if (!base || t->t_state == YXOS_STAT_NO_OPER || !c->emul_sp ||
+        c->emul_sp - kFrameWords < base) {
+        c->live = false;  // never resumed without a fresh frame
+        return;
+    }
+    int* sp = c->emul_sp - kFrameWords;
+    std::memset(sp, 0, kFrameWords * sizeof(int));
+    sp[0] = 0x13 | (c->masked ? 0x80 : 0);
+    sp[1] = kSavedTag;
+    sp[kFrameWords - 1] = (int)(long)t->entry_point;
+    t->stack_ptr = sp;
+    c->live = true;
+}
+
+void slot_exit(int index);
+
+void slot_trampoline(int index) {
+    fiber_enter_finish();
+    s_in_machine = true;
+    s_masked = false;  // a fresh frame starts with IRQ enabled
+    YX_THREAD* t = &_yx_thread_list[index];
+    s_slot[index].emul_sp = t->stack_ptr ? t->stack_ptr + kFrameWords : nullptr;
+    pause_if_over();
+    t->entry_point(nullptr);
+    slot_exit(index);
+}
+
+Fiber* fresh_fiber(int index) {
+    SlotCtx* c = &s_slot[index];
+    if (!c->fiber.stack) {
+        c->fiber.stack = mmap(nullptr, kHostStack, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        if (c->fiber.stack == MAP_FAILED) {
+            std::fprintf(stderr, "yxhost: no memory for a thread context\n");
+            std::abort();
+        }
+        c->fiber.size = kHostStack;
+    }
+    getcontext(&c->fiber.uc);
+    c->fiber.uc.uc_stack.ss_sp = c->fiber.stack;
+    c->fiber.uc.uc_stack.ss_size = c->fiber.size;
+    c->fiber.uc.uc_link = nullptr;
+    makecontext(&c->fiber.uc, (void (*)())slot_trampoline, 1, index);
+    c->live = true;
+    return &c->fiber;
+}
+
+// The fiber that continues thread t: a new one when the kernel gave the
+// slot a fresh frame, else its saved one.
+Fiber* fiber_for(YX_THREAD* t) {
+    int index = slot_index(t);
+    if (fresh_frame(t->stack_ptr)) return fresh_fiber(index);
+    if (!s_slot[index].live) {
+        std::fprintf(stderr, "yxhost: slot %d resumed without a saved context\n", index);
+        std::abort();
+    }
+    return &s_slot[index].fiber;
+}
+
+void after_resume(int index) {
+    SlotCtx* c = &s_slot[index];
+    YX_THREAD* t = &_yx_thread_list[index];
+    s_masked = c->masked;
+    c->emul_sp = t->stack_ptr + kFrameWords;
+    pause_if_over();
+}
+
+void slot_exit(int index) {
+    if (index == H_THREAD_YXMAIN) {
+        s_main_returned = true;
+        for (;;) pause_if_over();
+    }
+    // Any other entry that returns leaves service like a killed thread.
+    ARMDisableInterrupt();
+    YX_THREAD* t = &_yx_thread_list[index];
+    t->t_state = YXOS_STAT_NO_OPER;
+    _yx_os_res_release_all(t);
+    _yx_os_schedule();
+    YxTaskSW();
+    for (;;) pause_if_over();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up.
+
+void* str_memcpy(void* d, const void* s, unsigned n) { return std::memcpy(d, s, n); }
+unsigned char* str_strcpy(unsigned char* d, const unsigned char* s) {
+    return (unsigned char*)std::strcpy((char*)d, (const char*)s);
+}
+unsigned char* str_strncpy(unsigned char* d, const unsigned char* s, unsigned n) {
+    return (unsigned char*)std::strncpy((char*)d, (const char*)s, n);
+}
+unsigned char* str_strcat(unsigned char* d, const unsigned char* s) {
+    return (unsigned char*)std::strcat((char*)d, (const char*)s);
+}
+unsigned char* str_strncat(unsigned char* d, const unsigned char* s, unsigned n) {
+    return (unsigned char*)std::strncat((char*)d, (const char*)s, n);
+}
+int str_len(const unsigned char* s) { return (int)std::strlen((const char*)s); }
+unsigned char* str_trim_right(unsigned char* s) {
+    size_t n = std::strlen((char*)s);
+    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r' || s[n - 1] == '\n'))
+        s[--n] = 0;
+    return s;
+}
+
+void fill_tables() {
+    yx_mem_func.malloc = gm_malloc;
+    yx_mem_func.zimalloc = gm_zi_malloc;
+    yx_mem_func.calloc = gm_calloc;
+    yx_mem_func.free = gm_free;
+    yx_mem_func.availablemem = gm_availablesize;
+    yx_mem_func.malloc_ex = gm_malloc_ex;
+    yx_mem_func.free_ex = gm_free_ex;
+    yx_mem_func.make_mem_partition = gm_make_mem_part;
+
+    yx_str_func.memset = gm_memset;
+    yx_str_func.memcpy = str_memcpy;
+    yx_str_func.strcpy = str_strcpy;
+    yx_str_func.strncpy = str_strncpy;
+    yx_str_func.strcat = str_strcat;
+    yx_str_func.strncat = str_strncat;
+    yx_str_func.yxstrlen = str_len;
+    yx_str_func.sprintf = gm_sprintf;
+    yx_str_func.uppercase = gm_uppercase;
+    yx_str_func.lowercase = gm_lowercase;
+    yx_str_func.compare = gm_compare;
+    yx_str_func.trim_right = str_trim_right;
+}
+
+bool init_heap(size_t bytes) {
+    if (bytes == 0) bytes = YXHOST_DEFAULT_HEAP;
+    if (s_heap_size != bytes) {
+        std::free(s_heap);
+        s_heap = std::malloc(bytes);
+        s_heap_size = s_heap ? bytes : 0;
+    }
+    if (!s_heap) return false;
+    GM_HEAP_DEF def{s_heap, (char*)s_heap + bytes};
+    gm_heap_init(&def);
+    return true;
+}
+
+void reset_machine(const yxhost_config* cfg) {
+    for (SlotCtx& c : s_slot) {
+        c.live = false;
+        c.masked = false;
+        c.emul_sp = nullptr;
+    }
+    s_booted = s_started = s_in_machine = s_main_returned = s_halted = false;
+    s_masked = true;
+    s_realtime = cfg->realtime != 0;
+    s_now_ns = 0;
+    s_wall_base = wall_ns();
+    s_ticks = 0;
+    s_stop_ticks = UINT64_MAX;
+    s_stop_ns = UINT64_MAX;
+    s_event_count = 0;
+    yxhost_os_reset();
+}
+
+// The first switch: the start-up's last step.
+void start_kernel() {
+    _yx_os_status |= YXOS_CONT_STARTED;
+    _yx_os_status &= ~YXOS_CONT_SCHED_LOCKED;
+    YX_THREAD* next = _yx_highest_thread;
+    _yx_cur_thread = next;
+    next->t_state = YXOS_STAT_RUN;
+    next->t_run_tick = 0;
+    s_started = true;
+    fiber_switch(&s_host, fiber_for(next));
+}
+
+int run() {
+    if (!s_booted) return YXHOST_RUN_HALTED;
+    if (!run_over()) {
+        if (!s_started)
+            start_kernel();
+        else
+            fiber_switch(&s_host, &s_pause);
+    }
+    s_in_machine = false;
+    if (s_main_returned) return YXHOST_RUN_MAIN_RETURNED;
+    if (s_halted) return YXHOST_RUN_HALTED;
+    return YXHOST_RUN_TICKS;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Services of the machine for the firmware port (host_machine.h).
+
+void yxhost_machine_idle(void) {
+    if (s_realtime) {
+        uint64_t due = next_due();
+        uint64_t now = now_ns();
+        if (due != UINT64_MAX && due > now) {
+            uint64_t wait = due - now;
+            if (wait > 5000000) wait = 5000000;
+            timespec ts{(time_t)(wait / 1000000000ull), (long)(wait % 1000000000ull)};
+            nanosleep(&ts, nullptr);
+        }
+    } else {
+        uint64_t due = next_due();
+        if (due == UINT64_MAX && s_stop_ns == UINT64_MAX) {
+            s_halted = true;  // nothing can ever wake the machine
+        } else {
+            if (due > s_stop_ns) due = s_stop_ns;
+            if (due > s_now_ns) s_now_ns = due;
+        }
+    }
+    yxhost_irq_point();
+}
+
+void yxhost_count_tick(void) { ++s_ticks; }
+
+int* yxhost_current_sp(void) {
+    if (!_yx_cur_thread) return nullptr;
+    return s_slot[slot_index(_yx_cur_thread)].emul_sp;
+}
+
+void yxhost_set_current_sp(int* sp) {
+    if (_yx_cur_thread) s_slot[slot_index(_yx_cur_thread)].emul_sp = sp;
+}
+
+// ---------------------------------------------------------------------------
+// Firmware primitives of the processor.
+
+void ARMDisableInterrupt(void) { s_masked = true; }
+
+void ARMEnableInterrupt(void) {
+    s_masked = false;
+    yxhost_irq_point();
+}
+
+void YxTaskSW(void) {
+    YX_THREAD* prev = _yx_cur_thread;
+    YX_THREAD* next = _yx_highest_thread;
+    if (!next || !s_in_machine) return;  // nothing to switch outside a run
+    if (prev && prev->t_state == YXOS_STAT_RUN) prev->t_state = YXOS_STAT_READY;
+    next->t_state = YXOS_STAT_RUN;
+    next->t_run_tick = 0;
+    if (prev == next) return;
+    _yx_cur_thread = next;
+
+    int from = slot_index(prev);
+    SlotCtx* c = &s_slot[from];
+    c->masked = s_masked;
+    save_frame(prev, c);
+    fiber_switch(&c->fiber, fiber_for(next));
+    after_resume(from);
+}
+
+// ---------------------------------------------------------------------------
+// Host side (yxhost.h).
+
+int yxhost_boot(const yxhost_config* cfg) {
+    yxhost_config def{};
+    if (!cfg) cfg = &def;
+    reset_machine(cfg);
+    if (!init_heap(cfg->heap_bytes)) {
+        std::fprintf(stderr, "yxhost: no memory for the heap\n");
+        return -1;
+    }
+    fill_tables();
+    if (YxKernelInitialize() != YXOS_ERR_OK) {
+        std::fprintf(stderr, "yxhost: the heap is too small for the thread stacks\n");
+        return -1;
+    }
+    _yx_sdk_init();
+    for (int i = 0; i < s_boot_hook_count; ++i) s_boot_hooks[i]();
+    if (cfg->prio_rev) _yx_os_status |= YXOS_CONT_PRIO_REV;
+    s_masked = false;
+    s_booted = true;
+    return 0;
+}
+
+void yxhost_add_boot_hook(void (*fn)(void)) {
+    for (int i = 0; i < s_boot_hook_count; ++i)
+        if (s_boot_hooks[i] == fn) return;
+    if (s_boot_hook_count < (int)(sizeof s_boot_hooks / sizeof s_boot_hooks[0]))
+        s_boot_hooks[s_boot_hook_count++] = fn;
+}
+
+int yxhost_run_ticks(uint32_t n) {
+    s_stop_ticks = (uint64_t)s_ticks + n;
+    s_stop_ns = UINT64_MAX;
+    return run();
+}
+
+int yxhost_run_until_exit(void) {
+    s_stop_ticks = UINT64_MAX;
+    s_stop_ns = UINT64_MAX;
+    return run();
+}
+
+int yxhost_run_until_ns(uint64_t t_ns) {
+    s_stop_ticks = UINT64_MAX;
+    s_stop_ns = t_ns;
+    return run();
+}
+
+void yxhost_shutdown(void) {
+    s_booted = false;
+    s_started = false;
+    for (SlotCtx& c : s_slot) c.live = false;
+}
+
+int yxhost_main_returned(void) { return s_main_returned; }
+uint32_t yxhost_ticks(void) { return s_ticks; }
+uint64_t yxhost_now_ns(void) { return now_ns(); }
+int yxhost_irq_masked(void) { return s_masked; }
+
+int yxhost_event_add(yxhost_isr isr, void* ctx) {
+    if (s_event_count >= kMaxEvents) return -1;
+    Event* e = &s_events[s_event_count];
+    *e = Event{};
+    e->isr = isr;
+    e->ctx = ctx;
+    return s_event_count++;
+}
+
+void yxhost_event_arm(int id, uint64_t due_ns, uint64_t period_ns) {
+    if (id < 0 || id >= s_event_count) return;
+    s_events[id].armed = true;
+    s_events[id].due = due_ns;
+    s_events[id].period = period_ns;
+}
+
+void yxhost_event_cancel(int id) {
+    if (id >= 0 && id < s_event_count) s_events[id].armed = false;
+}
+
+void yxhost_irq_point(void) {
+    if (!s_realtime) s_now_ns += kCallCostNs;
+    deliver_due();
+    pause_if_over();
+}

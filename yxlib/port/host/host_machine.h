@@ -1,0 +1,18 @@
+// Services of the virtual machine core for the host firmware modules.
+#pragma once
+
+#include <stdint.h>
+
+// Waits for the next interrupt: jumps deterministic time to the next due
+// event (or sleeps in real time), then delivers it.
+void yxhost_machine_idle(void);
+
+// Counts one kernel tick (the timer that drives _YXOSTickISR).
+void yxhost_count_tick(void);
+
+// The running thread's stack pointer inside its kernel stack block.
+int* yxhost_current_sp(void);
+void yxhost_set_current_sp(int* sp);
+
+// Resets the firmware services' own state at boot (timers, keys, USB).
+void yxhost_os_reset(void);

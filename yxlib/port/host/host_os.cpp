@@ -1,0 +1,220 @@
+// Host firmware services of the kernel and the start-up support: the two
+// hardware timers and their interrupt handlers, the millisecond count,
+// sleeping, scheduler lock, stack moves, timer thread bodies, predefined
+// stack sizes, the key pad and the USB frame counter.
+#include <cstring>
+
+#include "host_machine.h"
+#include "yxfw_os.h"
+#include "yxhost.h"
+#include "yxos/yxos_internal.h"
+#include "yxstdlib.h"
+
+namespace {
+
+const int kTimers = 2;
+
+struct HwTimer {
+    int event = -1;
+    void (*handler)(void) = nullptr;
+    uint64_t period_ns = 0;
+};
+
+HwTimer s_timer[kTimers];
+unsigned s_ms_count = 0;
+int s_keys = 0;
+unsigned s_usb_sof = 0;
+unsigned s_usb_resets = 0;
+void (*s_tick_hook)(uint32_t, void*) = nullptr;
+void* s_tick_hook_ctx = nullptr;
+
+const int kStackMain = 32 * 1024;
+const int kStackNet = 8 * 1024;
+const int kStackTimer = 4 * 1024;
+
+void timer_isr(void* ctx) {
+    HwTimer* t = (HwTimer*)ctx;
+    if (t->handler == _YXOSTickISR) {
+        yxhost_count_tick();
+        if (s_tick_hook) s_tick_hook(yxhost_ticks(), s_tick_hook_ctx);
+    }
+    if (t->handler) t->handler();
+}
+
+void program_timer(const tag_timer_reg* rec) {
+    if (rec->val_timer < 0 || rec->val_timer >= kTimers) return;
+    if (rec->val_freq <= 0 || rec->val_tps <= 0) return;
+    HwTimer* t = &s_timer[rec->val_timer];
+    t->handler = rec->evt_handler;
+    // rate = val_tps * TMR01_FREQ / val_freq interrupts per second
+    t->period_ns = 1000000000ull * (uint64_t)rec->val_freq / ((uint64_t)rec->val_tps * TMR01_FREQ);
+    if (t->event < 0) t->event = yxhost_event_add(timer_isr, t);
+    yxhost_event_arm(t->event, yxhost_now_ns() + t->period_ns, t->period_ns);
+}
+
+void restart_timer(int n) {
+    if (n < 0 || n >= kTimers) return;
+    HwTimer* t = &s_timer[n];
+    if (t->event >= 0 && t->period_ns)
+        yxhost_event_arm(t->event, yxhost_now_ns() + t->period_ns, t->period_ns);
+}
+
+void stop_timers() {
+    for (HwTimer& t : s_timer)
+        if (t.event >= 0) yxhost_event_cancel(t.event);
+}
+
+// Body of timer thread idx: runs the timer function each time the tick
+// pass made the slot ready, then sleeps for another period.
+void timer_body(int idx) {
+    YX_THREAD* t = &_yx_thread_list[H_THREAD_TMR0 + idx];
+    for (;;) {
+        void (*fn)(void) = gProgTimer[idx].irq_tmrfunc;
+        if (fn) fn();
+        ARMDisableInterrupt();
+        t->t_state = YXOS_STAT_SUSPEND;
+        t->t_delay_tick = 0;
+        _yx_os_schedule();
+        YxTaskSW();
+        ARMEnableInterrupt();
+    }
+}
+
+}  // namespace
+
+void yxhost_os_reset(void) {
+    for (HwTimer& t : s_timer) t = HwTimer{};
+    s_ms_count = 0;
+    s_keys = 0;
+    s_usb_sof = 0;
+    s_usb_resets = 0;
+}
+
+void swi_timer_operate(tag_timer_reg* rec) {
+    yxhost_irq_point();
+    if (!rec) return;
+    switch (rec->cmd) {
+    case 0: stop_timers(); break;
+    case 1: program_timer(rec); break;
+    case 2: restart_timer(rec->val_timer); break;
+    default: break;
+    }
+}
+
+void _yx_timer0_int(void) {
+    ++s_ms_count;
+    yxnet_cticks = yxnet_cticks + 1;
+}
+
+// The kernel tick: tick pass, then a switch when the chosen slot may take
+// the processor. A running thread is displaced only by a more urgent one.
+void _YXOSTickISR(void) {
+    if (!(_yx_os_status & YXOS_CONT_STARTED)) return;
+    _yx_os_tick_sched();
+    YX_THREAD* cur = _yx_cur_thread;
+    YX_THREAD* next = _yx_highest_thread;
+    if (!next) return;
+    if (cur && next != cur && cur->t_state == YXOS_STAT_RUN && next->t_priority >= cur->t_priority)
+        return;
+    if (next != cur || (cur && cur->t_state != YXOS_STAT_RUN)) YxTaskSW();
+}
+
+unsigned YxTickCountGet(void) {
+    yxhost_irq_point();
+    return s_ms_count;
+}
+
+void YxThreadSleep(int ticks) {
+    ARMDisableInterrupt();
+    YX_THREAD* t = _yx_cur_thread;
+    if (t) {
+        t->t_state = YXOS_STAT_SUSPEND;
+        t->t_max_delay = ticks;
+        t->t_delay_tick = 0;
+        _yx_os_schedule();
+        YxTaskSW();
+    }
+    ARMEnableInterrupt();
+}
+
+int YxPredefinedStackGet(int slot) {
+    return yxhost_stack_size(slot);
+}
+
+int yxhost_stack_size(int slot) {
+    switch (slot) {
+    case H_THREAD_YXMAIN: return kStackMain;
+    case H_THREAD_NET: return kStackNet;
+    case H_THREAD_TMR0:
+    case H_THREAD_TMR1:
+    case H_THREAD_TMR2:
+    case H_THREAD_TMR3: return kStackTimer;
+    default: return 0;
+    }
+}
+
+void YxProcTmr2(void*) { timer_body(0); }
+void YxProcTmr3(void*) { timer_body(1); }
+void YxProcTmr4(void*) { timer_body(2); }
+void YxProcTmr5(void*) { timer_body(3); }
+
+void _yx_os_sched_lock(void) {
+    bool was_masked = yxhost_irq_masked();
+    ARMDisableInterrupt();
+    _yx_os_status |= YXOS_CONT_SCHED_LOCKED;
+    if (!was_masked) ARMEnableInterrupt();
+}
+
+void _yx_os_sched_unlock(void) {
+    ARMDisableInterrupt();
+    _yx_os_status &= ~YXOS_CONT_SCHED_LOCKED;
+    ARMEnableInterrupt();
+}
+
+int* _os_current_sp(void) { return yxhost_current_sp(); }
+
+void _os_stack_copy(int* old_end, int* new_end) {
+    int* sp = yxhost_current_sp();
+    if (!sp) return;
+    size_t used = (size_t)((char*)old_end - (char*)sp);
+    int* dst = (int*)((char*)new_end - used);
+    std::memmove(dst, sp, used);
+    yxhost_set_current_sp(dst);
+}
+
+void _os_idle_wait(void) { yxhost_machine_idle(); }
+
+unsigned swi_usb_sof_get(void) {
+    yxhost_irq_point();
+    return s_usb_sof;
+}
+
+void swi_usb_line_reset(void) {
+    yxhost_irq_point();
+    ++s_usb_resets;
+}
+
+int _VirtualKeyMap(int) {
+    yxhost_irq_point();
+    return s_keys;
+}
+
+void yxhost_keys_set(int bits) { s_keys = bits; }
+int yxhost_keys_get(void) { return s_keys; }
+void yxhost_usb_sof_advance(unsigned n) { s_usb_sof += n; }
+unsigned yxhost_usb_resets(void) { return s_usb_resets; }
+
+void yxhost_set_tick_hook(void (*fn)(uint32_t, void*), void* ctx) {
+    s_tick_hook = fn;
+    s_tick_hook_ctx = ctx;
+}
+
+namespace {
+void (*s_card_event)(int) = nullptr;
+}
+
+void yxhost_set_card_event_handler(void (*fn)(int)) { s_card_event = fn; }
+
+void yxhost_card_event(int inserted) {
+    if (s_card_event) s_card_event(inserted);
+}

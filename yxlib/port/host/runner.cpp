@@ -1,0 +1,235 @@
+// The host runner: parses the command line, boots the virtual console with
+// the application's YxMain, feeds the key script tick by tick and runs the
+// machine on the deterministic or the real-time clock.
+#include "runner.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "yxhost.h"
+#include "yxstdlib.h"
+
+namespace {
+
+struct RunnerConfig {
+    bool realtime = false;
+    bool have_ticks = false;
+    uint32_t ticks = 0;
+    bool prio_rev = false;
+    size_t heap = 0;
+    std::vector<KeyScriptEvent> script;
+};
+
+RunnerConfig s_cfg;
+size_t s_next_event = 0;
+std::vector<void (*)(void)> s_exit_actions;
+
+struct KeyName {
+    const char* name;
+    int bit;
+};
+const KeyName kKeys[] = {
+    {"LEFT", YXC_VK_LEFT},   {"DOWN", YXC_VK_DOWN},   {"RIGHT", YXC_VK_RIGHT},
+    {"UP", YXC_VK_UP},       {"F1", YXC_VK_F1},       {"F2", YXC_VK_F2},
+    {"F3", YXC_VK_F3},       {"ENTER", YXC_VK_ENTER}, {"START", YXC_VK_START},
+    {"SELECT", YXC_VK_SELECT},
+};
+
+bool key_bit(const std::string& name, int& bit) {
+    for (const KeyName& k : kKeys)
+        if (name == k.name) {
+            bit = k.bit;
+            return true;
+        }
+    return false;
+}
+
+bool parse_keys(const std::string& word, int& keys) {
+    keys = 0;
+    if (word == "-") return true;
+    size_t start = 0;
+    for (;;) {
+        size_t plus = word.find('+', start);
+        int bit = 0;
+        if (!key_bit(word.substr(start, plus - start), bit)) return false;
+        keys |= bit;
+        if (plus == std::string::npos) return true;
+        start = plus + 1;
+    }
+}
+
+bool parse_uint(const char* s, unsigned long long max, unsigned long long& out) {
+    if (!s || !*s || *s == '-') return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(s, &end, 10);
+    if (errno || *end || v > max) return false;
+    out = v;
+    return true;
+}
+
+// Applies the script lines due at kernel tick `tick`; called right before
+// the tick is delivered.
+void on_tick(uint32_t tick, void*) {
+    while (s_next_event < s_cfg.script.size() && s_cfg.script[s_next_event].tick <= tick) {
+        const KeyScriptEvent& e = s_cfg.script[s_next_event++];
+        switch (e.kind) {
+        case KeyScriptEvent::Keys: yxhost_keys_set(e.keys); break;
+        case KeyScriptEvent::Eject: yxhost_card_event(0); break;
+        case KeyScriptEvent::Insert: yxhost_card_event(1); break;
+        }
+    }
+}
+
+bool load_script(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "yxrun: cannot read key script '%s': %s\n", path, std::strerror(errno));
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string error;
+    if (!yxhost_parse_key_script(ss.str(), s_cfg.script, error)) {
+        std::fprintf(stderr, "yxrun: key script '%s': %s\n", path, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void usage(FILE* f) {
+    std::fprintf(f,
+                 "usage: APP [options]\n"
+                 "Runs the console application on a virtual YX40.\n\n"
+                 "  --ticks N       deterministic clock: stop after N kernel ticks (2 ms each)\n"
+                 "                  or when YxMain returns; exit status 0\n"
+                 "  --realtime      wall clock: run until YxMain returns\n"
+                 "  --keys FILE     key script: lines '<tick> <KEY>[+<KEY>...]' or '<tick> -',\n"
+                 "                  keys LEFT DOWN RIGHT UP F1 F2 F3 ENTER START SELECT;\n"
+                 "                  '<tick> EJECT' and '<tick> INSERT' remove and insert the card\n"
+                 "  --heap BYTES    size of the console heap (default 4194304)\n"
+                 "  --prio-rev      let ageing lift waiting threads above more urgent ones\n"
+                 "  --help          this text\n"
+                 "Without --ticks or --realtime the deterministic clock runs until YxMain returns.\n");
+}
+
+// Returns 0 to go on, or an exit status.
+int parse_args(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "yxrun: %s needs a value\n", name);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        unsigned long long v = 0;
+        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            usage(stdout);
+            return -1;
+        } else if (!std::strcmp(a, "--ticks")) {
+            const char* s = value(a);
+            if (!s) return 2;
+            if (!parse_uint(s, 0xFFFFFFFFull, v)) {
+                std::fprintf(stderr, "yxrun: --ticks wants a tick count, not '%s'\n", s);
+                return 2;
+            }
+            s_cfg.have_ticks = true;
+            s_cfg.ticks = (uint32_t)v;
+        } else if (!std::strcmp(a, "--realtime")) {
+            s_cfg.realtime = true;
+        } else if (!std::strcmp(a, "--keys")) {
+            const char* s = value(a);
+            if (!s || !load_script(s)) return 2;
+        } else if (!std::strcmp(a, "--heap")) {
+            const char* s = value(a);
+            if (!s) return 2;
+            if (!parse_uint(s, 1ull << 31, v) || v < 65536) {
+                std::fprintf(stderr, "yxrun: --heap wants a byte count from 65536 up, not '%s'\n", s);
+                return 2;
+            }
+            s_cfg.heap = (size_t)v;
+        } else if (!std::strcmp(a, "--prio-rev")) {
+            s_cfg.prio_rev = true;
+        } else {
+            std::fprintf(stderr, "yxrun: unknown option '%s' (try --help)\n", a);
+            return 2;
+        }
+    }
+    if (s_cfg.realtime && s_cfg.have_ticks) {
+        std::fprintf(stderr, "yxrun: --ticks and --realtime exclude each other\n");
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool yxhost_parse_key_script(const std::string& text, std::vector<KeyScriptEvent>& out,
+                             std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    std::vector<KeyScriptEvent> events;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::string tick_word, what, extra;
+        if (!(words >> tick_word)) continue;  // blank or comment line
+        unsigned long long tick = 0;
+        if (!(words >> what) || (words >> extra) || !parse_uint(tick_word.c_str(), 0xFFFFFFFFull, tick)) {
+            error = "line " + std::to_string(number) + ": expected '<tick> <KEY>[+<KEY>...]'";
+            return false;
+        }
+        KeyScriptEvent e{(uint32_t)tick, KeyScriptEvent::Keys, 0};
+        if (what == "EJECT")
+            e.kind = KeyScriptEvent::Eject;
+        else if (what == "INSERT")
+            e.kind = KeyScriptEvent::Insert;
+        else if (!parse_keys(what, e.keys)) {
+            error = "line " + std::to_string(number) + ": unknown key in '" + what + "'";
+            return false;
+        }
+        if (!events.empty() && e.tick < events.back().tick) {
+            error = "line " + std::to_string(number) + ": ticks must not go backwards";
+            return false;
+        }
+        events.push_back(e);
+    }
+    out = events;
+    return true;
+}
+
+void yxhost_runner_at_exit(void (*fn)(void)) { s_exit_actions.push_back(fn); }
+
+int yxhost_runner_main(int argc, char** argv) {
+    int rc = parse_args(argc, argv);
+    if (rc < 0) return 0;
+    if (rc > 0) return rc;
+
+    yxhost_config cfg{};
+    cfg.heap_bytes = s_cfg.heap;
+    cfg.realtime = s_cfg.realtime ? 1 : 0;
+    cfg.prio_rev = s_cfg.prio_rev ? 1 : 0;
+    s_next_event = 0;
+    yxhost_set_tick_hook(on_tick, nullptr);
+    if (yxhost_boot(&cfg) != 0) return 1;
+    on_tick(0, nullptr);  // lines for tick 0 hold from the start
+
+    int result = s_cfg.have_ticks ? yxhost_run_ticks(s_cfg.ticks) : yxhost_run_until_exit();
+    std::fflush(stdout);
+    for (void (*fn)(void) : s_exit_actions) fn();
+    if (result == YXHOST_RUN_HALTED) {
+        std::fprintf(stderr, "yxrun: the machine halted: every thread waits and no interrupt can wake it\n");
+        return 1;
+    }
+    return 0;
+}
