@@ -8,5 +8,7 @@
 #include "yxmem.h"
 #include "yxstdlib.h"
 #include "yxstdio.h"
+#include "yxgraphic.h"
+#include "yxfont.h"
 
 #endif

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host_gfx.h"
 #include "yxfw_os.h"
 #include "yxhost.h"
 #include "yxmem.h"
@@ -470,6 +471,7 @@ int yxhost_boot(const yxhost_config* cfg) {
         return -1;
     }
     _yx_sdk_init();
+    yxhost_gfx_reset();
     for (int i = 0; i < s_boot_hook_count; ++i) s_boot_hooks[i]();
     if (cfg->prio_rev) _yx_os_status |= YXOS_CONT_PRIO_REV;
     s_masked = false;

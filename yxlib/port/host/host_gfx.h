@@ -1,0 +1,40 @@
+/* Host side of the display: the LCD the display hooks point at, the two
+   firmware palettes, screenshots and frame capture. */
+#ifndef HOST_GFX_H
+#define HOST_GFX_H
+
+#include "yxfw_gfx.h"
+
+YX_BEGIN_C
+
+/* Resets the LCD and both palettes to their power-on contents and points
+   YxSurfaceSet and YxSurfaceFlip at the display routines. Called by the
+   start-up. Capture settings (frames folder) are kept. */
+void yxhost_gfx_reset(void);
+
+/* Number of flips since the last reset. */
+unsigned yxhost_gfx_flips(void);
+
+/* The LCD as last flipped (or the set surface when nothing was flipped
+   yet), 320 x 240 in logical orientation, three bytes per pixel, each 5-bit
+   component widened to 8 bits. 8-bit frames go through the LCD palette. */
+void yxhost_gfx_lcd_rgb(unsigned char* rgb);
+
+/* Writes the same picture as a PNG file. Returns 0, or -1 on failure. */
+int yxhost_gfx_screenshot(const char* path);
+
+/* Writes one PNG per flip into dir (frame000001.png, ...) from now on; a
+   null dir stops. Returns 0, or -1 when dir cannot be used. */
+int yxhost_gfx_frames_to(const char* dir);
+
+/* Test hooks: a firmware without a logical palette, and a trace of every
+   glyph record handed to the glyph output. */
+void yxhost_gfx_logical_palette_present(int present);
+void yxhost_gfx_set_glyph_trace(void (*fn)(const _BGFONT* glyph, void* ctx), void* ctx);
+
+/* PNG writer of the port: w x h pixels, three bytes each. */
+int yxhost_png_write_rgb(const char* path, int w, int h, const unsigned char* rgb);
+
+YX_END_C
+
+#endif

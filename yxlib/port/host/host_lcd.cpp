@@ -1,0 +1,168 @@
+// The host's LCD and palette memory: the display routines behind
+// YxSurfaceSet and YxSurfaceFlip, the LCD and logical palettes, and the
+// pictures taken of the LCD (screenshot, one frame per flip).
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "host_gfx.h"
+#include "yxfw_gfx.h"
+#include "yxhost.h"
+
+namespace {
+
+const int kW = YXC_LCD_WIDTH;
+const int kH = YXC_LCD_HEIGHT;
+
+struct Lcd {
+    unsigned int lcd_pal[256];      // what the panel shows through
+    unsigned int log_pal[256];      // what the application realizes
+    bool log_present = true;
+    bool realize_pending = false;   // operation 2 waits for the next frame
+    unsigned short frame[kW * kH];  // last flipped frame, logical order, raw pixels
+    bool frame_is16 = false;
+    bool flipped = false;
+    unsigned flips = 0;
+    YXDRAWSURFACE* set_surface = nullptr;
+};
+
+Lcd s_lcd;
+std::string s_frames_dir;  // capture setting, kept across resets
+
+// Power-on palette: 3 bits red, 3 bits green, 2 bits blue of the index.
+unsigned int power_on_entry(int i) {
+    int r = (i >> 5) * 31 / 7;
+    int g = ((i >> 2) & 7) * 31 / 7;
+    int b = (i & 3) * 31 / 3;
+    return (unsigned)(r << 11 | g << 6 | b << 1 | 1);
+}
+
+unsigned char widen5(unsigned v) { return (unsigned char)((v << 3) | (v >> 2)); }
+
+// Copies the visible part of a surface into the frame, logical order.
+void capture(const YXDRAWSURFACE* s) {
+    memset(s_lcd.frame, 0, sizeof s_lcd.frame);
+    s_lcd.frame_is16 = s->bpp == 16;
+    if (!s->ptbuffer) return;
+    int bpp = s_lcd.frame_is16 ? 2 : 1;
+    int line = (s->buf_h * bpp + 3) & ~3;
+    int w = s->buf_w < kW ? s->buf_w : kW;
+    int h = s->buf_h < kH ? s->buf_h : kH;
+    for (int x = 0; x < w; x++) {
+        const unsigned char* col = s->ptbuffer + (long)x * line;
+        for (int y = 0; y < h; y++) {
+            int pos = s->buf_h - 1 - y;
+            s_lcd.frame[y * kW + x] =
+                bpp == 2 ? ((const unsigned short*)col)[pos] : (unsigned short)col[pos];
+        }
+    }
+}
+
+void realize() {
+    if (s_lcd.log_present) memcpy(s_lcd.lcd_pal, s_lcd.log_pal, sizeof s_lcd.lcd_pal);
+    s_lcd.realize_pending = false;
+}
+
+void frame_rgb(unsigned char* rgb) {
+    for (int i = 0; i < kW * kH; i++) {
+        unsigned v = s_lcd.frame[i];
+        if (!s_lcd.frame_is16) v = s_lcd.lcd_pal[v & 0xff];
+        // Bit 0 is the panel's flag bit; it does not change the colour.
+        rgb[i * 3 + 0] = widen5((v >> 11) & 31);
+        rgb[i * 3 + 1] = widen5((v >> 6) & 31);
+        rgb[i * 3 + 2] = widen5((v >> 1) & 31);
+    }
+}
+
+void write_frame_file() {
+    if (s_frames_dir.empty()) return;
+    char name[32];
+    snprintf(name, sizeof name, "/frame%06u.png", s_lcd.flips);
+    std::vector<unsigned char> rgb((size_t)kW * kH * 3);
+    frame_rgb(rgb.data());
+    if (yxhost_png_write_rgb((s_frames_dir + name).c_str(), kW, kH, rgb.data()) != 0)
+        fprintf(stderr, "cannot write frame %s%s\n", s_frames_dir.c_str(), name);
+}
+
+}  // namespace
+
+extern "C" {
+
+void swi_pal_addr_get(YX_HPALETTE* p_lcd, YX_HPALETTE* p_log) {
+    yxhost_irq_point();
+    if (p_lcd) *p_lcd = s_lcd.lcd_pal;
+    if (p_log) *p_log = s_lcd.log_present ? s_lcd.log_pal : nullptr;
+}
+
+void swi_pal_oper(int op, int arg) {
+    (void)arg;
+    yxhost_irq_point();
+    if (op == 1) realize();
+    else if (op == 2) s_lcd.realize_pending = true;
+}
+
+void swi_lcd_surface_set(YXDRAWSURFACE* ptyxds) {
+    yxhost_irq_point();
+    s_lcd.set_surface = ptyxds;
+}
+
+// A flip is a frame: the surface (or the set one when none is given) goes
+// to the panel, and an asynchronous realize takes effect with it.
+void swi_lcd_surface_flip(YXDRAWSURFACE* ptyxds) {
+    yxhost_irq_point();
+    if (!ptyxds) ptyxds = s_lcd.set_surface;
+    if (!ptyxds) return;
+    capture(ptyxds);
+    if (s_lcd.realize_pending) realize();
+    s_lcd.flipped = true;
+    s_lcd.flips++;
+    write_frame_file();
+}
+
+void yxhost_gfx_reset(void) {
+    for (int i = 0; i < 256; i++) s_lcd.log_pal[i] = power_on_entry(i);
+    memcpy(s_lcd.lcd_pal, s_lcd.log_pal, sizeof s_lcd.lcd_pal);
+    s_lcd.log_present = true;
+    s_lcd.realize_pending = false;
+    memset(s_lcd.frame, 0, sizeof s_lcd.frame);
+    s_lcd.frame_is16 = false;
+    s_lcd.flipped = false;
+    s_lcd.flips = 0;
+    s_lcd.set_surface = nullptr;
+    yxhost_gfx_set_glyph_trace(nullptr, nullptr);
+    YxSurfaceSet = swi_lcd_surface_set;
+    YxSurfaceFlip = swi_lcd_surface_flip;
+}
+
+unsigned yxhost_gfx_flips(void) { return s_lcd.flips; }
+
+void yxhost_gfx_lcd_rgb(unsigned char* rgb) {
+    if (!s_lcd.flipped && s_lcd.set_surface) capture(s_lcd.set_surface);
+    frame_rgb(rgb);
+}
+
+int yxhost_gfx_screenshot(const char* path) {
+    std::vector<unsigned char> rgb((size_t)kW * kH * 3);
+    yxhost_gfx_lcd_rgb(rgb.data());
+    return yxhost_png_write_rgb(path, kW, kH, rgb.data());
+}
+
+int yxhost_gfx_frames_to(const char* dir) {
+    if (!dir) {
+        s_frames_dir.clear();
+        return 0;
+    }
+    if (mkdir(dir, 0777) != 0 && errno != EEXIST) return -1;
+    struct stat st;
+    if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+    s_frames_dir = dir;
+    return 0;
+}
+
+void yxhost_gfx_logical_palette_present(int present) { s_lcd.log_present = present != 0; }
+
+}  // extern "C"
