@@ -1,0 +1,53 @@
+// Variants, header checks and the texts of the result codes.
+#include "package/package.h"
+
+namespace yx {
+
+const PackageVariantInfo& package_variant_info(PackageVariant variant) {
+    static const PackageVariantInfo kPackage{"YXKG", "yx:\\yxmm", "fpk", "developer", "FPK"};
+    static const PackageVariantInfo kPatch{"PTCH", "yx:\\game", "yxt", "vendor", "YXT"};
+    return variant == PackageVariant::Patch ? kPatch : kPackage;
+}
+
+std::string check_package_header(const PackageHeader& header) {
+    if (header.app_name.size() > kAppNameField - 1)
+        return "응용 프로그램 이름은 8바이트 이내여야 합니다";
+    if (header.title.size() > kTitleField - 1) return "타이틀은 63바이트 이내여야 합니다";
+    if (header.maker.size() > kMakerField - 1) return "제작자 이름은 31바이트 이내여야 합니다";
+    // L is a 16-bit count that includes the NUL.
+    if (header.target_path.size() > 0xFFFEu) return "대상 경로가 너무 깁니다";
+    return {};
+}
+
+std::string package_message(int code) {
+    switch (code) {
+    case kPackageOk: return "";
+    case kPackageNoMemory: return "파일 내용을 담을 메모리를 얻지 못했습니다";
+    case kPackageShortRead: return "파일이 예상보다 일찍 끝났습니다";
+    case kPackageShortWrite: return "파일을 쓰는 중 오류가 발생했습니다";
+    case kPackageCannotCreate: return "대상 파일을 만들 수 없습니다";
+    case kPackageCannotOpen: return "소스 파일을 열 수 없습니다";
+    case kPackageBadMagic: return "패키지 파일 형식이 아닙니다";
+    case kPackageBadName: return "패키지에 담을 수 없는 이름입니다";
+    case kPackageTooLarge: return "4GB 이상인 파일은 담을 수 없습니다";
+    default: return "알 수 없는 오류";
+    }
+}
+
+int Package::fail(int code, const std::string& item, const std::string& detail) {
+    result_ = code;
+    failed_item_ = item;
+    failure_detail_ = detail;
+    return code;
+}
+
+std::string Package::failure_text() const {
+    if (result_ == kPackageOk) return {};
+    std::string text;
+    if (!failed_item_.empty()) text = failed_item_ + "\n";
+    text += failure_detail_.empty() ? package_message(result_) : failure_detail_;
+    text += " (" + std::to_string(result_) + ")";
+    return text;
+}
+
+}  // namespace yx

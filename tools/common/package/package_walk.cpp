@@ -1,0 +1,154 @@
+// Walking a source folder into the entry list: depth first, each folder
+// entry before its contents.
+//
+// Items are taken in byte order of their names, so the same tree always
+// gives the same package. Links are followed, except a folder link that
+// leads back into a folder being walked (it would never end); such links
+// are skipped and named in skipped_links(). Files are only looked at here:
+// their size is taken and they are opened once to make sure they can be;
+// the contents are copied when the package is written.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "package/package.h"
+
+namespace yx {
+
+namespace {
+
+struct FolderId {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const FolderId&) const = default;
+};
+
+// Names of a folder's items without "." and "..", sorted; false when the
+// folder cannot be listed.
+bool list_folder(const std::string& folder, std::vector<std::string>& names) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    while (const dirent* item = readdir(dir)) {
+        if (!std::strcmp(item->d_name, ".") || !std::strcmp(item->d_name, "..")) continue;
+        names.emplace_back(item->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+bool can_open(const std::string& file) {
+    int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+}  // namespace
+
+class PackageWalk {
+public:
+    explicit PackageWalk(Package& package) : package_(package) {}
+
+    int walk(const std::string& folder, const std::string& relative) {
+        struct stat st {};
+        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return package_.fail(kPackageCannotOpen, folder, "소스 폴더를 열 수 없습니다");
+        ancestors_.push_back({st.st_dev, st.st_ino});
+        int rc = walk_items(folder, relative);
+        ancestors_.pop_back();
+        return rc;
+    }
+
+private:
+    int walk_items(const std::string& folder, const std::string& relative) {
+        std::vector<std::string> names;
+        if (!list_folder(folder, names))
+            return package_.fail(kPackageCannotOpen, folder, "폴더를 읽을 수 없습니다");
+        for (const std::string& name : names) {
+            int rc = take_item(folder + "/" + name, relative, name);
+            if (rc != kPackageOk) return rc;
+        }
+        return kPackageOk;
+    }
+
+    int take_item(const std::string& full, const std::string& relative, const std::string& name) {
+        int rc = check_names(full, relative, name);
+        if (rc != kPackageOk) return rc;
+        struct stat st {};
+        if (stat(full.c_str(), &st) != 0)  // a dangling link among others
+            return package_.fail(kPackageCannotOpen, full);
+        if (S_ISDIR(st.st_mode)) return take_folder(full, relative, name, st);
+        if (!S_ISREG(st.st_mode))
+            return package_.fail(kPackageCannotOpen, full, "일반 파일이 아닙니다");
+        return take_file(full, relative, name, st);
+    }
+
+    // The one-byte lengths carry at most 254 bytes; a backslash inside a
+    // name would read as a deeper folder on the console.
+    int check_names(const std::string& full, const std::string& relative,
+                    const std::string& name) {
+        if (name.size() > kMaxEntryText)
+            return package_.fail(kPackageBadName, full, "이름이 254바이트를 넘습니다");
+        if (relative.size() > kMaxEntryText)
+            return package_.fail(kPackageBadName, full, "상대 경로가 254바이트를 넘습니다");
+        if (name.find('\\') != std::string::npos)
+            return package_.fail(kPackageBadName, full, "이름에 '\\' 문자가 들어 있습니다");
+        return kPackageOk;
+    }
+
+    int take_folder(const std::string& full, const std::string& relative,
+                    const std::string& name, const struct stat& st) {
+        FolderId id{st.st_dev, st.st_ino};
+        if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) {
+            package_.skipped_links_.push_back(full);
+            return kPackageOk;
+        }
+        PackageEntry entry;
+        entry.type = kEntryFolder;
+        entry.path = relative;
+        entry.name = name;
+        package_.list.entries.push_back(std::move(entry));
+        return walk(full, relative + "\\" + name);
+    }
+
+    int take_file(const std::string& full, const std::string& relative,
+                  const std::string& name, const struct stat& st) {
+        if (static_cast<unsigned long long>(st.st_size) > 0xFFFFFFFFull)
+            return package_.fail(kPackageTooLarge, full);
+        if (!can_open(full)) return package_.fail(kPackageCannotOpen, full);
+        PackageEntry entry;
+        entry.type = kEntryFile;
+        entry.path = relative;
+        entry.name = name;
+        entry.size = static_cast<std::uint32_t>(st.st_size);
+        entry.source = full;
+        package_.list.entries.push_back(std::move(entry));
+        return kPackageOk;
+    }
+
+    Package& package_;
+    std::vector<FolderId> ancestors_;
+};
+
+int Package::build(const std::string& source_folder) {
+    result_ = kPackageOk;
+    failed_item_.clear();
+    failure_detail_.clear();
+    skipped_links_.clear();
+    list = PackageEntryList{};
+    std::string folder = source_folder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    int rc = PackageWalk(*this).walk(folder, "");
+    if (rc != kPackageOk) return rc;
+    list.entries.push_back(PackageEntry{});  // the end entry
+    list.declared_count = static_cast<std::uint32_t>(list.entries.size());
+    return kPackageOk;
+}
+
+}  // namespace yx

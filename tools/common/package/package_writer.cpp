@@ -1,0 +1,167 @@
+// Writing a package: header, then the entry list, file contents copied in
+// blocks from their source files (or from memory when the entry holds
+// them). The file is built under a temporary name beside the target and
+// renamed over it only when every byte was written.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "package/package.h"
+
+namespace yx {
+
+namespace {
+
+constexpr std::size_t kCopyBlock = 1u << 20;
+
+class PackageOut {
+public:
+    explicit PackageOut(std::FILE* file) : file_(file) {}
+
+    bool bytes(const void* data, std::size_t size) {
+        ok_ = ok_ && std::fwrite(data, 1, size, file_) == size;
+        return ok_;
+    }
+    bool u8(std::uint8_t v) { return bytes(&v, 1); }
+    bool u16(std::uint16_t v) {
+        std::uint8_t b[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
+        return bytes(b, 2);
+    }
+    bool u32(std::uint32_t v) {
+        std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
+                             std::uint8_t(v >> 24)};
+        return bytes(b, 4);
+    }
+    // A NUL-padded field of `width` bytes; the text is cut to leave its NUL.
+    bool field(const std::string& text, std::size_t width) {
+        std::uint8_t buf[kTitleField] = {};
+        std::memcpy(buf, text.data(), std::min(text.size(), width - 1));
+        return bytes(buf, width);
+    }
+    // A text with its NUL, preceded by its one-byte length.
+    bool counted(const std::string& text) {
+        return u8(static_cast<std::uint8_t>(text.size() + 1)) && bytes(text.c_str(), text.size() + 1);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::FILE* file_;
+    bool ok_ = true;
+};
+
+mode_t creation_mode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+class PackageWriter {
+public:
+    PackageWriter(Package& package, std::FILE* file) : package_(package), out_(file) {}
+
+    int write() {
+        if (!write_header() || !out_.u32(0) ||
+            !out_.u32(static_cast<std::uint32_t>(package_.list.entries.size())))
+            return package_.fail(kPackageShortWrite, package_.file_path);
+        for (const PackageEntry& entry : package_.list.entries) {
+            int rc = write_entry(entry);
+            if (rc != kPackageOk) return rc;
+        }
+        return kPackageOk;
+    }
+
+private:
+    bool write_header() {
+        const PackageHeader& h = package_.header;
+        out_.bytes(package_variant_info(package_.variant()).magic, 4);
+        out_.u32(0);
+        out_.field(h.app_name, kAppNameField);
+        out_.u16(h.version_major);
+        out_.u16(h.version_minor);
+        out_.field(h.title, kTitleField);
+        out_.field(h.maker, kMakerField);
+        out_.u16(h.year);
+        out_.u8(h.month);
+        out_.u8(h.day);
+        out_.u16(static_cast<std::uint16_t>(h.target_path.size() + 1));
+        return out_.bytes(h.target_path.c_str(), h.target_path.size() + 1);
+    }
+
+    int write_entry(const PackageEntry& entry) {
+        out_.u8(entry.type);
+        if (entry.type == kEntryEnd) return done();
+        out_.counted(entry.path);
+        out_.counted(entry.name);
+        if (entry.type != kEntryFile) return done();
+        out_.u32(entry.size);
+        if (entry.source.empty()) {
+            if (entry.data.size() < entry.size) return package_.fail(kPackageShortRead, entry.name);
+            out_.bytes(entry.data.data(), entry.size);
+            return done();
+        }
+        return copy_source(entry);
+    }
+
+    int done() { return out_.ok() ? kPackageOk : package_.fail(kPackageShortWrite, package_.file_path); }
+
+    // Copies exactly entry.size bytes, the size the walk saw.
+    int copy_source(const PackageEntry& entry) {
+        std::FILE* in = std::fopen(entry.source.c_str(), "rb");
+        if (!in) return package_.fail(kPackageCannotOpen, entry.source);
+        if (!block_) block_.reset(new (std::nothrow) std::uint8_t[kCopyBlock]);
+        if (!block_) {
+            std::fclose(in);
+            return package_.fail(kPackageNoMemory, entry.source);
+        }
+        std::uint32_t left = entry.size;
+        int rc = kPackageOk;
+        while (left > 0 && rc == kPackageOk) {
+            std::size_t want = std::min<std::size_t>(left, kCopyBlock);
+            std::size_t got = std::fread(block_.get(), 1, want, in);
+            if (got != want) rc = package_.fail(kPackageShortRead, entry.source);
+            else if (!out_.bytes(block_.get(), got)) rc = package_.fail(kPackageShortWrite, package_.file_path);
+            left -= static_cast<std::uint32_t>(got);
+        }
+        std::fclose(in);
+        return rc;
+    }
+
+    Package& package_;
+    PackageOut out_;
+    std::unique_ptr<std::uint8_t[]> block_;
+};
+
+int Package::write(const std::string& target) {
+    result_ = kPackageOk;
+    failed_item_.clear();
+    failure_detail_.clear();
+    file_path = target;
+    std::string bad_header = check_package_header(header);
+    if (!bad_header.empty()) return fail(kPackageBadName, target, bad_header);
+    std::string temp = target + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return fail(kPackageCannotCreate, target);
+    fchmod(fd, creation_mode());
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(temp.c_str());
+        return fail(kPackageCannotCreate, target);
+    }
+    std::setvbuf(file, nullptr, _IOFBF, 256 * 1024);
+    int rc = PackageWriter(*this, file).write();
+    if (std::fclose(file) != 0 && rc == kPackageOk) rc = fail(kPackageShortWrite, target);
+    if (rc == kPackageOk && std::rename(temp.c_str(), target.c_str()) != 0)
+        rc = fail(kPackageCannotCreate, target);
+    if (rc != kPackageOk) unlink(temp.c_str());
+    return rc;
+}
+
+}  // namespace yx
