@@ -67,11 +67,15 @@ endfunction()
 
 # Add every sub-folder of DIR that has a CMakeLists.txt, so each subsystem
 # owns its own build file.
+set(YX_SKIP_DIRS "" CACHE STRING "Developer knob: regex of sub-folders left out of this build")
 function(yx_add_subdirs dir)
   file(GLOB children RELATIVE ${dir} ${dir}/*/CMakeLists.txt)
   list(SORT children)
   foreach(child ${children})
     get_filename_component(sub ${child} DIRECTORY)
+    if(YX_SKIP_DIRS AND "${dir}/${sub}" MATCHES "${YX_SKIP_DIRS}")
+      continue()
+    endif()
     add_subdirectory(${dir}/${sub})
   endforeach()
 endfunction()

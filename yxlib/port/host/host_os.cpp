@@ -85,6 +85,7 @@ void timer_body(int idx) {
 void yxhost_os_reset(void) {
     for (HwTimer& t : s_timer) t = HwTimer{};
     s_ms_count = 0;
+    yxnet_cticks = 0;  // a boot is a power-on: the counts start again
     s_keys = 0;
     s_usb_sof = 0;
     s_usb_resets = 0;

@@ -40,7 +40,9 @@ int yxhost_boot(const yxhost_config* cfg);
 #define YXHOST_RUN_MAIN_RETURNED 1 /* YxMain returned */
 #define YXHOST_RUN_HALTED 2        /* every thread idle and no interrupt armed */
 
-/* Runs until n more kernel ticks have been delivered, or YxMain returned. */
+/* Runs until n more kernel ticks have been delivered, or YxMain returned.
+   A run ends right after its last tick's scheduling decision: a thread that
+   the tick chose has the processor but has not yet acted. */
 int yxhost_run_ticks(uint32_t n);
 /* Runs until YxMain returns. */
 int yxhost_run_until_exit(void);

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the kit needs, only when something is missing.
+# Usage: scripts/install-deps.sh [--with-gui-test]
+set -euo pipefail
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libsdl2-dev
+  qt6-base-dev qt6-base-dev-tools
+  imagemagick sox lame mtools dosfstools fonts-nanum unifont xvfb
+  qemu-system-arm dpkg-dev
+)
+# The ARM toolchain without recommends (with them it takes gigabytes).
+ARM_PACKAGES=(gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib)
+
+missing() {
+  local out=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || out+=("$p")
+  done
+  echo "${out[@]:-}"
+}
+
+apt_install() {
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -o DPkg::Lock::Timeout=600 "$@"
+}
+
+need=$(missing "${PACKAGES[@]}")
+need_arm=$(missing "${ARM_PACKAGES[@]}")
+if [ -n "$need$need_arm" ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "installing: $need $need_arm"
+  $sudo apt-get update -o DPkg::Lock::Timeout=600
+  [ -z "$need" ] || apt_install $need
+  [ -z "$need_arm" ] || apt_install --no-install-recommends $need_arm
+fi

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the unit and GUI tests, the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz
+# target briefly, and the ARM compile check of the device library.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+jobs=$(nproc)
+fuzz_seconds=${YX_FUZZ_SECONDS:-10}
+
+step() { printf '\n==== %s ====\n' "$*"; }
+
+step "dependencies"
+scripts/install-deps.sh
+
+export QT_QPA_PLATFORM=offscreen
+
+step "build (build/)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ninja -C build -j "$jobs"
+
+step "tests"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+step "sanitizer build (build-asan/)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DYX_SANITIZE=ON -DYX_BUILD_BENCH=OFF
+ninja -C build-asan -j "$jobs"
+step "tests under ASan and UBSan"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+step "fuzz targets (build-fuzz/, ${fuzz_seconds}s each)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DYX_FUZZ=ON -DYX_BUILD_TESTS=OFF -DYX_BUILD_TOOLS=ON -DYX_BUILD_BENCH=OFF
+ninja -C build-fuzz -j "$jobs"
+scripts/run-fuzzers.sh build-fuzz/fuzz "$fuzz_seconds"
+
+step "ARM compile check"
+scripts/arm-check.sh
+
+step "done"
+echo "all tests passed"

@@ -1,0 +1,42 @@
+// The runner's key script and command line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner.h"
+#include "yxstdlib.h"
+
+namespace {
+
+TEST(KeyScript, ParsesKeysNoneAndCardEvents) {
+    std::vector<KeyScriptEvent> ev;
+    std::string err;
+    ASSERT_TRUE(yxhost_parse_key_script("# demo\n0 -\n10 LEFT+F1\r\n\n20 START  # go\n30 EJECT\n40 INSERT\n", ev, err))
+        << err;
+    ASSERT_EQ(ev.size(), 5u);
+    EXPECT_EQ(ev[0].tick, 0u);
+    EXPECT_EQ(ev[0].keys, 0);
+    EXPECT_EQ(ev[1].keys, YXC_VK_LEFT | YXC_VK_F1);
+    EXPECT_EQ(ev[2].keys, YXC_VK_START);
+    EXPECT_EQ(ev[3].kind, KeyScriptEvent::Eject);
+    EXPECT_EQ(ev[4].kind, KeyScriptEvent::Insert);
+}
+
+TEST(KeyScript, RefusesBadLinesNamingThem) {
+    struct Case {
+        const char* text;
+        const char* needle;
+    };
+    for (Case c : {Case{"10 JUMP\n", "line 1: unknown key"}, Case{"x LEFT\n", "line 1"},
+                   Case{"0 -\n5\n", "line 2"}, Case{"5 LEFT\n3 UP\n", "backwards"},
+                   Case{"1 LEFT UP\n", "line 1"}, Case{"-3 LEFT\n", "line 1"},
+                   Case{"1 LEFT+\n", "unknown key"}}) {
+        std::vector<KeyScriptEvent> ev;
+        std::string err;
+        EXPECT_FALSE(yxhost_parse_key_script(c.text, ev, err)) << c.text;
+        EXPECT_NE(err.find(c.needle), std::string::npos) << c.text << " -> " << err;
+    }
+}
+
+}  // namespace
