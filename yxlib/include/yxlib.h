@@ -10,5 +10,6 @@
 #include "yxstdio.h"
 #include "yxgraphic.h"
 #include "yxfont.h"
+#include "yxsound.h"
 
 #endif

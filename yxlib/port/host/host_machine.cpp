@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host_gfx.h"
+#include "host_sound.h"
 #include "yxfw_os.h"
 #include "yxhost.h"
 #include "yxmem.h"
@@ -472,6 +473,7 @@ int yxhost_boot(const yxhost_config* cfg) {
     }
     _yx_sdk_init();
     yxhost_gfx_reset();
+    yxhost_sound_reset();
     for (int i = 0; i < s_boot_hook_count; ++i) s_boot_hooks[i]();
     if (cfg->prio_rev) _yx_os_status |= YXOS_CONT_PRIO_REV;
     s_masked = false;

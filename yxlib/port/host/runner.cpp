@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host_sound.h"
 #include "yxhost.h"
 #include "yxstdlib.h"
 
@@ -113,6 +114,7 @@ void usage(FILE* f) {
                  "                  '<tick> EJECT' and '<tick> INSERT' remove and insert the card\n"
                  "  --heap BYTES    size of the console heap (default 4194304)\n"
                  "  --prio-rev      let ageing lift waiting threads above more urgent ones\n"
+                 "  --wav FILE      write everything the sound hardware played to FILE (WAV)\n"
                  "  --help          this text\n"
                  "Without --ticks or --realtime the deterministic clock runs until YxMain returns.\n");
 }
@@ -154,6 +156,10 @@ int parse_args(int argc, char** argv) {
                 return 2;
             }
             s_cfg.heap = (size_t)v;
+        } else if (!std::strcmp(a, "--wav")) {
+            const char* s = value(a);
+            if (!s || !yxhost_sound_wav_open(s)) return 2;
+            yxhost_runner_at_exit(yxhost_sound_wav_close);
         } else if (!std::strcmp(a, "--prio-rev")) {
             s_cfg.prio_rev = true;
         } else {

@@ -1,0 +1,96 @@
+/* PCM sound: four mixing channels played by the sound thread (kernel slot
+ * 0), and the MIDI calls, which do nothing.
+ *
+ * Sample data is what the kit's sound exporter writes: 8-bit samples are
+ * unsigned bytes (0x80 is silence), 16-bit samples are unsigned words
+ * (0x8000 is silence) in the console's byte order. A channel plays one
+ * stream of samples; the output format chosen with YxPcmInit decides whether
+ * a sample is a byte or a word and at which rate the stream plays.
+ *
+ * Mixing arithmetic (the four mixing kernels of the firmware):
+ *   - every sample is widened to a signed 16-bit value:
+ *       8-bit  s:  (s - 128) * 256      (0x00 -> -32768, 0x80 -> 0, 0xFF -> 32512)
+ *       16-bit w:  w - 32768            (0x0000 -> -32768, 0x8000 -> 0, 0xFFFF -> 32767)
+ *   - the values of all channels that have a sample at a frame are added at
+ *     full volume; a channel that has ended adds nothing;
+ *   - the sum is clipped to -32768 .. 32767;
+ *   - mono output writes one signed 16-bit unit per frame; stereo output
+ *     writes two, left then right, both the clipped sum: a sample of a
+ *     channel fills a whole stereo frame, so a stream plays at the same
+ *     speed in either layout.
+ * The mix buffers therefore always hold signed 16-bit units, whatever the
+ * sample width. A repeating channel that ends inside a chunk goes on from
+ * its first sample within the same chunk, so a loop has no gap.
+ */
+#ifndef YXSOUND_H
+#define YXSOUND_H
+
+#include "yxtypes.h"
+
+#include <stdint.h>
+
+YX_BEGIN_C
+
+/* Output formats. */
+typedef unsigned char PCM_SR;
+#define PCM_M11 0 /* mono, 11025 Hz */
+#define PCM_S11 1 /* stereo, 11025 Hz */
+#define PCM_M22 2 /* mono, 22050 Hz */
+#define PCM_S22 3 /* stereo, 22050 Hz */
+#define PCM_M44 4 /* mono, 44100 Hz */
+#define PCM_S44 5 /* stereo, 44100 Hz */
+
+typedef unsigned char PCM_BIT;
+#define PCM_8BIT 0
+#define PCM_16BIT 1
+
+#define MAX_PCMCHANNEL 4
+
+/* One mixing channel. A sample is a byte for 8-bit output and a 16-bit unit
+   for 16-bit output; the positions are byte addresses either way. */
+typedef struct tagSNDMIXER {
+    unsigned char* i_ptr; /* start of the sample data; null when free */
+    unsigned char* c_ptr; /* current play position */
+    int i_length;         /* total length in samples */
+    int c_length;         /* samples left */
+    int repeatflag;       /* non-zero: play again and again */
+} SNDMIXER;
+
+/* Result codes. */
+#define YXC_EPCM_OK 0
+#define YXC_EPCM_FULL 1
+#define YXC_EPCM_NO_INIT 2
+
+/* MIDI status. */
+#define YXC_MIDISTATUS_READY 0
+#define YXC_MIDISTATUS_BUSY 1
+#define YXC_MIDISTATUS_PAUSED 2
+
+/* Sets the output format; result the real sample rate, 0 on failure. A
+   failed call stops all sound and frees every channel; the format set by an
+   earlier successful call stays in force (before any, sound stays
+   uninitialised). */
+int YxPcmInit(PCM_SR sr, PCM_BIT bit_count);
+
+/* Starts size bytes of samples on the first free channel. */
+int YxPcmPlay(unsigned short* src, int size, int repeatflag);
+void YxPcmStop(void);
+void YxPcmRemove(unsigned short* src);
+void YxPcmOnlyKill(unsigned short* p_src);
+
+/* Finds the first channel playing p_src (a null p_src finds the first free
+   channel): its index and the address of its c_ptr field, result 1; else 0.
+   On the console the address is a 32-bit unsigned. */
+int YxPcmLock(unsigned short* p_src, int* idx_buf, uintptr_t* addr_of_playing_buf);
+int YxPcmEnvGet(PCM_SR* p_sr, PCM_BIT* p_bit_count, int* p_real_sr);
+
+void YxMidiPlay(unsigned char* midisrc, int repeatcount);
+void YxMidiListPlay(unsigned char** srclist, int listcount);
+void YxMidiStop(void);
+void YxMidiPause(void);
+void YxMidiReplay(void);
+int YxMidiStatusGet(int* played);
+
+YX_END_C
+
+#endif

@@ -1,0 +1,17 @@
+// WAV file of everything the virtual sound hardware played: 16-bit signed
+// PCM, little-endian, at the real rate of the first sound played.
+#pragma once
+
+#include <stddef.h>
+
+// Creates path; false (message on stderr) when it cannot be written.
+bool yxhost_wav_open(const char* path);
+
+// Appends `frames` frames of `channels` interleaved units played at `rate`.
+// The file takes the layout of the first frames written; frames in another
+// layout are converted (mono to both sides, stereo to the mean of the two).
+// A later rate change is not resampled.
+void yxhost_wav_write(const short* units, size_t frames, int channels, int rate);
+
+// Completes the header and closes the file; false when writing failed.
+bool yxhost_wav_close(void);
