@@ -194,6 +194,188 @@ ERR_CODE smpFlashEraseBlock(udword drv_no, udword addr);
 unsigned short sm_ConvertCharToUnicode(ubyte byte1, ubyte byte2);
 int sm_ConvertStrToUnicode(unsigned short* des, const ubyte* src, int len);
 
+/* ---- Card file system (FAT12/FAT16) -------------------------------------- */
+
+#define MAX_DRIVE_NAME_LEN 10
+#define MAX_FILE_NAME_LEN 12
+#define MAX_OPENED_FILE_NUM 10
+
+/* In-memory FAT values. */
+#define UNUSED_CLUSTER 0x0000
+#define DEFECTIVE_CLUSTER 0xFFF7
+#define LAST_CLUSTER 0xFFFF
+
+#define ROOT_HANDLE 0
+
+#define FS_UNKNOWN 0
+#define FS_FAT12 1
+#define FS_FAT16 2
+
+/* Options of the file and directory calls. */
+#define NOT_IF_EXIST 0
+#define ALWAYS_CREATE 1
+#define OPEN_R 1
+#define OPEN_W 2
+#define NOT_IF_NOT_EMPTY 0
+#define ALWAYS_DELETE 1
+#define FROM_CURRENT 0
+#define FROM_BEGIN 1
+#define FROM_END 2
+#define FORMAT_NORMAL 0
+#define FORMAT_RESCUE 1
+
+#define CALLBACK_CARD_INSERT 0
+#define CALLBACK_CARD_EJECT 1
+
+typedef YXFILEATTR sFILE_STAT;
+typedef YXDIRENTRY sDIR_ENTRY;
+
+typedef struct tagsDIR_ENTRY_EX {
+    ubyte name[16];
+    unsigned short long_name[7];
+    sFILE_STAT stat;
+} sDIR_ENTRY_EX;
+
+typedef struct tagsPARTITION_ENTRY {
+    udword def_boot;
+    udword start_cyl;
+    udword start_head;
+    udword start_sector;
+    udword pt_type;
+    udword end_cyl;
+    udword end_head;
+    udword end_sector;
+    udword start_lba_sector;
+    udword total_available_sectors;
+} sPARTITION_ENTRY;
+
+typedef struct tagsMBR {
+    sPARTITION_ENTRY partition_entry[4];
+    udword signature;
+} sMBR;
+
+typedef struct tagsBPB {
+    udword bytes_per_sector;
+    udword sectors_per_cluster;
+    udword reserved_sectors;
+    udword fat_num;
+    udword root_entry;
+    udword total_sectors;
+    udword format_type;
+    udword sectors_in_fat;
+    udword sectors_per_track;
+    udword head_num;
+    udword hidden_sectors;
+    udword huge_sectors;
+} sBPB;
+
+typedef struct tagsPBR {
+    ubyte oem_name[9];
+    sBPB bpb;
+    udword drive_num;
+    udword reserved;
+    udword ext_boot_signature;
+    udword vol_id;
+    ubyte vol_label[12];
+    udword file_sys_type;
+    udword signature;
+} sPBR;
+
+typedef struct tagsSM_INFO {
+    sMBR mbr;
+    sPBR pbr;
+} sSM_INFO;
+
+typedef struct tagsVOL_INFO {
+    udword total_size;
+    udword used_size;
+    udword free_size;
+    udword bad_cluster_num;
+    udword sector_per_cluster;
+    udword sector_size;
+} sVOL_INFO;
+
+typedef struct tagsVERSION {
+    char acInfo[40];
+    int iMajorVersion;
+    int iMinorVersion;
+} sVERSION;
+
+typedef void (*SM_CARD_CALLBACK)(udword drv_no);
+
+/* Volume, mount and FAT tables. */
+ERR_CODE smInit(void);
+ERR_CODE smMountVol(udword drv_no, const char* p_volumn_name);
+ERR_CODE smUnmountVol(udword drv_no);
+ERR_CODE smNoFATUpdate(const char* p_volumn_name);
+ERR_CODE smFATUpdate(const char* p_volumn_name);
+ERR_CODE smRegisterCallBack(udword drv_no, udword func_id, SM_CARD_CALLBACK pFunc);
+ERR_CODE smUnregisterCallBack(udword drv_no, udword func_id);
+void SMCBCardInserted(udword drv_no);
+void SMCBCardEjected(udword drv_no);
+ERR_CODE smGetVersionInfo(sVERSION* p_version);
+ERR_CODE smcAllocCluster(udword drv_no, udword* p_cluster);
+ERR_CODE smcReadCluster(udword drv_no, udword cluster_no, udword offset, ubyte* p_buf, udword size);
+ERR_CODE smcWriteCluster(udword drv_no, udword cluster_no, udword offset, const ubyte* p_buf, udword size);
+
+/* Directories and names. */
+ERR_CODE smCreateDir(const char* p_dirname, udword dcreate_mode);
+ERR_CODE smRemoveDir(const char* p_dirname, udword ddel_mode);
+ERR_CODE smGetListNumDir(const char* p_dirname, udword* p_num);
+ERR_CODE smReadDir(const char* p_dirname, udword entry_start, udword entry_count, sDIR_ENTRY* p_buf,
+                   udword* p_read_count);
+ERR_CODE smReadDirEx(const char* p_dirname, udword entry_start, udword entry_count, sDIR_ENTRY_EX* p_buf,
+                     udword* p_read_count);
+ERR_CODE smReadStat(const char* p_entry_name, sFILE_STAT* p_stat);
+ERR_CODE smWriteStat(const char* p_entry_name, const sFILE_STAT* p_stat);
+ERR_CODE smMoveFile(const char* old_name, const char* new_name);
+ERR_CODE smRenameFile(const char* old_name, const char* new_name);
+ERR_CODE smRemoveFile(const char* p_filename);
+ERR_CODE smGetSizeFile(const char* p_filename, udword* p_size);
+
+/* Open files. */
+ERR_CODE smCreateFile(const char* p_filename, udword fcreate_mode, F_HANDLE* p_handle);
+ERR_CODE smOpenFile(const char* p_filename, udword fopen_mode, F_HANDLE* p_handle);
+ERR_CODE smReadFile(F_HANDLE h_file, void* p_buf, udword count, udword* p_read_count);
+ERR_CODE smWriteFile(F_HANDLE h_file, const void* p_buf, udword count);
+ERR_CODE smSeekFile(F_HANDLE h_file, udword seek_mode, dword offset, udword* p_old_offset);
+ERR_CODE smFileExtend(F_HANDLE h_file, udword size);
+ERR_CODE smCloseFile(F_HANDLE h_file);
+
+/* Format, volume information, FAT repair. */
+ERR_CODE smFormatVol(const char* p_volumn_name, const char* p_label, udword format_id, udword* p_bad_count);
+ERR_CODE smGetVolInfo(const char* p_volumn_name, sVOL_INFO* p_info);
+ERR_CODE YxRcoverFAT(void);
+
+/* ---- Application file API ------------------------------------------------ */
+
+ERR_CODE YxFatInit(void);
+ERR_CODE YxFileCreate(const char* p_file_name, udword fcreate_mode, F_HANDLE* p_handle);
+ERR_CODE YxFileOpen(const char* p_file_name, udword fopen_mode, F_HANDLE* p_handle);
+ERR_CODE YxFileRead(F_HANDLE h_file, void* p_buf, udword buf_size, udword* p_read_count);
+ERR_CODE YxFileWrite(F_HANDLE h_file, const void* p_buf, udword count);
+ERR_CODE YxFileSeek(F_HANDLE h_file, udword seek_mode, dword offset, udword* p_old_offset);
+ERR_CODE YxFileClose(F_HANDLE h_file);
+ERR_CODE YxFileRemove(const char* p_file_name);
+ERR_CODE YxFileGetSize(const char* p_file_name, udword* p_size);
+ERR_CODE YxFileExtend(F_HANDLE h_file, udword size);
+ERR_CODE YxFileMove(const char* old_path, const char* new_path);
+ERR_CODE YxFileRename(const char* old_path, const char* new_path);
+ERR_CODE YxDirCreate(const char* p_dir_name, udword dcreate_mode);
+ERR_CODE YxDirRemove(const char* p_dir_name, udword ddel_mode);
+ERR_CODE YxDirEnumNum(const char* p_dir_name, udword* p_num);
+ERR_CODE YxDirEnumList(const char* p_dir_name, udword entry_start, udword entry_count, YXDIRENTRY* p_list,
+                       udword* p_read_count);
+ERR_CODE YxFileAttr(const char* p_name, YXFILEATTR* p_attr);
+ERR_CODE YxVolumeInfo(const char* p_vol_name, udword* total_size, udword* used_size, udword* free_size);
+ERR_CODE YxFormat(const char* p_vol_name, udword format_id, udword* p_bad_block);
+ERR_CODE YxNoFATUpdate(const char* p_vol_name);
+ERR_CODE YxFATUpdate(const char* p_vol_name);
+ERR_CODE YxRelativePathSet(const char* p_path);
+void YxRelativePathGet(char* p_path);
+ERR_CODE YxFatInitialized(void);
+ERR_CODE YxSMCDetected(void);
+
 YX_END_C
 
 #endif
