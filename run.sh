@@ -7,5 +7,5 @@ scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 ninja -C build kernel_tour
 echo
-echo "== kernel_tour on the virtual YX40 (2000 ticks of 2 ms) =="
-./build/bin/kernel_tour --ticks 2000
+echo "== kernel_tour on the virtual YX40 (1000 ticks of 2 ms) =="
+./build/bin/kernel_tour --ticks 1000

@@ -128,6 +128,11 @@ void YxNetThreadAct(void (*t_func)(void));
 void YxNetThreadDelete(void);
 void YxProcTCPIP(void* arg);
 
+/* Resource locks (YXOS_RESID_*): the library takes MEM, NET and FIO
+   itself; GDI is free for the application. Not recursive. */
+void _yx_os_res_lock(int idx);
+void _yx_os_res_unlock(int idx);
+
 /* Firmware services an application may call. */
 unsigned YxTickCountGet(void);
 void YxThreadSleep(int ticks);

@@ -32,8 +32,6 @@ extern void (*net_tk_yield)(void);
 int _yx_thread_create(YX_THREAD_FUNC func, int priority, int stk_size);
 void _yx_os_schedule(void);
 void _yx_os_tick_sched(void);
-void _yx_os_res_lock(int idx);
-void _yx_os_res_unlock(int idx);
 int _yx_os_opt_assign(YX_THREAD* t_thread, int priority, int stk_size);
 int* _os_init_thread_stack(YX_THREAD_FUNC func, int* top);
 void _os_idle_thread(void* arg);
