@@ -1,0 +1,526 @@
+/* Card file system, directory entries: walking a directory in 512-byte
+ * pieces, searching it, adding and deleting entries, and resolving paths.
+ * Every walk along a chain is bounded by the size of the FAT, so a chain
+ * that loops on a damaged card ends with ERR_INCORRECT_FAT. */
+#include "mediafat_internal.h"
+
+/* ---- Directory cursor ---------------------------------------------------- */
+
+typedef struct {
+    udword drv;
+    udword cluster; /* 0: the root */
+    udword offset;  /* byte offset of the current piece in the cluster */
+    udword steps;   /* clusters walked, bounded by the table size */
+} dir_cursor;
+
+static void cursor_start(dir_cursor* c, udword drv, F_HANDLE h_dir) {
+    c->drv = drv;
+    c->cluster = (udword)h_dir;
+    c->offset = 0;
+    c->steps = 0;
+}
+
+static udword span_bytes(udword drv, udword cluster) {
+    return cluster == 0 ? sm_RootBytes(drv) : sm_ClusterBytes(drv);
+}
+
+/* Next cluster of a directory chain; ERR_NOT_FOUND at its end. */
+static ERR_CODE chain_next(udword drv, udword cluster, udword* p_next) {
+    udword next = sm_GetFAT(drv, cluster);
+    if (next == LAST_CLUSTER) return ERR_NOT_FOUND;
+    if (next == UNUSED_CLUSTER || next == DEFECTIVE_CLUSTER || !sm_IsDataCluster(drv, next)) return ERR_INCORRECT_FAT;
+    *p_next = next;
+    return SM_OK;
+}
+
+/* Moves to the next piece: SM_OK, ERR_NOT_FOUND at the end of the
+   directory, ERR_INCORRECT_FAT on a broken or looping chain. */
+static ERR_CODE cursor_next_piece(dir_cursor* c) {
+    c->offset += FAT_SECTOR;
+    if (c->offset < span_bytes(c->drv, c->cluster)) return SM_OK;
+    if (c->cluster == 0) return ERR_NOT_FOUND;
+    if (++c->steps >= s_fatTableIndexCount[c->drv]) return ERR_INCORRECT_FAT;
+    udword next;
+    ERR_CODE err = chain_next(c->drv, c->cluster, &next);
+    if (err != SM_OK) return err;
+    c->cluster = next;
+    c->offset = 0;
+    return SM_OK;
+}
+
+static ERR_CODE cursor_check(const dir_cursor* c) {
+    if (c->cluster != 0 && !sm_IsDataCluster(c->drv, c->cluster)) return ERR_INCORRECT_FAT;
+    return SM_OK;
+}
+
+static ERR_CODE cursor_read(const dir_cursor* c, ubyte* buf) {
+    return smcReadCluster(c->drv, c->cluster, c->offset, buf, FAT_SECTOR);
+}
+
+ERR_CODE sm_WriteEntry(udword drv_no, udword cluster, udword offset, const ubyte* p_entry) {
+    return smcWriteCluster(drv_no, cluster, offset, p_entry, DIR_ENTRY_SIZE);
+}
+
+static int is_long_name(const ubyte* e) { return (e[11] & 0x0F) == ATTRIB_LONG_NAME; }
+static int is_deleted(const ubyte* e) { return e[0] == ENTRY_DELETED; }
+
+/* The 11 name bytes as stored, with the 0x05 escape undone. */
+void sm_EntryName(const ubyte* e, ubyte* name) {
+    sm_memcpy(name, e, 11);
+    if (name[0] == 0x05) name[0] = ENTRY_DELETED;
+}
+
+/* ---- Search -------------------------------------------------------------- */
+
+typedef struct {
+    int mode;
+    ubyte fat_name[12];
+    udword number; /* cluster, index or run length */
+    udword seen;   /* entries counted so far (index modes) */
+    udword run;    /* deleted entries in a row (FIND_DELETED) */
+} find_state;
+
+static int entry_matches(find_state* f, const ubyte* e) {
+    ubyte name[11];
+    switch (f->mode) {
+    case FIND_FILE_NAME:
+    case FIND_FILE_FAT_NAME:
+        if (is_deleted(e) || is_long_name(e)) return 0;
+        sm_EntryName(e, name);
+        return sm_memcmp(name, f->fat_name, 11) == 0;
+    case FIND_CLUSTER:
+        return !is_deleted(e) && !is_long_name(e) && sm_EntryCluster(e) == f->number;
+    case FIND_FILE_INDEX:
+        if (is_deleted(e) || is_long_name(e)) return 0;
+        return f->seen++ == f->number;
+    case FIND_SUBDIR_INDEX:
+        if (is_deleted(e) || is_long_name(e) || !(e[11] & ATTRIB_DIR) || e[0] == '.') return 0;
+        return f->seen++ == f->number;
+    case FIND_UNUSED:
+        return e[0] == 0x00;
+    case FIND_DELETED:
+        if (!is_deleted(e)) {
+            f->run = 0;
+            return 0;
+        }
+        return ++f->run >= f->number;
+    default:
+        return 0;
+    }
+}
+
+/* Position of the entry before or after (cluster, offset) in h_dir. */
+static ERR_CODE neighbour(udword drv, F_HANDLE h_dir, udword cluster, udword offset, int forward, udword* p_cluster,
+                          udword* p_offset) {
+    if (offset % DIR_ENTRY_SIZE != 0) return ERR_INTERNAL;
+    if (forward) {
+        if (offset + DIR_ENTRY_SIZE < span_bytes(drv, cluster)) {
+            *p_cluster = cluster;
+            *p_offset = offset + DIR_ENTRY_SIZE;
+            return SM_OK;
+        }
+        if (cluster == 0) return ERR_NOT_FOUND;
+        ERR_CODE err = chain_next(drv, cluster, p_cluster);
+        *p_offset = 0;
+        return err;
+    }
+    if (offset >= DIR_ENTRY_SIZE) {
+        *p_cluster = cluster;
+        *p_offset = offset - DIR_ENTRY_SIZE;
+        return SM_OK;
+    }
+    if (cluster == 0 || (udword)h_dir == cluster) return ERR_NOT_FOUND;
+    udword c = (udword)h_dir;
+    for (udword steps = 0; steps < s_fatTableIndexCount[drv]; steps++) {
+        udword next;
+        ERR_CODE err = chain_next(drv, c, &next);
+        if (err != SM_OK) return err;
+        if (next == cluster) {
+            *p_cluster = c;
+            *p_offset = sm_ClusterBytes(drv) - DIR_ENTRY_SIZE;
+            return SM_OK;
+        }
+        c = next;
+    }
+    return ERR_INCORRECT_FAT;
+}
+
+static ERR_CODE find_scan(find_state* f, udword drv, F_HANDLE h_parent, ubyte* p_info, udword* p_cluster,
+                          udword* p_offset, ubyte* buf) {
+    dir_cursor c;
+    cursor_start(&c, drv, h_parent);
+    ERR_CODE err = cursor_check(&c);
+    if (err != SM_OK) return err;
+    for (;;) {
+        err = cursor_read(&c, buf);
+        if (err != SM_OK) return err;
+        f->run = 0; /* a run of deleted entries stays inside one piece */
+        for (udword i = 0; i < FAT_SECTOR; i += DIR_ENTRY_SIZE) {
+            const ubyte* e = buf + i;
+            if (e[0] == 0x00 && f->mode != FIND_UNUSED) return ERR_NOT_FOUND;
+            if (!entry_matches(f, e)) continue;
+            if (p_info != NULL) sm_memcpy(p_info, e, DIR_ENTRY_SIZE);
+            if (p_cluster != NULL) *p_cluster = c.cluster;
+            if (p_offset != NULL) *p_offset = c.offset + i;
+            return SM_OK;
+        }
+        err = cursor_next_piece(&c);
+        if (err != SM_OK) return err;
+    }
+}
+
+ERR_CODE sm_FindEntryInDirectory(udword drv_no, int find_mode, F_HANDLE h_parent, uintptr_t var_par, ubyte* p_info,
+                                 udword* p_cluster, udword* p_offset) {
+    find_state f;
+    sm_memset(&f, 0, sizeof(f));
+    f.mode = find_mode;
+    switch (find_mode) {
+    case FIND_FILE_NAME:
+        if ((const char*)var_par == NULL) return ERR_INVALID_PARAM;
+        sm_ConvertToFATName((const char*)var_par, f.fat_name);
+        break;
+    case FIND_FILE_FAT_NAME:
+        sm_memcpy(f.fat_name, (const ubyte*)var_par, 11);
+        break;
+    case FIND_CLUSTER:
+    case FIND_FILE_INDEX:
+    case FIND_SUBDIR_INDEX:
+    case FIND_DELETED:
+        f.number = (udword)var_par;
+        if (find_mode == FIND_DELETED && f.number == 0) return ERR_INVALID_PARAM;
+        break;
+    case FIND_UNUSED:
+        break;
+    case FIND_PREVIOUS:
+    case FIND_NEXT: {
+        udword cl, off;
+        ERR_CODE err = neighbour(drv_no, h_parent, (udword)(var_par >> 16), (udword)(var_par & 0xFFFF),
+                                 find_mode == FIND_NEXT, &cl, &off);
+        if (err != SM_OK) return err;
+        if (p_info != NULL) {
+            err = smcReadCluster(drv_no, cl, off, p_info, DIR_ENTRY_SIZE);
+            if (err != SM_OK) return err;
+        }
+        if (p_cluster != NULL) *p_cluster = cl;
+        if (p_offset != NULL) *p_offset = off;
+        return SM_OK;
+    }
+    default:
+        return ERR_INVALID_PARAM;
+    }
+    ubyte* buf = smbAllocBuf();
+    if (buf == NULL) return ERR_OUT_OF_MEMORY;
+    ERR_CODE err = find_scan(&f, drv_no, h_parent, p_info, p_cluster, p_offset, buf);
+    smbFreeBuf(buf);
+    return err;
+}
+
+static ERR_CODE find_fat_name(udword drv, F_HANDLE h_dir, const ubyte* fat_name, ubyte* p_info, udword* p_cluster,
+                              udword* p_offset) {
+    return sm_FindEntryInDirectory(drv, FIND_FILE_FAT_NAME, h_dir, (uintptr_t)fat_name, p_info, p_cluster, p_offset);
+}
+
+/* ---- Paths --------------------------------------------------------------- */
+
+/* Looks one component up in h_dir; intermediate components must be
+   directories, or a file's data would be read and written as entries. */
+static ERR_CODE step_into(udword drv, F_HANDLE h_dir, const char* comp, udword len, int must_be_dir,
+                          F_HANDLE* p_next) {
+    char name[MAX_FILE_NAME_LEN + 1];
+    sm_memcpy(name, comp, len);
+    name[len] = '\0';
+    ubyte e[DIR_ENTRY_SIZE];
+    ERR_CODE err = sm_FindEntryInDirectory(drv, FIND_FILE_NAME, h_dir, (uintptr_t)name, e, NULL, NULL);
+    if (err != SM_OK) return err;
+    if (must_be_dir && !(e[11] & ATTRIB_DIR)) return ERR_NOT_FOUND;
+    *p_next = (F_HANDLE)sm_EntryCluster(e);
+    return SM_OK;
+}
+
+ERR_CODE sm_CheckPath(udword drv_no, const char* p_file_name, int check_mode, F_HANDLE* p_handle) {
+    if (p_file_name == NULL) return ERR_INVALID_PARAM;
+    int start = sm_CheckPathForm(p_file_name);
+    if (start < 0) return ERR_INVALID_PARAM;
+    udword end = sm_cstrlen(p_file_name);
+    if (end > (udword)start && p_file_name[end - 1] == '\\') end--;
+    if (end == (udword)start) {
+        if (check_mode == PATH_EXCEPT_LAST) return ERR_INVALID_PARAM;
+        *p_handle = ROOT_HANDLE;
+        return SM_OK;
+    }
+    F_HANDLE h = ROOT_HANDLE;
+    udword i = (udword)start;
+    for (;;) {
+        udword j = i;
+        while (j < end && p_file_name[j] != '\\') j++;
+        int last = j >= end;
+        if (last && check_mode == PATH_EXCEPT_LAST) break;
+        ERR_CODE err = step_into(drv_no, h, p_file_name + i, j - i, !last, &h);
+        if (err != SM_OK) return err;
+        if (last) break;
+        i = j + 1;
+    }
+    *p_handle = h;
+    return SM_OK;
+}
+
+ERR_CODE sm_ResolveParent(udword drv_no, const char* p_path, F_HANDLE* p_parent, char* p_last) {
+    ERR_CODE err = sm_CheckPath(drv_no, p_path, PATH_EXCEPT_LAST, p_parent);
+    if (err != SM_OK) return err;
+    return sm_ExtractLastName(p_path, p_last);
+}
+
+/* ---- Adding -------------------------------------------------------------- */
+
+/* Rebuilds a shortened 8.3 base with the tail ~n, moving '~' left when the
+   number gains digits, never cutting a double-byte character. */
+static void apply_tail(ubyte* fat_name, const ubyte* base, udword base_len, udword n) {
+    char digits[4];
+    udword d = 0;
+    for (udword v = n; v > 0 && d < 3; v /= 10) digits[d++] = (char)('0' + v % 10);
+    udword keep = base_len;
+    if (keep > 8 - 1 - d) keep = 8 - 1 - d;
+    udword high = 0;
+    while (high < keep && base[keep - 1 - high] >= 0x80) high++;
+    if (high & 1) keep--;
+    sm_memset(fat_name, ' ', 8);
+    sm_memcpy(fat_name, base, keep);
+    fat_name[keep] = '~';
+    for (udword k = 0; k < d; k++) fat_name[keep + 1 + k] = (ubyte)digits[d - 1 - k];
+}
+
+ERR_CODE sm_MakeUniqueName(udword drv_no, F_HANDLE h_dir, const char* name, ubyte* fat_name) {
+    int changed = sm_ConvertToFATName(name, fat_name);
+    ERR_CODE err = find_fat_name(drv_no, h_dir, fat_name, NULL, NULL, NULL);
+    if (err == ERR_NOT_FOUND) return SM_OK;
+    if (err != SM_OK) return err;
+    if (!changed) return ERR_FILE_EXIST;
+    ubyte base[8];
+    udword base_len = 0;
+    while (base_len < 8 && fat_name[base_len] != '~') {
+        base[base_len] = fat_name[base_len];
+        base_len++;
+    }
+    for (udword n = 2; n <= 999; n++) {
+        apply_tail(fat_name, base, base_len, n);
+        err = find_fat_name(drv_no, h_dir, fat_name, NULL, NULL, NULL);
+        if (err == ERR_NOT_FOUND) return SM_OK;
+        if (err != SM_OK) return err;
+    }
+    return ERR_FILE_EXIST;
+}
+
+/* Grows a subdirectory by one zeroed cluster behind its last one. */
+static ERR_CODE grow_directory(udword drv, F_HANDLE h_dir, udword* p_new) {
+    udword last = (udword)h_dir;
+    for (udword steps = 0;; steps++) {
+        if (steps >= s_fatTableIndexCount[drv]) return ERR_INCORRECT_FAT;
+        udword next;
+        ERR_CODE err = chain_next(drv, last, &next);
+        if (err == ERR_NOT_FOUND) break;
+        if (err != SM_OK) return err;
+        last = next;
+    }
+    udword c;
+    ERR_CODE err = smcAllocCluster(drv, &c);
+    if (err != SM_OK) return err;
+    err = smcSetCluster(drv, c, 0);
+    if (err != SM_OK) return err;
+    sm_SetFAT(drv, c, LAST_CLUSTER);
+    sm_SetFAT(drv, last, c);
+    err = sm_FATUpdate(drv);
+    if (err != SM_OK) {
+        sm_SetFAT(drv, last, LAST_CLUSTER);
+        sm_SetFAT(drv, c, UNUSED_CLUSTER);
+        return err;
+    }
+    *p_new = c;
+    return SM_OK;
+}
+
+/* Finds a slot for one new entry in h_dir. */
+static ERR_CODE find_slot(udword drv, F_HANDLE h_dir, udword* p_cluster, udword* p_offset) {
+    ERR_CODE err = sm_FindEntryInDirectory(drv, FIND_DELETED, h_dir, 1, NULL, p_cluster, p_offset);
+    if (err != ERR_NOT_FOUND) return err;
+    err = sm_FindEntryInDirectory(drv, FIND_UNUSED, h_dir, 0, NULL, p_cluster, p_offset);
+    if (err != ERR_NOT_FOUND) return err;
+    if (h_dir == ROOT_HANDLE) return ERR_OUT_OF_ROOT_ENTRY;
+    err = grow_directory(drv, h_dir, p_cluster);
+    *p_offset = 0;
+    return err;
+}
+
+/* Start of the run of free entries (deleted or unused) that holds the slot
+   (cluster, offset), within its piece. */
+static ERR_CODE run_start(udword drv, udword cluster, udword offset, udword* p_offset) {
+    ubyte* buf = smbAllocBuf();
+    if (buf == NULL) return ERR_OUT_OF_MEMORY;
+    udword piece = offset - offset % FAT_SECTOR;
+    ERR_CODE err = smcReadCluster(drv, cluster, piece, buf, FAT_SECTOR);
+    if (err == SM_OK) {
+        udword i = offset - piece;
+        if (buf[i] != 0x00 && buf[i] != ENTRY_DELETED) err = ERR_INTERNAL;
+        while (err == SM_OK && i >= DIR_ENTRY_SIZE &&
+               (buf[i - DIR_ENTRY_SIZE] == ENTRY_DELETED || buf[i - DIR_ENTRY_SIZE] == 0x00))
+            i -= DIR_ENTRY_SIZE;
+        *p_offset = piece + i;
+    }
+    smbFreeBuf(buf);
+    return err;
+}
+
+ERR_CODE sm_AddToDirEntry(udword drv_no, F_HANDLE h_dir, const char* long_name, const unsigned short* p_unicode_name,
+                          const sFILE_STAT* p_stat, int b_insert, udword cluster, udword offset) {
+    (void)p_unicode_name; /* no long-name entries are written */
+    ubyte fat_name[12];
+    ERR_CODE err = sm_MakeUniqueName(drv_no, h_dir, long_name, fat_name);
+    if (err != SM_OK) return err;
+    ubyte e[DIR_ENTRY_SIZE];
+    sm_EncodeEntry(e, fat_name, p_stat);
+    udword slot_cluster = cluster, slot_offset = offset;
+    if (b_insert) err = run_start(drv_no, cluster, offset, &slot_offset);
+    else err = find_slot(drv_no, h_dir, &slot_cluster, &slot_offset);
+    if (err != SM_OK) return err;
+    return sm_WriteEntry(drv_no, slot_cluster, slot_offset, e);
+}
+
+/* ---- Deleting ------------------------------------------------------------ */
+
+/* Marks the long-name entries that directly precede (cluster, offset)
+   deleted: they belong to the entry there. */
+ERR_CODE sm_DeleteLongNamesBefore(udword drv, F_HANDLE h_dir, udword cluster, udword offset) {
+    ubyte e[DIR_ENTRY_SIZE];
+    /* A long name has at most 20 parts. */
+    for (udword steps = 0; steps < 20; steps++) {
+        ERR_CODE err = neighbour(drv, h_dir, cluster, offset, 0, &cluster, &offset);
+        if (err == ERR_NOT_FOUND) return SM_OK;
+        if (err != SM_OK) return err;
+        err = smcReadCluster(drv, cluster, offset, e, DIR_ENTRY_SIZE);
+        if (err != SM_OK) return err;
+        if (!is_long_name(e) || is_deleted(e) || e[0] == 0x00) return SM_OK;
+        e[0] = ENTRY_DELETED;
+        err = sm_WriteEntry(drv, cluster, offset, e);
+        if (err != SM_OK) return err;
+    }
+    return SM_OK;
+}
+
+/* Marks the entry at (cluster, offset) deleted, then its long-name
+   entries. */
+ERR_CODE sm_DeleteEntryAt(udword drv, F_HANDLE h_dir, udword cluster, udword offset, const ubyte* p_entry) {
+    ubyte e[DIR_ENTRY_SIZE];
+    sm_memcpy(e, p_entry, DIR_ENTRY_SIZE);
+    e[0] = ENTRY_DELETED;
+    ERR_CODE err = sm_WriteEntry(drv, cluster, offset, e);
+    if (err != SM_OK) return err;
+    return sm_DeleteLongNamesBefore(drv, h_dir, cluster, offset);
+}
+
+/* Writes a prepared entry into a free slot of h_dir. */
+ERR_CODE sm_AddRawEntry(udword drv, F_HANDLE h_dir, const ubyte* p_entry, udword* p_cluster, udword* p_offset) {
+    ERR_CODE err = find_slot(drv, h_dir, p_cluster, p_offset);
+    if (err != SM_OK) return err;
+    return sm_WriteEntry(drv, *p_cluster, *p_offset, p_entry);
+}
+
+ERR_CODE sm_DeleteFromDirEntry(udword drv_no, F_HANDLE h_dir, const char* long_name) {
+    ubyte e[DIR_ENTRY_SIZE];
+    udword cl, off;
+    ERR_CODE err = sm_FindEntryInDirectory(drv_no, FIND_FILE_NAME, h_dir, (uintptr_t)long_name, e, &cl, &off);
+    if (err != SM_OK) return err;
+    return sm_DeleteEntryAt(drv_no, h_dir, cl, off, e);
+}
+
+ERR_CODE sm_RemoveFile(udword drv_no, F_HANDLE h_dir, const char* p_name) {
+    ubyte e[DIR_ENTRY_SIZE];
+    udword cl, off;
+    ERR_CODE err = sm_FindEntryInDirectory(drv_no, FIND_FILE_NAME, h_dir, (uintptr_t)p_name, e, &cl, &off);
+    if (err != SM_OK) return err;
+    err = sm_DeleteEntryAt(drv_no, h_dir, cl, off, e);
+    if (err != SM_OK) return err;
+    udword first = sm_EntryCluster(e);
+    if (first != 0) {
+        err = sm_FreeChain(drv_no, first);
+        if (err != SM_OK) return err;
+    }
+    return sm_FATUpdate(drv_no);
+}
+
+/* ---- Subtrees ------------------------------------------------------------ */
+
+/* TRUE when directory h lies inside (or is) directory ancestor, found by
+   climbing the ".." entries. */
+int sm_IsInsideDir(udword drv, F_HANDLE h, F_HANDLE ancestor) {
+    for (udword steps = 0; steps < s_fatTableIndexCount[drv]; steps++) {
+        if (h == ancestor) return TRUE;
+        if (h == ROOT_HANDLE) return FALSE;
+        ubyte e[DIR_ENTRY_SIZE];
+        if (sm_FindEntryInDirectory(drv, FIND_FILE_NAME, h, (uintptr_t)"..", e, NULL, NULL) != SM_OK) return FALSE;
+        h = (F_HANDLE)sm_EntryCluster(e);
+    }
+    return FALSE;
+}
+
+/* Deletes every entry of one directory that holds no subdirectory, freeing
+   the chains of its files. */
+static ERR_CODE empty_directory(udword drv, F_HANDLE h_dir, ubyte* buf) {
+    dir_cursor c;
+    cursor_start(&c, drv, h_dir);
+    ERR_CODE err = cursor_check(&c);
+    if (err != SM_OK) return err;
+    for (;;) {
+        err = cursor_read(&c, buf);
+        if (err != SM_OK) return err;
+        int dirty = 0, end = 0;
+        for (udword i = 0; i < FAT_SECTOR; i += DIR_ENTRY_SIZE) {
+            ubyte* e = buf + i;
+            if (e[0] == 0x00) {
+                end = 1;
+                break;
+            }
+            if (e[0] == '.' || is_deleted(e)) continue;
+            if (!is_long_name(e) && sm_EntryCluster(e) != 0) {
+                err = sm_FreeChain(drv, sm_EntryCluster(e));
+                if (err != SM_OK) return err;
+            }
+            e[0] = ENTRY_DELETED;
+            dirty = 1;
+        }
+        if (dirty) {
+            err = smcWriteCluster(drv, c.cluster, c.offset, buf, FAT_SECTOR);
+            if (err != SM_OK) return err;
+        }
+        if (end && c.cluster == 0) return SM_OK;
+        err = cursor_next_piece(&c);
+        if (err == ERR_NOT_FOUND) return SM_OK;
+        if (err != SM_OK) return err;
+    }
+}
+
+ERR_CODE sm_RemoveFirstBottommostDir(udword drv_no, F_HANDLE h_dir) {
+    F_HANDLE h = h_dir, parent = h_dir;
+    ubyte name11[11];
+    for (udword depth = 0;; depth++) {
+        if (depth >= s_fatTableIndexCount[drv_no]) return ERR_INCORRECT_FAT;
+        ubyte e[DIR_ENTRY_SIZE];
+        ERR_CODE err = sm_FindEntryInDirectory(drv_no, FIND_SUBDIR_INDEX, h, 0, e, NULL, NULL);
+        if (err == ERR_NOT_FOUND) break;
+        if (err != SM_OK) return err;
+        udword sub = sm_EntryCluster(e);
+        /* A subdirectory entry naming the root or a cluster outside the
+           table would make the descent loop. */
+        if (!sm_IsDataCluster(drv_no, sub)) return ERR_INCORRECT_FAT;
+        parent = h;
+        sm_EntryName(e, name11);
+        h = (F_HANDLE)sub;
+    }
+    ubyte* buf = smbAllocBuf();
+    if (buf == NULL) return ERR_OUT_OF_MEMORY;
+    ERR_CODE err = empty_directory(drv_no, h, buf);
+    smbFreeBuf(buf);
+    if (err != SM_OK) return err;
+    if (h == h_dir) return ERR_NO_MORE_ENTRY;
+    char name[MAX_FILE_NAME_LEN + 1];
+    sm_FATNameToString(name11, name);
+    return sm_RemoveFile(drv_no, parent, name);
+}

@@ -1,0 +1,631 @@
+/* Card file system, volume half: drive names, the lazy mount of the
+ * partition and boot records, the in-memory FAT and its write-back, and
+ * byte transfers between memory and clusters through the block layer. */
+#include "mediafat_internal.h"
+
+char s_drvName[MAX_DRIVE][MAX_DRIVE_NAME_LEN + 1];
+sSM_INFO s_smInfo[MAX_DRIVE];
+udword s_fat1StartSector[MAX_DRIVE];
+udword s_fatTableIndexCount[MAX_DRIVE];
+udword s_fat1Sectors[MAX_DRIVE];
+udword s_rootStartSector[MAX_DRIVE];
+udword s_rootSectors[MAX_DRIVE];
+udword s_clusterStartSector[MAX_DRIVE];
+udword s_cacheSize[MAX_DRIVE];
+uword* s_fat[MAX_DRIVE];
+int s_fatFlag[MAX_DRIVE];
+int bNoFATUpdate[MAX_DRIVE];
+int bInnerNoFATUpdate[MAX_DRIVE];
+
+static SM_CARD_CALLBACK s_pfCBInserted;
+static SM_CARD_CALLBACK s_pfCBEjected;
+
+static const char s_versionText[] = "2.22";
+static const char s_defaultDrive[] = "yx";
+
+/* ---- Small decoders ------------------------------------------------------ */
+
+static udword get16(const ubyte* p) { return (udword)p[0] | (udword)p[1] << 8; }
+static udword get32(const ubyte* p) { return get16(p) | get16(p + 2) << 16; }
+
+static udword block_sectors(udword drv_no) {
+    const sDEV_INFO* dev = NULL;
+    if (smlGetDeviceInfo(drv_no, &dev) != SM_OK || dev == NULL || dev->SpB == 0) return 0;
+    return dev->SpB;
+}
+
+/* ---- FAT table access ---------------------------------------------------- */
+
+udword sm_GetFAT(udword drv_no, udword cluster) {
+    if (s_fat[drv_no] == NULL || cluster >= s_fatTableIndexCount[drv_no]) return 0;
+    return s_fat[drv_no][cluster];
+}
+
+void sm_SetFAT(udword drv_no, udword cluster, udword val) {
+    if (s_fat[drv_no] == NULL || cluster >= s_fatTableIndexCount[drv_no]) return;
+    s_fat[drv_no][cluster] = (uword)val;
+}
+
+udword sm_ClusterBytes(udword drv_no) { return s_smInfo[drv_no].pbr.bpb.sectors_per_cluster * FAT_SECTOR; }
+udword sm_RootBytes(udword drv_no) { return s_rootSectors[drv_no] * FAT_SECTOR; }
+
+int sm_IsDataCluster(udword drv_no, udword cluster) {
+    return cluster >= 2 && cluster < s_fatTableIndexCount[drv_no];
+}
+
+udword sm_DataClusterCount(udword drv_no) {
+    return s_fatTableIndexCount[drv_no] > 2 ? s_fatTableIndexCount[drv_no] - 2 : 0;
+}
+
+ERR_CODE sm_FreeChain(udword drv_no, udword cluster) {
+    /* A chain never holds more clusters than the table: a longer walk loops. */
+    for (udword steps = 0; steps < s_fatTableIndexCount[drv_no]; steps++) {
+        if (!sm_IsDataCluster(drv_no, cluster)) return ERR_INCORRECT_FAT;
+        udword next = sm_GetFAT(drv_no, cluster);
+        if (next == UNUSED_CLUSTER) return ERR_INCORRECT_FAT;
+        sm_SetFAT(drv_no, cluster, UNUSED_CLUSTER);
+        if (next == LAST_CLUSTER) return SM_OK;
+        if (next == DEFECTIVE_CLUSTER) return ERR_INCORRECT_FAT;
+        cluster = next;
+    }
+    return ERR_INCORRECT_FAT;
+}
+
+void sm_GetTime(sTIME* p_time) {
+    ubyte raw[8];
+    if (smfsGetTime(raw) != 1) return;
+    p_time->msec = raw[0];
+    p_time->sec = raw[1];
+    p_time->min = raw[2];
+    p_time->hour = raw[3];
+    p_time->day = raw[4];
+    p_time->month = raw[5];
+    p_time->year = (unsigned short)(raw[6] | raw[7] << 8);
+}
+
+/* ---- Initialisation, names, callbacks ------------------------------------ */
+
+void sm_FATInitDefaultValue(void) {
+    for (udword d = 0; d < MAX_DRIVE; d++) {
+        s_fatFlag[d] = FAT_NOT_INITIALIZED;
+        bNoFATUpdate[d] = FALSE;
+        bInnerNoFATUpdate[d] = FALSE;
+        if (s_fat[d] != NULL) SM_FREE(s_fat[d]);
+        s_fat[d] = NULL;
+        s_fatTableIndexCount[d] = 0;
+        sm_ReleaseAllOpened(d);
+    }
+    s_pfCBInserted = NULL;
+    s_pfCBEjected = NULL;
+}
+
+void sm_FATForgetMemory(void) {
+    for (udword d = 0; d < MAX_DRIVE; d++) {
+        s_fat[d] = NULL;
+        s_fatTableIndexCount[d] = 0;
+        s_openedFile[d] = NULL;
+        s_fatFlag[d] = FAT_NOT_INITIALIZED;
+    }
+}
+
+ERR_CODE smInit(void) {
+    ubyte raw[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    smfsGetTime(raw);
+    SM_SRAND(raw[1]);
+    smbBufPoolInit();
+    sm_IOInitDefaultValue();
+    sm_LPTInitDefaultValue();
+    sm_FATInitDefaultValue();
+    for (udword d = 0; d < MAX_DRIVE; d++) sm_cstrcpy(s_drvName[d], s_defaultDrive);
+    if (smfsUserInit() != 0) return ERR_INTERNAL;
+    return SM_OK;
+}
+
+ERR_CODE smMountVol(udword drv_no, const char* p_volumn_name) {
+    if (drv_no >= MAX_DRIVE || p_volumn_name == NULL) return ERR_INVALID_PARAM;
+    if (sm_cstrlen(p_volumn_name) > MAX_DRIVE_NAME_LEN) return ERR_INVALID_PARAM;
+    sm_cstrcpy(s_drvName[drv_no], p_volumn_name);
+    return SM_OK;
+}
+
+ERR_CODE smUnmountVol(udword drv_no) {
+    if (drv_no >= MAX_DRIVE) return ERR_INVALID_PARAM;
+    sm_cstrcpy(s_drvName[drv_no], s_defaultDrive);
+    return SM_OK;
+}
+
+udword sm_GetDrvNo(const char* p_name) {
+    if (p_name == NULL) return MAX_DRIVE;
+    udword colon = 0;
+    while (colon <= MAX_DRIVE_NAME_LEN && p_name[colon] != '\0' && p_name[colon] != ':') colon++;
+    if (colon > MAX_DRIVE_NAME_LEN || p_name[colon] != ':') return MAX_DRIVE;
+    for (udword d = 0; d < MAX_DRIVE; d++) {
+        if (sm_cstrlen(s_drvName[d]) == colon && sm_memcmp(s_drvName[d], p_name, colon) == 0) return d;
+    }
+    return MAX_DRIVE;
+}
+
+ERR_CODE smRegisterCallBack(udword drv_no, udword func_id, SM_CARD_CALLBACK pFunc) {
+    (void)drv_no;
+    if (func_id == CALLBACK_CARD_INSERT) s_pfCBInserted = pFunc;
+    else if (func_id == CALLBACK_CARD_EJECT) s_pfCBEjected = pFunc;
+    else return ERR_INVALID_PARAM;
+    return SM_OK;
+}
+
+ERR_CODE smUnregisterCallBack(udword drv_no, udword func_id) { return smRegisterCallBack(drv_no, func_id, NULL); }
+
+void SMCBCardInserted(udword drv_no) {
+    if (s_pfCBInserted != NULL) s_pfCBInserted(drv_no);
+}
+
+void SMCBCardEjected(udword drv_no) {
+    if (s_pfCBEjected != NULL) s_pfCBEjected(drv_no);
+    if (drv_no < MAX_DRIVE) s_fatFlag[drv_no] = FAT_NOT_INITIALIZED;
+}
+
+ERR_CODE smGetVersionInfo(sVERSION* p_version) {
+    static const char prefix[] = "SmartMedia File System v";
+    if (p_version == NULL) return ERR_INVALID_PARAM;
+    sm_cstrcpy(p_version->acInfo, prefix);
+    sm_cstrcpy(p_version->acInfo + sizeof(prefix) - 1, s_versionText);
+    int major = 0, minor = 0;
+    const char* p = s_versionText;
+    for (int n = 0; n < 2 && *p >= '0' && *p <= '9'; n++) major = major * 10 + (*p++ - '0');
+    if (*p == '.') p++;
+    for (int n = 0; n < 2 && *p >= '0' && *p <= '9'; n++) minor = minor * 10 + (*p++ - '0');
+    p_version->iMajorVersion = major;
+    p_version->iMinorVersion = minor;
+    return SM_OK;
+}
+
+/* ---- No-update mode ------------------------------------------------------ */
+
+ERR_CODE sm_EnterDrive(const char* p_name, udword* p_drv) {
+    udword drv = sm_GetDrvNo(p_name);
+    if (drv >= MAX_DRIVE) return ERR_INVALID_PARAM;
+    ERR_CODE err = sm_PreFAT(drv);
+    if (err != SM_OK) return err;
+    *p_drv = drv;
+    return SM_OK;
+}
+
+ERR_CODE smNoFATUpdate(const char* p_volumn_name) {
+    udword drv;
+    ERR_CODE err = sm_EnterDrive(p_volumn_name, &drv);
+    if (err != SM_OK) return err;
+    bNoFATUpdate[drv] = TRUE;
+    return SM_OK;
+}
+
+ERR_CODE smFATUpdate(const char* p_volumn_name) {
+    udword drv;
+    ERR_CODE err = sm_EnterDrive(p_volumn_name, &drv);
+    if (err != SM_OK) return err;
+    bNoFATUpdate[drv] = FALSE;
+    sm_FATUpdate(drv);
+    return SM_OK;
+}
+
+int sm_InnerNoFATUpdate(udword drv_no) {
+    if (bNoFATUpdate[drv_no] || bInnerNoFATUpdate[drv_no]) return FALSE;
+    bInnerNoFATUpdate[drv_no] = TRUE;
+    return TRUE;
+}
+
+int sm_InnerFATUpdate(udword drv_no) {
+    bInnerNoFATUpdate[drv_no] = FALSE;
+    sm_FATUpdate(drv_no);
+    return TRUE;
+}
+
+/* ---- Mount --------------------------------------------------------------- */
+
+static void decode_mbr(const ubyte* s, sMBR* mbr) {
+    sPARTITION_ENTRY* pe = &mbr->partition_entry[0];
+    sm_memset(mbr, 0, sizeof(*mbr));
+    pe->def_boot = s[0x1BE];
+    pe->start_head = s[0x1BF];
+    pe->start_sector = (udword)(s[0x1C0] & 0x3F) - 1;
+    pe->start_cyl = s[0x1C1] | (udword)(s[0x1C0] & 0xC0) << 2;
+    pe->pt_type = s[0x1C2];
+    pe->end_head = s[0x1C3];
+    pe->end_sector = (udword)(s[0x1C4] & 0x3F) - 1;
+    pe->end_cyl = s[0x1C5] | (udword)(s[0x1C4] & 0xC0) << 2;
+    pe->start_lba_sector = get32(s + 0x1C6);
+    pe->total_available_sectors = get32(s + 0x1CA);
+    mbr->signature = (udword)s[0x1FE] << 8 | s[0x1FF];
+}
+
+static void decode_pbr(const ubyte* s, sPBR* pbr) {
+    static const char fat12[] = "FAT12   ";
+    static const char fat16[] = "FAT16   ";
+    sm_memset(pbr, 0, sizeof(*pbr));
+    sm_memcpy(pbr->oem_name, s + 3, 8);
+    sBPB* b = &pbr->bpb;
+    b->bytes_per_sector = get16(s + 0x0B);
+    b->sectors_per_cluster = s[0x0D];
+    b->reserved_sectors = get16(s + 0x0E);
+    b->fat_num = s[0x10];
+    b->root_entry = get16(s + 0x11);
+    b->total_sectors = get16(s + 0x13);
+    b->format_type = s[0x15];
+    b->sectors_in_fat = get16(s + 0x16);
+    b->sectors_per_track = get16(s + 0x18);
+    b->head_num = get16(s + 0x1A);
+    b->hidden_sectors = get32(s + 0x1C);
+    b->huge_sectors = get32(s + 0x20);
+    pbr->drive_num = s[0x24];
+    pbr->reserved = s[0x25];
+    pbr->ext_boot_signature = s[0x26];
+    pbr->vol_id = get32(s + 0x27);
+    sm_memcpy(pbr->vol_label, s + 0x2B, 11);
+    if (sm_memcmp(s + 0x36, fat12, 8) == 0) pbr->file_sys_type = FS_FAT12;
+    else if (sm_memcmp(s + 0x36, fat16, 8) == 0) pbr->file_sys_type = FS_FAT16;
+    else pbr->file_sys_type = FS_UNKNOWN;
+    pbr->signature = (udword)s[0x1FE] << 8 | s[0x1FF];
+    if (b->total_sectors == 0) b->total_sectors = b->huge_sectors;
+}
+
+static ERR_CODE check_pbr(const sPBR* pbr) {
+    const sBPB* b = &pbr->bpb;
+    if (pbr->file_sys_type == FS_UNKNOWN || pbr->signature != 0x55AA) return ERR_INVALID_PBR;
+    if (b->bytes_per_sector != 512 || b->fat_num < 1 || b->fat_num > 16 || b->root_entry == 0) return ERR_INVALID_PBR;
+    if (b->format_type != 0xF8 || b->fat_num > 2) return ERR_INVALID_PBR;
+    /* A cluster size of 0 would divide by zero below; no clusters at all
+       leaves nothing to mount. */
+    if (b->sectors_per_cluster == 0 || b->total_sectors / b->sectors_per_cluster == 0) return ERR_INVALID_PBR;
+    /* The in-memory table holds 16-bit cluster numbers below the marks. */
+    if (b->total_sectors / b->sectors_per_cluster + 2 > DEFECTIVE_CLUSTER) return ERR_INVALID_PBR;
+    return SM_OK;
+}
+
+/* FAT size in sectors from the entry count (a byte count that is already a
+   multiple of 512 gets one sector more). */
+static udword fat_sectors(udword fs_type, udword n) {
+    udword bytes = fs_type == FS_FAT12 ? (3 * n + 6) / 2 : 2 * n + 4;
+    return (bytes + 512 - bytes % 512) / 512;
+}
+
+static void compute_geometry(udword drv_no) {
+    const sBPB* b = &s_smInfo[drv_no].pbr.bpb;
+    udword n = b->total_sectors / b->sectors_per_cluster;
+    s_fat1StartSector[drv_no] = s_smInfo[drv_no].mbr.partition_entry[0].start_lba_sector + 1;
+    s_fatTableIndexCount[drv_no] = n + 2;
+    s_fat1Sectors[drv_no] = fat_sectors(s_smInfo[drv_no].pbr.file_sys_type, n);
+    s_rootStartSector[drv_no] = s_fat1StartSector[drv_no] + b->fat_num * s_fat1Sectors[drv_no];
+    s_rootSectors[drv_no] = (b->root_entry * 32 + 511) / 512;
+    s_clusterStartSector[drv_no] = s_rootStartSector[drv_no] + s_rootSectors[drv_no];
+}
+
+static udword normalise_entry(udword fs_type, udword v) {
+    if (fs_type == FS_FAT12) {
+        if (v >= 0xFF8) return LAST_CLUSTER;
+        if (v == 0xFF7) return DEFECTIVE_CLUSTER;
+        return v;
+    }
+    if (v >= 0xFFF8) return LAST_CLUSTER;
+    return v;
+}
+
+/* Loads the table from the FAT copy that starts at `first`. */
+static ERR_CODE load_fat(udword drv_no, udword first, ubyte* buf) {
+    udword fs = s_smInfo[drv_no].pbr.file_sys_type;
+    udword count = s_fatTableIndexCount[drv_no];
+    uword* fat = s_fat[drv_no];
+    udword index = 0;
+    udword pending = 0, have = 0; /* FAT12: bytes carried across sectors */
+    ubyte carry[3];
+    for (udword s = 0; s < s_fat1Sectors[drv_no] && index < count; s++) {
+        ERR_CODE err = smlReadSector(drv_no, first + s, 0, buf, FAT_SECTOR);
+        if (err != SM_OK && err != ERR_ECC_CORRECTABLE) return fs == FS_FAT12 ? ERR_INTERNAL : err;
+        for (udword i = 0; i < FAT_SECTOR && index < count; i++) {
+            if (fs == FS_FAT16) {
+                if ((i & 1) == 0) continue;
+                fat[index++] = (uword)(buf[i - 1] | buf[i] << 8);
+                continue;
+            }
+            carry[have++] = buf[i];
+            if (have < 3) continue;
+            have = 0;
+            fat[index++] = (uword)(carry[0] | (carry[1] & 0x0F) << 8);
+            if (index < count) fat[index++] = (uword)(carry[2] << 4 | carry[1] >> 4);
+        }
+    }
+    (void)pending;
+    while (index < count) fat[index++] = 0;
+    for (udword c = 2; c < count; c++) fat[c] = (uword)normalise_entry(fs, fat[c]);
+    return SM_OK;
+}
+
+static ERR_CODE fat_init(udword drv_no, ubyte* buf) {
+    ERR_CODE err = smlReadSector(drv_no, 0, 0, buf, FAT_SECTOR);
+    if (err == ERR_INVALID_BLOCK) return ERR_NOT_FORMATTED;
+    if (err != SM_OK && err != ERR_ECC_CORRECTABLE) return err;
+
+    sSM_INFO* info = &s_smInfo[drv_no];
+    decode_mbr(buf, &info->mbr);
+    const sDEV_INFO* dev = NULL;
+    err = smlGetDeviceInfo(drv_no, &dev);
+    if (err != SM_OK) return err;
+    udword lba = info->mbr.partition_entry[0].start_lba_sector;
+    if (info->mbr.signature != 0x55AA || lba >= dev->allS) return ERR_INVALID_MBR;
+
+    err = smlReadSector(drv_no, lba, 0, buf, FAT_SECTOR);
+    if (err == ERR_INVALID_BLOCK) return ERR_INVALID_PBR;
+    if (err != SM_OK && err != ERR_ECC_CORRECTABLE) return err;
+    decode_pbr(buf, &info->pbr);
+    err = check_pbr(&info->pbr);
+    if (err != SM_OK) return err;
+
+    if (s_fat[drv_no] != NULL) SM_FREE(s_fat[drv_no]);
+    s_fat[drv_no] = NULL;
+    compute_geometry(drv_no);
+    s_fat[drv_no] = (uword*)SM_MALLOC(s_fatTableIndexCount[drv_no] * sizeof(uword));
+    if (s_fat[drv_no] == NULL) {
+        s_fatTableIndexCount[drv_no] = 0;
+        return ERR_INTERNAL;
+    }
+
+    udword copy;
+    for (copy = 0; copy < info->pbr.bpb.fat_num; copy++) {
+        err = smlReadSector(drv_no, s_fat1StartSector[drv_no] + copy * s_fat1Sectors[drv_no], 0, buf, FAT_SECTOR);
+        if (err != SM_OK && err != ERR_ECC_CORRECTABLE) return ERR_INTERNAL;
+        if (buf[0] == 0xF8 && buf[1] == 0xFF && buf[2] == 0xFF) break;
+    }
+    if (copy == info->pbr.bpb.fat_num) return ERR_INVALID_FAT;
+    err = load_fat(drv_no, s_fat1StartSector[drv_no] + copy * s_fat1Sectors[drv_no], buf);
+    if (err != SM_OK) return err;
+
+    s_cacheSize[drv_no] = 512;
+    s_fatFlag[drv_no] = FAT_INITIALIZED;
+    return SM_OK;
+}
+
+ERR_CODE sm_FATInit(udword drv_no) {
+    s_fatFlag[drv_no] = FAT_NOT_INITIALIZED;
+    sm_ReleaseAllOpened(drv_no);
+    ubyte* buf = smbAllocBuf();
+    if (buf == NULL) return ERR_OUT_OF_MEMORY;
+    ERR_CODE err = fat_init(drv_no, buf);
+    smbFreeBuf(buf);
+    if (err != SM_OK && s_fat[drv_no] != NULL) {
+        /* A half-loaded table must never be taken for a mounted one. */
+        SM_FREE(s_fat[drv_no]);
+        s_fat[drv_no] = NULL;
+        s_fatTableIndexCount[drv_no] = 0;
+    }
+    return err;
+}
+
+ERR_CODE sm_PreFAT(udword drv_no) {
+    if (drv_no >= MAX_DRIVE) return ERR_INVALID_PARAM;
+    if (s_fatFlag[drv_no] == FAT_INITIALIZED) return SM_OK;
+    ERR_CODE err = sm_FATInit(drv_no);
+    if (err == ERR_INVALID_MBR || err == ERR_INVALID_PBR || err == ERR_INVALID_FAT) return ERR_NOT_FORMATTED;
+    return err;
+}
+
+/* ---- FAT write-back ------------------------------------------------------ */
+
+/* Encodes FAT sector `s` of the table into buf (512 bytes). */
+static void encode_fat_sector(udword drv_no, udword s, ubyte* buf) {
+    udword fs = s_smInfo[drv_no].pbr.file_sys_type;
+    sm_memset(buf, 0, FAT_SECTOR);
+    if (fs == FS_FAT16) {
+        for (udword i = 0; i < FAT_SECTOR / 2; i++) {
+            udword v = sm_GetFAT(drv_no, s * 256 + i);
+            buf[2 * i] = (ubyte)v;
+            buf[2 * i + 1] = (ubyte)(v >> 8);
+        }
+        return;
+    }
+    /* FAT12: byte k of the stream belongs to the pair k / 3. */
+    for (udword i = 0; i < FAT_SECTOR; i++) {
+        udword k = s * FAT_SECTOR + i;
+        udword pair = k / 3;
+        udword a = sm_GetFAT(drv_no, 2 * pair) & 0xFFF;
+        udword b = sm_GetFAT(drv_no, 2 * pair + 1) & 0xFFF;
+        switch (k % 3) {
+        case 0: buf[i] = (ubyte)a; break;
+        case 1: buf[i] = (ubyte)((a >> 8) | (b & 0x0F) << 4); break;
+        default: buf[i] = (ubyte)(b >> 4); break;
+        }
+    }
+}
+
+/* Writes `count` bytes of the FAT image from card sector `start` on, split
+   at logical-block boundaries. */
+static ERR_CODE write_sectors(udword drv_no, udword start, const ubyte* image, udword count) {
+    udword spb = block_sectors(drv_no);
+    if (spb == 0) return ERR_INTERNAL;
+    udword block_bytes = spb * FAT_SECTOR;
+    udword pos = 0;
+    while (pos < count) {
+        udword byte_addr = start * FAT_SECTOR + pos;
+        udword block = byte_addr / block_bytes;
+        udword offset = byte_addr % block_bytes;
+        udword n = block_bytes - offset;
+        if (n > count - pos) n = count - pos;
+        ERR_CODE err = smcUpdateBlock(drv_no, block, offset, image + pos, n);
+        if (err != SM_OK) return err;
+        pos += n;
+    }
+    return SM_OK;
+}
+
+ERR_CODE sm_FATUpdate(udword drv_no) {
+    if (bNoFATUpdate[drv_no]) return SM_OK;
+    if (s_fat[drv_no] == NULL) return ERR_INTERNAL;
+    udword fats = s_smInfo[drv_no].pbr.bpb.fat_num;
+    udword copy_bytes = s_fat1Sectors[drv_no] * FAT_SECTOR;
+    ubyte* image = (ubyte*)SM_MALLOC(fats * copy_bytes);
+    if (image == NULL) return ERR_OUT_OF_MEMORY;
+    ubyte* buf = smbAllocBuf();
+    if (buf == NULL) {
+        SM_FREE(image);
+        return ERR_OUT_OF_MEMORY;
+    }
+    for (udword s = 0; s < s_fat1Sectors[drv_no]; s++) {
+        encode_fat_sector(drv_no, s, buf);
+        if (s == 0) {
+            /* The media and end marks of entries 0 and 1. */
+            buf[0] = 0xF8;
+            buf[1] = 0xFF;
+            buf[2] = 0xFF;
+            if (s_smInfo[drv_no].pbr.file_sys_type == FS_FAT16) buf[3] = 0xFF;
+        }
+        for (udword c = 0; c < fats; c++) sm_memcpy(image + c * copy_bytes + s * FAT_SECTOR, buf, FAT_SECTOR);
+    }
+    smbFreeBuf(buf);
+    ERR_CODE err = write_sectors(drv_no, s_fat1StartSector[drv_no], image, fats * copy_bytes);
+    SM_FREE(image);
+    return err;
+}
+
+/* ---- Block update: the only way the file system writes the card ---------- */
+
+static ERR_CODE program_in_place(udword drv_no, udword block, udword offset, const ubyte* p_buf, udword count,
+                                 ubyte* sec) {
+    udword first = offset / FAT_SECTOR, last = (offset + count - 1) / FAT_SECTOR;
+    for (udword s = first; s <= last; s++) {
+        udword sec_start = s * FAT_SECTOR;
+        sm_memset(sec, 0xFF, FAT_SECTOR);
+        udword from = offset > sec_start ? offset - sec_start : 0;
+        udword to = offset + count < sec_start + FAT_SECTOR ? offset + count - sec_start : FAT_SECTOR;
+        sm_memcpy(sec + from, p_buf + (sec_start + from - offset), to - from);
+        ERR_CODE err = smlWriteBlock(drv_no, block, sec_start, sec, FAT_SECTOR);
+        if (err != SM_OK) return err;
+    }
+    return SM_OK;
+}
+
+/* Moves the block to a fresh physical block: every sector is rebuilt from
+   the previous block (or 0xFF) with the new bytes laid over it, so the new
+   block is complete before the previous one is erased. A sector that reads
+   back with an ECC error is carried over as read, and the copy goes on, so
+   the other sectors of the block are not lost; the error is reported after
+   the block is settled. A program error that the block layer could not
+   absorb stops the copy and keeps the previous physical block on the card
+   (not discarded), so its data survive for the next table build. */
+static ERR_CODE rewrite_block(udword drv_no, udword block, udword offset, const ubyte* p_buf, udword count,
+                              ubyte* sec, udword spb) {
+    udword prev = 0;
+    ERR_CODE err = smlGetNewSpecifiedBlock(drv_no, block, &prev);
+    if (err != SM_OK) return err;
+    ERR_CODE read_err = SM_OK;
+    for (udword s = 0; s < spb; s++) {
+        udword sec_start = s * FAT_SECTOR;
+        if (prev != 0 && !smlIsPhysSectorErased(drv_no, prev, s)) {
+            ERR_CODE r = smlReadPhysBlock(drv_no, prev, sec_start, sec, FAT_SECTOR);
+            if (r != SM_OK && r != ERR_ECC_CORRECTABLE && read_err == SM_OK) read_err = r;
+        } else {
+            sm_memset(sec, 0xFF, FAT_SECTOR);
+        }
+        if (offset < sec_start + FAT_SECTOR && offset + count > sec_start) {
+            udword from = offset > sec_start ? offset - sec_start : 0;
+            udword to = offset + count < sec_start + FAT_SECTOR ? offset + count - sec_start : FAT_SECTOR;
+            sm_memcpy(sec + from, p_buf + (sec_start + from - offset), to - from);
+        }
+        err = smlWriteBlock(drv_no, block, sec_start, sec, FAT_SECTOR);
+        if (err != SM_OK) return err;
+    }
+    if (prev != 0) err = smlDiscardPhysBlock(drv_no, prev);
+    return read_err != SM_OK ? read_err : err;
+}
+
+ERR_CODE smcUpdateBlock(udword drv_no, udword block, udword offset, const ubyte* p_buf, udword count) {
+    if (count == 0) return SM_OK;
+    udword spb = block_sectors(drv_no);
+    if (spb == 0 || offset + count > spb * FAT_SECTOR) return ERR_INTERNAL;
+    ubyte* sec = smbAllocBuf();
+    if (sec == NULL) return ERR_OUT_OF_MEMORY;
+    ERR_CODE err;
+    if (smlIsSpaceAvailable(drv_no, block, offset, count)) err = program_in_place(drv_no, block, offset, p_buf, count, sec);
+    else err = rewrite_block(drv_no, block, offset, p_buf, count, sec, spb);
+    smbFreeBuf(sec);
+    return err;
+}
+
+/* ---- Cluster transfers --------------------------------------------------- */
+
+/* First byte address of a cluster on the card; cluster 0 is the root. */
+static ERR_CODE cluster_address(udword drv_no, udword cluster_no, udword offset, udword size, udword* p_addr) {
+    if (cluster_no == 0) {
+        if (offset + size > sm_RootBytes(drv_no) || offset + size < offset) return ERR_INTERNAL;
+        *p_addr = s_rootStartSector[drv_no] * FAT_SECTOR + offset;
+        return SM_OK;
+    }
+    if (!sm_IsDataCluster(drv_no, cluster_no)) return ERR_INCORRECT_FAT;
+    if (offset + size > sm_ClusterBytes(drv_no) || offset + size < offset) return ERR_INTERNAL;
+    udword spc = s_smInfo[drv_no].pbr.bpb.sectors_per_cluster;
+    *p_addr = (s_clusterStartSector[drv_no] + (cluster_no - 2) * spc) * FAT_SECTOR + offset;
+    return SM_OK;
+}
+
+typedef ERR_CODE (*block_op)(udword drv_no, udword block, udword offset, ubyte* p_buf, udword count);
+
+static ERR_CODE read_op(udword drv_no, udword block, udword offset, ubyte* p_buf, udword count) {
+    ERR_CODE err = smlReadBlock(drv_no, block, offset, p_buf, count);
+    return err == ERR_ECC_CORRECTABLE ? SM_OK : err;
+}
+
+static ERR_CODE write_op(udword drv_no, udword block, udword offset, ubyte* p_buf, udword count) {
+    return smcUpdateBlock(drv_no, block, offset, p_buf, count);
+}
+
+/* Splits a byte range at logical-block boundaries. */
+static ERR_CODE transfer(udword drv_no, udword cluster_no, udword offset, ubyte* p_buf, udword size, block_op op) {
+    if (size == 0) return SM_OK;
+    udword addr;
+    ERR_CODE err = cluster_address(drv_no, cluster_no, offset, size, &addr);
+    if (err != SM_OK) return err;
+    udword spb = block_sectors(drv_no);
+    if (spb == 0) return ERR_INTERNAL;
+    udword block_bytes = spb * FAT_SECTOR;
+    while (size > 0) {
+        udword block = addr / block_bytes, in_block = addr % block_bytes;
+        udword n = block_bytes - in_block;
+        if (n > size) n = size;
+        err = op(drv_no, block, in_block, p_buf, n);
+        if (err != SM_OK) return err;
+        addr += n;
+        p_buf += n;
+        size -= n;
+    }
+    return SM_OK;
+}
+
+ERR_CODE smcReadCluster(udword drv_no, udword cluster_no, udword offset, ubyte* p_buf, udword size) {
+    return transfer(drv_no, cluster_no, offset, p_buf, size, read_op);
+}
+
+ERR_CODE smcWriteCluster(udword drv_no, udword cluster_no, udword offset, const ubyte* p_buf, udword size) {
+    /* The write path never stores through p_buf. */
+    return transfer(drv_no, cluster_no, offset, (ubyte*)p_buf, size, write_op);
+}
+
+ERR_CODE smcSetCluster(udword drv_no, udword cluster_no, ubyte val) {
+    if (cluster_no == 0) return ERR_INTERNAL;
+    udword bytes = sm_ClusterBytes(drv_no);
+    ubyte* buf = (ubyte*)SM_MALLOC(bytes);
+    if (buf == NULL) return ERR_OUT_OF_MEMORY;
+    sm_memset(buf, val, bytes);
+    ERR_CODE err = smcWriteCluster(drv_no, cluster_no, 0, buf, bytes);
+    SM_FREE(buf);
+    return err;
+}
+
+ERR_CODE smcAllocCluster(udword drv_no, udword* p_cluster) {
+    const sBPB* b = &s_smInfo[drv_no].pbr.bpb;
+    if (b->sectors_per_cluster == 0) return ERR_NO_EMPTY_CLUSTER;
+    udword limit = b->total_sectors / b->sectors_per_cluster;
+    if (limit > s_fatTableIndexCount[drv_no]) limit = s_fatTableIndexCount[drv_no];
+    for (udword c = 2; c < limit; c++) {
+        if (sm_GetFAT(drv_no, c) == UNUSED_CLUSTER) {
+            *p_cluster = c;
+            return SM_OK;
+        }
+    }
+    return ERR_NO_EMPTY_CLUSTER;
+}

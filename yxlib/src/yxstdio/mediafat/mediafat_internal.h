@@ -1,0 +1,165 @@
+/* Internals of the card file system (mediafat): the mounted volume, the
+ * in-memory FAT, directory entries and open-file records, shared by the
+ * files of this folder. */
+#ifndef MEDIAFAT_INTERNAL_H
+#define MEDIAFAT_INTERNAL_H
+
+#include <stdint.h>
+
+#include "yxstdio.h"
+#include "yxstdio/media_internal.h"
+
+YX_BEGIN_C
+
+/* Paths are C strings; the port helpers work on bytes. */
+static inline udword sm_cstrlen(const char* s) { return sm_strlen((const ubyte*)s); }
+static inline void sm_cstrcpy(char* d, const char* s) { sm_strcpy((ubyte*)d, (const ubyte*)s); }
+
+#define FAT_NOT_INITIALIZED 0
+#define FAT_INITIALIZED 10
+
+#define DIR_ENTRY_SIZE 32
+#define FAT_SECTOR 512
+
+/* sm_CheckPath modes. */
+#define PATH_FULL 0
+#define PATH_EXCEPT_LAST 1
+
+/* sm_FindEntryInDirectory modes. */
+#define FIND_FILE_NAME 0
+#define FIND_CLUSTER 1
+#define FIND_FILE_INDEX 2
+#define FIND_SUBDIR_INDEX 3
+#define FIND_UNUSED 4
+#define FIND_DELETED 5
+#define FIND_PREVIOUS 6
+#define FIND_FILE_FAT_NAME 7
+#define FIND_NEXT 8
+
+#define ENTRY_DELETED 0xE5
+#define ATTRIB_LONG_NAME 0x0F
+
+/* Open-file record. */
+typedef struct tagsCACHE {
+    udword f_ptr;
+    udword count;
+    ubyte* p_buf;
+} sCACHE;
+
+typedef struct tagsOPENED_LIST {
+    struct tagsOPENED_LIST* prev;
+    struct tagsOPENED_LIST* next;
+    udword cluster;
+    F_HANDLE h_parent;
+    udword f_ptr;
+    udword cur_cluster;
+    udword old_cur_cluster;
+    udword size;
+    udword mode;
+    udword id;
+    sCACHE cache;
+} sOPENED_LIST;
+
+/* At most the head and ten more records per drive. */
+#define MAX_OPENED_RECORDS (MAX_OPENED_FILE_NUM + 1)
+
+/* ---- Volume state (fat_volume.cpp) -------------------------------------- */
+
+extern char s_drvName[MAX_DRIVE][MAX_DRIVE_NAME_LEN + 1];
+extern sSM_INFO s_smInfo[MAX_DRIVE];
+extern udword s_fat1StartSector[MAX_DRIVE];
+extern udword s_fatTableIndexCount[MAX_DRIVE];
+extern udword s_fat1Sectors[MAX_DRIVE];
+extern udword s_rootStartSector[MAX_DRIVE];
+extern udword s_rootSectors[MAX_DRIVE];
+extern udword s_clusterStartSector[MAX_DRIVE];
+extern udword s_cacheSize[MAX_DRIVE];
+extern uword* s_fat[MAX_DRIVE];
+extern int s_fatFlag[MAX_DRIVE];
+extern int bNoFATUpdate[MAX_DRIVE];
+extern int bInnerNoFATUpdate[MAX_DRIVE];
+
+void sm_FATInitDefaultValue(void);
+/* Drops every pointer to storage memory without freeing it: the workbench
+   releases all of the stack's blocks at once right after. */
+void sm_FATForgetMemory(void);
+udword sm_GetDrvNo(const char* p_name);
+ERR_CODE sm_PreFAT(udword drv_no);
+ERR_CODE sm_FATInit(udword drv_no);
+ERR_CODE sm_FATUpdate(udword drv_no);
+int sm_InnerNoFATUpdate(udword drv_no);
+int sm_InnerFATUpdate(udword drv_no);
+ERR_CODE smcSetCluster(udword drv_no, udword cluster_no, ubyte val);
+ERR_CODE smcUpdateBlock(udword drv_no, udword block, udword offset, const ubyte* p_buf, udword count);
+
+/* FAT table access; out-of-range reads give 0, writes there do nothing. */
+udword sm_GetFAT(udword drv_no, udword cluster);
+void sm_SetFAT(udword drv_no, udword cluster, udword val);
+/* Bytes in one cluster; the root ("cluster 0") is its own size. */
+udword sm_ClusterBytes(udword drv_no);
+udword sm_RootBytes(udword drv_no);
+/* TRUE for a cluster number that may appear inside a chain. */
+int sm_IsDataCluster(udword drv_no, udword cluster);
+/* Frees a chain from its first cluster; ERR_INCORRECT_FAT when it runs into
+   a free entry or does not end. */
+ERR_CODE sm_FreeChain(udword drv_no, udword cluster);
+/* Number of data clusters (2 .. count + 1). */
+udword sm_DataClusterCount(udword drv_no);
+/* Current time from the port clock hook. */
+void sm_GetTime(sTIME* p_time);
+
+/* ---- Names and entries (fat_name.cpp) ----------------------------------- */
+
+int sm_ConvertToFATName(const char* p_name, ubyte* p_short_name);
+ERR_CODE sm_ExtractLastName(const char* p_name, char* p_last_name);
+/* Checks the form of a path after the drive ("yx:\a\b"); returns the
+   offset of the first component, or -1. */
+int sm_CheckPathForm(const char* p_path);
+/* Listing name from an 11-byte 8.3 form: "NAME.EXT" or "NAME". */
+void sm_FATNameToString(const ubyte* p_fat_name, char* p_out);
+void sm_EncodeEntry(ubyte* p_entry, const ubyte* p_fat_name, const sFILE_STAT* p_stat);
+void sm_DecodeEntry(const ubyte* p_entry, sFILE_STAT* p_stat);
+udword sm_EntryCluster(const ubyte* p_entry);
+udword sm_EntrySize(const ubyte* p_entry);
+void sm_SetEntryTime(ubyte* p_entry, const sTIME* p_time);
+
+/* ---- Directories (fat_dir.cpp) ------------------------------------------ */
+
+ERR_CODE sm_CheckPath(udword drv_no, const char* p_file_name, int check_mode, F_HANDLE* p_handle);
+ERR_CODE sm_FindEntryInDirectory(udword drv_no, int find_mode, F_HANDLE h_parent, uintptr_t var_par,
+                                 ubyte* p_info, udword* p_cluster, udword* p_offset);
+ERR_CODE sm_AddToDirEntry(udword drv_no, F_HANDLE h_dir, const char* long_name, const unsigned short* p_unicode_name,
+                          const sFILE_STAT* p_stat, int b_insert, udword cluster, udword offset);
+ERR_CODE sm_DeleteFromDirEntry(udword drv_no, F_HANDLE h_dir, const char* long_name);
+ERR_CODE sm_RemoveFile(udword drv_no, F_HANDLE h_dir, const char* p_name);
+ERR_CODE sm_RemoveFirstBottommostDir(udword drv_no, F_HANDLE h_dir);
+/* Resolves a path into the parent directory and the last name. */
+ERR_CODE sm_ResolveParent(udword drv_no, const char* p_path, F_HANDLE* p_parent, char* p_last);
+/* Free 8.3 form of name in h_dir (numeric tails for shortened names). */
+ERR_CODE sm_MakeUniqueName(udword drv_no, F_HANDLE h_dir, const char* name, ubyte* fat_name);
+/* Deletes the entry found at (cluster, offset) and its long-name entries. */
+ERR_CODE sm_DeleteEntryAt(udword drv, F_HANDLE h_dir, udword cluster, udword offset, const ubyte* p_entry);
+ERR_CODE sm_DeleteLongNamesBefore(udword drv, F_HANDLE h_dir, udword cluster, udword offset);
+/* Writes a prepared entry into a free slot of h_dir; gives its place. */
+ERR_CODE sm_AddRawEntry(udword drv, F_HANDLE h_dir, const ubyte* p_entry, udword* p_cluster, udword* p_offset);
+/* Drive of a path, mounted on demand. */
+ERR_CODE sm_EnterDrive(const char* p_path, udword* p_drv);
+/* The stored name of an entry with the 0x05 escape undone. */
+void sm_EntryName(const ubyte* p_entry, ubyte* p_name11);
+/* TRUE when directory h is ancestor or lies below it. */
+int sm_IsInsideDir(udword drv, F_HANDLE h, F_HANDLE ancestor);
+/* Writes one 32-byte entry at (cluster, offset). */
+ERR_CODE sm_WriteEntry(udword drv_no, udword cluster, udword offset, const ubyte* p_entry);
+
+/* ---- Open files (fat_file.cpp) ------------------------------------------ */
+
+extern sOPENED_LIST* s_openedFile[MAX_DRIVE];
+void sm_ReleaseAllOpened(udword drv_no);
+/* TRUE when any record of the drive has this first cluster. */
+int sm_IsFileOpened(udword drv_no, udword cluster);
+/* After a move: records of that file now live in another directory. */
+void sm_SetOpenedParent(udword drv_no, udword cluster, F_HANDLE h_parent);
+
+YX_END_C
+
+#endif
