@@ -1,0 +1,24 @@
+// Subcommands of "assetbench card": each cli_card*.cpp file registers its
+// rows with AB_REGISTER_CARD_SUBCOMMAND, so a subcommand is added without
+// touching the dispatcher.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+
+namespace ab {
+
+struct CardSubcommand {
+    const char* name;  // word after "card"
+    int (*run)(const std::vector<std::string>& args);  // gets the words after the name
+};
+
+bool register_card_subcommand(const CardSubcommand& sub);
+const std::vector<CardSubcommand>& card_subcommands();
+
+}  // namespace ab
+
+#define AB_REGISTER_CARD_SUBCOMMAND(name, fn) \
+    static const bool AB_CONCAT(ab_card_registered_, __LINE__) = ::ab::register_card_subcommand({name, fn})

@@ -1,0 +1,107 @@
+// Card slot of the host port: the thirteen card port routines over the
+// flash emulation. The routines keep the latch and chip-enable lines and
+// route each byte on the bus to the emulation as a command, an address or
+// data, as the chip would take it.
+#include "host_card.h"
+
+#include "yxhost.h"
+#include "yxsmc.h"
+#include "yxstdio/media_internal.h"
+
+namespace {
+
+struct Lines {
+    bool cle = false;
+    bool ale = false;
+    bool chip = false;
+    bool write_protect = false;
+};
+
+Lines s_lines;
+bool s_present = false;
+
+// Addresses are decoded by the geometry of the chip the header names.
+void set_geometry_from_header() {
+    unsigned char id[2];
+    yxsmc_header_id(id);
+    udword di = 0;
+    if (sm_LookupDevice(id[0], id[1], nullptr, &di) != SM_OK) return;
+    const sDEV_INFO& info = s_devInfo[di];
+    yxsmc_set_geometry(info.szP, info.PpB, di >= DI_64M);
+}
+
+void card_write(ubyte data) {
+    if (!s_present || !s_lines.chip) return;
+    if (s_lines.cle)
+        yxsmc_command(data);
+    else if (s_lines.ale)
+        yxsmc_address(data);
+    else
+        yxsmc_write(data);
+}
+
+ubyte card_read() {
+    if (!s_present || !s_lines.chip) return 0xFF;
+    return yxsmc_read();
+}
+
+// The emulated chip is always ready; the wait is a firmware call and so an
+// interrupt point of the machine.
+void card_busy() {
+    yxhost_irq_point();
+}
+
+void card_nothing() {}
+void ale_on(int) { s_lines.ale = true; }
+void ale_off(int) { s_lines.ale = false; }
+void cle_on(int) { s_lines.cle = true; }
+void cle_off(int) { s_lines.cle = false; }
+void chip_on(int) { s_lines.chip = true; }
+void chip_off(int) { s_lines.chip = false; }
+void wp_off() { s_lines.write_protect = false; }
+void wp_on() { s_lines.write_protect = true; }
+
+template <typename Fn>
+yxhost_card_fn slot(Fn fn) {
+    return reinterpret_cast<yxhost_card_fn>(fn);
+}
+
+}  // namespace
+
+extern "C" {
+
+int yxhost_card_insert(const char* path) {
+    yxhost_card_eject();
+    if (yxsmc_open(path) != 0) return -1;
+    set_geometry_from_header();
+    s_lines = Lines();
+    s_present = true;
+    return 0;
+}
+
+void yxhost_card_eject(void) {
+    if (s_present) yxsmc_close();
+    s_present = false;
+}
+
+int yxhost_card_present(void) {
+    return s_present ? 1 : 0;
+}
+
+void yxhost_card_routines(yxhost_card_fn table[YXHOST_CARD_ROUTINES]) {
+    table[0] = slot(card_write);
+    table[1] = slot(card_read);
+    table[2] = slot(card_busy);
+    table[3] = slot(card_nothing);
+    table[4] = slot(card_nothing);
+    table[5] = slot(ale_on);
+    table[6] = slot(ale_off);
+    table[7] = slot(cle_on);
+    table[8] = slot(cle_off);
+    table[9] = slot(chip_on);
+    table[10] = slot(chip_off);
+    table[11] = slot(wp_off);
+    table[12] = slot(wp_on);
+}
+
+}  // extern "C"

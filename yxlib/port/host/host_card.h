@@ -1,0 +1,30 @@
+// The card slot of the host port: a card in the console is a virtual card
+// image driven by the flash emulation, reached through the thirteen card
+// port hooks.
+#ifndef HOST_CARD_H
+#define HOST_CARD_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Puts the card image at `path` into the slot (taking out any card that
+// was in it). 0 on success, -1 when the image cannot be opened.
+int yxhost_card_insert(const char* path);
+// Takes the card out of the slot (the image is closed).
+void yxhost_card_eject(void);
+// 1 while a card is in the slot.
+int yxhost_card_present(void);
+
+// The card I/O routines in the firmware's table order: write byte, read
+// byte, busy wait, read enable, read disable, ALE on/off, CLE on/off, chip
+// enable/disable, write protect off/on. Each slot is cast to its hook type.
+typedef void (*yxhost_card_fn)(void);
+#define YXHOST_CARD_ROUTINES 13
+void yxhost_card_routines(yxhost_card_fn table[YXHOST_CARD_ROUTINES]);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,9 @@
+# Flash emulation of virtual card images: used by the host port (a card in
+# the console is an image file) and by the PC tools.
+add_library(yxsmc STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/smc_flash.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/smc_heap.cpp)
+yx_warnings(yxsmc)
+target_include_directories(yxsmc PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(yxhost PUBLIC yxsmc)
+target_include_directories(yxhost PRIVATE ${CMAKE_CURRENT_LIST_DIR})

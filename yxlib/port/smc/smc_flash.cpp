@@ -1,0 +1,401 @@
+// Flash emulation over a memory-mapped card image: command decoding,
+// address cycles, page reads, buffered page programs, block erase, and the
+// test fault model.
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "yxsmc.h"
+
+namespace {
+
+constexpr unsigned char CMD_READ1 = 0x00;
+constexpr unsigned char CMD_READ1_1 = 0x01;
+constexpr unsigned char CMD_READ2 = 0x50;
+constexpr unsigned char CMD_SEQ_IN = 0x80;
+constexpr unsigned char CMD_PROGRAM = 0x10;
+constexpr unsigned char CMD_ERASE = 0x60;
+constexpr unsigned char CMD_ERASE_CFM = 0xD0;
+constexpr unsigned char CMD_STATUS = 0x70;
+constexpr unsigned char CMD_READ_ID = 0x90;
+constexpr unsigned char CMD_RESET = 0xFF;
+
+constexpr unsigned char STATUS_READY = 0x40;
+constexpr unsigned char STATUS_FAIL = 0x01;
+constexpr unsigned MAX_STRIDE = 528;
+constexpr int MAX_FAIL_BLOCKS = 16;
+
+struct Image {
+    int fd = -1;
+    unsigned char* map = nullptr;
+    size_t size = 0;
+    bool writable = false;
+};
+
+struct Chip {
+    unsigned page_size = 512;
+    unsigned stride = 528;
+    unsigned pages_per_block = 32;
+    int four_cycles = 0;
+    unsigned char cmd = CMD_RESET;
+    unsigned char addr[4] = {};
+    int addr_count = 0;
+    unsigned long page = 0;
+    unsigned long column = 0;
+    unsigned long erase_page = 0;
+    unsigned char status = STATUS_READY;
+    unsigned id_index = 0;
+    // The page being loaded for a program: it lands at the confirm.
+    unsigned char prog[MAX_STRIDE];
+    bool prog_loaded = false;
+};
+
+struct Faults {
+    unsigned long ops = 0;
+    unsigned long fail_at = 0;
+    unsigned long fail_blocks[MAX_FAIL_BLOCKS];
+    int fail_block_count = 0;
+    size_t flip_offset = 0;
+    int flip_bit = -1;
+    unsigned long cut_after = 0;
+    int tear = 0;
+    bool power_lost = false;
+};
+
+Image s_img;
+Chip s_chip;
+Faults s_faults;
+
+bool in_image(size_t offset, size_t count) {
+    return offset <= s_img.size && count <= s_img.size - offset;
+}
+
+// A program or erase may only change bytes of a writable image.
+bool writable_range(size_t offset, size_t count) {
+    return s_img.writable && in_image(offset, count);
+}
+
+size_t page_offset(unsigned long page) {
+    return YXSMC_HEADER_SIZE + (size_t)page * s_chip.stride;
+}
+
+int address_cycles() {
+    int n = (s_chip.cmd == CMD_ERASE) ? 2 : 3;
+    return n + (s_chip.four_cycles ? 1 : 0);
+}
+
+bool takes_address() {
+    switch (s_chip.cmd) {
+    case CMD_READ1:
+    case CMD_READ1_1:
+    case CMD_READ2:
+    case CMD_SEQ_IN:
+    case CMD_ERASE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void decode_address() {
+    const unsigned long a0 = s_chip.addr[0], a1 = s_chip.addr[1], a2 = s_chip.addr[2], a3 = s_chip.addr[3];
+    if (s_chip.cmd == CMD_ERASE) {
+        s_chip.erase_page = a0 | a1 << 8 | (s_chip.four_cycles ? a2 << 16 : 0);
+        s_chip.page = s_chip.erase_page;
+        s_chip.column = 0;
+        return;
+    }
+    s_chip.page = a1 | a2 << 8 | (s_chip.four_cycles ? a3 << 16 : 0);
+    s_chip.column = a0;
+    if (s_chip.cmd == CMD_READ1_1) s_chip.column += 256;
+    // A redundant-area read addresses only the redundant bytes, as on the chip.
+    if (s_chip.cmd == CMD_READ2) s_chip.column = s_chip.page_size + (a0 & (s_chip.stride - s_chip.page_size - 1));
+    if (s_chip.cmd == CMD_SEQ_IN) {
+        const size_t off = page_offset(s_chip.page);
+        if (in_image(off, s_chip.stride))
+            memcpy(s_chip.prog, s_img.map + off, s_chip.stride);
+        else
+            memset(s_chip.prog, 0xFF, s_chip.stride);
+        s_chip.prog_loaded = true;
+    }
+}
+
+bool block_fails(unsigned long page) {
+    const unsigned long block = page / s_chip.pages_per_block;
+    for (int i = 0; i < s_faults.fail_block_count; i++)
+        if (s_faults.fail_blocks[i] == block) return true;
+    return false;
+}
+
+// Counts one program or erase and tells how it ends under the fault model.
+enum class Outcome { Done, Failed, Torn, Dropped };
+
+Outcome next_operation(unsigned long page) {
+    const unsigned long n = ++s_faults.ops;
+    if (s_faults.power_lost) return Outcome::Dropped;
+    if (s_faults.cut_after && n > s_faults.cut_after) {
+        s_faults.power_lost = true;
+        return s_faults.tear ? Outcome::Torn : Outcome::Dropped;
+    }
+    if (s_faults.fail_at && n == s_faults.fail_at) return Outcome::Failed;
+    if (block_fails(page)) return Outcome::Failed;
+    return Outcome::Done;
+}
+
+void program_page() {
+    if (!s_chip.prog_loaded) {
+        s_chip.status = STATUS_READY | STATUS_FAIL;
+        return;
+    }
+    s_chip.prog_loaded = false;
+    const size_t off = page_offset(s_chip.page);
+    if (!writable_range(off, s_chip.stride)) {
+        s_chip.status = STATUS_READY | STATUS_FAIL;
+        return;
+    }
+    s_chip.status = STATUS_READY;
+    switch (next_operation(s_chip.page)) {
+    case Outcome::Done:
+        memcpy(s_img.map + off, s_chip.prog, s_chip.stride);
+        break;
+    case Outcome::Failed:
+        s_chip.status = STATUS_READY | STATUS_FAIL;
+        break;
+    case Outcome::Torn:
+        memcpy(s_img.map + off, s_chip.prog, s_chip.stride / 2);
+        break;
+    case Outcome::Dropped:
+        break;
+    }
+}
+
+void erase_block() {
+    const unsigned long first = s_chip.erase_page;
+    const size_t off = page_offset(first);
+    const size_t bytes = (size_t)s_chip.pages_per_block * s_chip.stride;
+    s_chip.column = 0;
+    s_chip.page = first + 1;
+    if (!writable_range(off, bytes)) {
+        s_chip.status = STATUS_READY | STATUS_FAIL;
+        return;
+    }
+    s_chip.status = STATUS_READY;
+    switch (next_operation(first)) {
+    case Outcome::Done:
+        memset(s_img.map + off, 0xFF, bytes);
+        break;
+    case Outcome::Failed:
+        s_chip.status = STATUS_READY | STATUS_FAIL;
+        break;
+    case Outcome::Torn:
+        memset(s_img.map + off, 0xFF, (size_t)(s_chip.pages_per_block / 2) * s_chip.stride);
+        break;
+    case Outcome::Dropped:
+        break;
+    }
+}
+
+unsigned char image_byte(size_t offset) {
+    if (offset >= s_img.size) return 0x00;
+    unsigned char b = s_img.map[offset];
+    if (s_faults.flip_bit >= 0 && offset == s_faults.flip_offset) b ^= (unsigned char)(1u << s_faults.flip_bit);
+    return b;
+}
+
+}  // namespace
+
+extern "C" {
+
+namespace {
+
+int open_image(const char* path, bool writable) {
+    yxsmc_close();
+    const int fd = ::open(path, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = errno ? errno : EINVAL;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    unsigned char* map = nullptr;
+    if (st.st_size > 0) {
+        const int prot = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+        void* m = mmap(nullptr, (size_t)st.st_size, prot, MAP_SHARED, fd, 0);
+        if (m == MAP_FAILED) {
+            const int e = errno;
+            ::close(fd);
+            errno = e;
+            return -1;
+        }
+        map = static_cast<unsigned char*>(m);
+    }
+    s_img.fd = fd;
+    s_img.map = map;
+    s_img.size = (size_t)st.st_size;
+    s_img.writable = writable;
+    s_chip = Chip();
+    yxsmc_fault_reset();
+    return 0;
+}
+
+}  // namespace
+
+int yxsmc_open(const char* path) {
+    return open_image(path, true);
+}
+
+int yxsmc_open_readonly(const char* path) {
+    return open_image(path, false);
+}
+
+void yxsmc_close(void) {
+    yxsmc_reset();
+    yxsmc_free_all();
+    if (s_img.map) {
+        if (s_img.writable) msync(s_img.map, s_img.size, MS_SYNC);
+        munmap(s_img.map, s_img.size);
+    }
+    if (s_img.fd >= 0) ::close(s_img.fd);
+    s_img = Image();
+}
+
+int yxsmc_is_open(void) {
+    return s_img.fd >= 0;
+}
+
+size_t yxsmc_image_size(void) {
+    return s_img.size;
+}
+
+void yxsmc_reset(void) {
+    s_chip.addr_count = 0;
+    s_chip.prog_loaded = false;
+    s_chip.cmd = CMD_RESET;
+}
+
+void yxsmc_header_id(unsigned char* p_id) {
+    p_id[0] = s_img.size >= 2 ? s_img.map[0] : 0xFF;
+    p_id[1] = s_img.size >= 2 ? s_img.map[1] : 0xFF;
+}
+
+void yxsmc_set_geometry(unsigned page_size, unsigned pages_per_block, int four_cycles) {
+    s_chip.page_size = page_size == 256 ? 256 : 512;
+    s_chip.stride = yxsmc_page_stride(s_chip.page_size);
+    s_chip.pages_per_block = pages_per_block ? pages_per_block : 1;
+    s_chip.four_cycles = four_cycles ? 1 : 0;
+}
+
+unsigned yxsmc_page_stride(unsigned page_size) {
+    return page_size == 256 ? 264 : 528;
+}
+
+size_t yxsmc_page_offset(unsigned long page) {
+    return page_offset(page);
+}
+
+void yxsmc_command(unsigned char cmd) {
+    switch (cmd) {
+    case CMD_ERASE_CFM:
+        if (s_chip.cmd == CMD_ERASE) erase_block();
+        s_chip.cmd = cmd;
+        break;
+    case CMD_PROGRAM:
+        if (s_chip.cmd == CMD_SEQ_IN) program_page();
+        s_chip.cmd = cmd;
+        break;
+    case CMD_STATUS:
+        s_chip.cmd = cmd;
+        return;  // the status of the last program or erase stays readable
+    case CMD_READ_ID:
+        s_chip.id_index = 0;
+        s_chip.cmd = cmd;
+        break;
+    default:
+        s_chip.cmd = cmd;
+        break;
+    }
+    s_chip.addr_count = 0;
+    if (cmd != CMD_PROGRAM && cmd != CMD_ERASE_CFM) s_chip.status = STATUS_READY;
+}
+
+void yxsmc_address(unsigned char addr) {
+    if (!takes_address()) return;
+    if (s_chip.addr_count == 0) {
+        s_chip.page = 0;
+        s_chip.column = 0;
+        memset(s_chip.addr, 0, sizeof s_chip.addr);
+    }
+    s_chip.addr[s_chip.addr_count++] = addr;
+    if (s_chip.addr_count < address_cycles()) return;
+    s_chip.addr_count = 0;
+    decode_address();
+}
+
+void yxsmc_write(unsigned char data) {
+    if (s_chip.cmd != CMD_SEQ_IN || !s_chip.prog_loaded) return;
+    if (s_chip.column < s_chip.stride) s_chip.prog[s_chip.column] = data;
+    s_chip.column++;
+}
+
+unsigned char yxsmc_read(void) {
+    switch (s_chip.cmd) {
+    case CMD_READ1:
+    case CMD_READ1_1:
+    case CMD_READ2: {
+        // Sequential reads run on into the next page, as on the chip.
+        const unsigned char b = image_byte(page_offset(s_chip.page) + s_chip.column);
+        s_chip.column++;
+        return b;
+    }
+    case CMD_STATUS:
+        return s_chip.status;
+    case CMD_SEQ_IN:
+        return 0;
+    case CMD_READ_ID: {
+        unsigned char id[2];
+        yxsmc_header_id(id);
+        const unsigned i = s_chip.id_index++;
+        return i < 2 ? id[i] : 0xFF;
+    }
+    default:
+        return 0xFF;
+    }
+}
+
+void yxsmc_fault_reset(void) {
+    s_faults = Faults();
+}
+
+void yxsmc_fault_fail_op(unsigned long n) {
+    s_faults.fail_at = n ? s_faults.ops + n : 0;
+}
+
+void yxsmc_fault_fail_block(unsigned long block) {
+    if (s_faults.fail_block_count < MAX_FAIL_BLOCKS) s_faults.fail_blocks[s_faults.fail_block_count++] = block;
+}
+
+void yxsmc_fault_flip_bit(size_t offset, int bit) {
+    s_faults.flip_offset = offset;
+    s_faults.flip_bit = (bit >= 0 && bit < 8) ? bit : -1;
+}
+
+void yxsmc_fault_power_cut(unsigned long n, int tear) {
+    s_faults.cut_after = n ? s_faults.ops + n : 0;
+    s_faults.tear = tear;
+    s_faults.power_lost = false;
+}
+
+int yxsmc_power_lost(void) {
+    return s_faults.power_lost ? 1 : 0;
+}
+
+unsigned long yxsmc_op_count(void) {
+    return s_faults.ops;
+}
+
+}  // extern "C"

@@ -1,0 +1,99 @@
+/* Flash emulation of a SmartMedia chip over a virtual card image (.smc).
+ *
+ * Image file: byte 0 maker code, byte 1 device code, zeros up to 1024, then
+ * the chip's pages in order, page p at 1024 + p * T with T = 264 on chips of
+ * 256-byte pages and 528 otherwise; each page holds its data bytes and then
+ * its redundant bytes. Erased bytes are 0xFF.
+ *
+ * The emulation takes the chip's command, address and data cycles one byte
+ * at a time. The open image is memory-mapped shared: a program lands in the
+ * file when its confirm command (0x10) arrives and an erase when its confirm
+ * (0xD0) arrives, both before the status can be read, so a process killed at
+ * any moment leaves the image as a card after a power cut at that moment.
+ *
+ * Reads beyond the end of a short image return 0x00, so a missing block
+ * reads with a bad status byte and is never used; programs and erases that
+ * reach beyond the end are dropped and report failure.
+ *
+ * One chip, one open image at a time. Not thread-safe.
+ */
+#ifndef YXSMC_H
+#define YXSMC_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define YXSMC_HEADER_SIZE 1024
+
+/* Opens an image for reading and writing (closing any open one). 0 on
+   success, -1 when the file cannot be opened or mapped (errno set). */
+int yxsmc_open(const char* path);
+/* Opens an image for reading only: every program and erase reports
+   failure and the file is never changed. */
+int yxsmc_open_readonly(const char* path);
+/* Closes the image: the address count returns to zero, every block of the
+   tracking allocator is released and the file is closed. */
+void yxsmc_close(void);
+int yxsmc_is_open(void);
+/* Bytes in the open image file (0 when none). */
+size_t yxsmc_image_size(void);
+
+/* Returns the address count to zero (no address in progress). */
+void yxsmc_reset(void);
+/* Maker and device code from the image header (0xFF, 0xFF when the image
+   is shorter than 2 bytes or none is open). */
+void yxsmc_header_id(unsigned char* p_id);
+/* Chip geometry, set when the chip has been identified: data bytes per page
+   (256 or 512), pages per block, and whether addresses take a fourth cycle. */
+void yxsmc_set_geometry(unsigned page_size, unsigned pages_per_block, int four_cycles);
+/* Bytes per page in the file (data plus redundant bytes) for a page size. */
+unsigned yxsmc_page_stride(unsigned page_size);
+/* File offset of page p under the current geometry. */
+size_t yxsmc_page_offset(unsigned long page);
+
+/* The chip-byte interface. */
+void yxsmc_command(unsigned char cmd);
+void yxsmc_address(unsigned char addr);
+void yxsmc_write(unsigned char data);
+unsigned char yxsmc_read(void);
+
+/* ---- Fault model (tests only; everything off after open or reset) ------- */
+
+/* Turns every fault off and restarts the operation count. */
+void yxsmc_fault_reset(void);
+/* The n-th program or erase from now (1 = the next) reports failure (status
+   bit 0) and leaves the flash unchanged. 0 turns it off. */
+void yxsmc_fault_fail_op(unsigned long n);
+/* Every program and erase inside physical block b reports failure and
+   leaves the flash unchanged (a worn-out block); up to 16 blocks. */
+void yxsmc_fault_fail_block(unsigned long block);
+/* Every read of the byte at file offset `offset` returns it with bit `bit`
+   inverted; the file is not changed. bit < 0 turns it off. */
+void yxsmc_fault_flip_bit(size_t offset, int bit);
+/* Power is cut after the n-th program or erase from now: later programs
+   and erases are dropped (and report success, as nobody is left to see
+   them). With `tear` set the operation during which the power fails is
+   left half done: the first half of a page's bytes, or the first half of a
+   block's pages. 0 turns it off. */
+void yxsmc_fault_power_cut(unsigned long n, int tear);
+int yxsmc_power_lost(void);
+/* Programs and erases since the last fault reset (dropped ones included). */
+unsigned long yxsmc_op_count(void);
+
+/* ---- Tracking allocator of the storage stack in the workbench ----------- */
+
+void* yxsmc_malloc(unsigned size);
+/* Releases one recorded block; a pointer that is not recorded is ignored. */
+void yxsmc_free(void* p);
+/* Releases every recorded block. */
+void yxsmc_free_all(void);
+size_t yxsmc_blocks_held(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

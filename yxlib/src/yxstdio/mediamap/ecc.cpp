@@ -1,0 +1,128 @@
+/* SmartMedia ECC: a Hamming code of 22 parity bits over each 256-byte half
+ * of a sector, stored inverted in three bytes, that repairs one flipped data
+ * bit and detects two.
+ *
+ * Line parity LP(2k+1) is the parity of every byte whose index has bit k
+ * set, LP(2k) of every byte whose index has it clear; the column parities
+ * CP0..CP5 cover bit groups of the XOR of all bytes. The encoder works on
+ * 64-bit words: the parities of index bits 3..7 come from folding the 32
+ * words pairwise, those of index bits 0..2 from byte masks of the last word.
+ */
+#include "yxstdio/media_internal.h"
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the word-wise ECC encoder assumes little-endian byte order"
+#endif
+
+YX_BEGIN_C
+
+typedef unsigned long long u64;
+
+static inline udword sm_parity64(u64 v) {
+    return (udword)__builtin_parityll(v);
+}
+
+static inline u64 sm_load64(const ubyte* p) {
+    u64 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+/* Bytes of a little-endian word whose index within the word has bit k set. */
+static const u64 s_byteMask[3] = {0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull,
+                                  0xFFFFFFFF00000000ull};
+
+ERR_CODE sm_ECCEncode(const ubyte* p_buf, ubyte* p_ecc) {
+    u64 w[32];
+    for (int i = 0; i < 32; i++) w[i] = sm_load64(p_buf + 8 * i);
+
+    /* Fold pairs: odd[m] collects the words whose word index has bit m set. */
+    u64 odd[5];
+    int n = 32;
+    for (int m = 0; m < 5; m++) {
+        u64 acc = 0;
+        for (int i = 0; i < n / 2; i++) {
+            acc ^= w[2 * i + 1];
+            w[i] = w[2 * i] ^ w[2 * i + 1];
+        }
+        odd[m] = acc;
+        n /= 2;
+    }
+    const u64 total = w[0];
+    const udword all = sm_parity64(total);
+
+    /* lp_odd bit k = LP(2k+1), lp_even bit k = LP(2k). */
+    udword lp_odd = 0;
+    for (int k = 0; k < 3; k++) lp_odd |= sm_parity64(total & s_byteMask[k]) << k;
+    for (int m = 0; m < 5; m++) lp_odd |= sm_parity64(odd[m]) << (m + 3);
+    const udword lp_even = all ? (~lp_odd & 0xFF) : lp_odd;
+
+    udword lp = 0; /* LP15..LP0 */
+    for (int k = 0; k < 8; k++) {
+        lp |= ((lp_even >> k) & 1) << (2 * k);
+        lp |= ((lp_odd >> k) & 1) << (2 * k + 1);
+    }
+
+    u64 x = total ^ (total >> 32);
+    x ^= x >> 16;
+    x ^= x >> 8;
+    const udword col = (udword)x & 0xFF;
+    udword cp = 0; /* CP5..CP0 */
+    cp |= sm_parity64(col & 0x55) << 0;
+    cp |= sm_parity64(col & 0xAA) << 1;
+    cp |= sm_parity64(col & 0x33) << 2;
+    cp |= sm_parity64(col & 0xCC) << 3;
+    cp |= sm_parity64(col & 0x0F) << 4;
+    cp |= sm_parity64(col & 0xF0) << 5;
+
+    p_ecc[0] = (ubyte)~lp;
+    p_ecc[1] = (ubyte)~(lp >> 8);
+    p_ecc[2] = (ubyte)~(cp << 2);
+    return SM_OK;
+}
+
+static udword sm_bitCount(udword v) {
+    return (udword)__builtin_popcount(v);
+}
+
+/* The 22 parity bits of a code as LP0..LP15 then CP0..CP5 in bits 0..21. */
+static udword sm_codeBits(const ubyte* ecc) {
+    return (udword)ecc[0] | (udword)ecc[1] << 8 | (udword)(ecc[2] >> 2) << 16;
+}
+
+ERR_CODE sm_ECCCorrect(const ubyte* p_data, const ubyte* ecc1, const ubyte* ecc2, udword* p_offset,
+                       ubyte* p_corrected) {
+    const udword diff = sm_codeBits(ecc1) ^ sm_codeBits(ecc2);
+    const udword count = sm_bitCount(diff);
+    if (count <= 1) return SM_OK;
+    /* One flipped data bit flips exactly one parity of every pair
+       (LP2k, LP2k+1) and (CP2k, CP2k+1): eleven bits, one per pair. A
+       difference of eleven bits in any other pattern is a multi-bit error,
+       and "repairing" it would flip a good bit. */
+    if (count != 11 || ((diff ^ (diff >> 1)) & 0x155555) != 0x155555) return ERR_ECC;
+
+    udword offset = 0;
+    for (int k = 0; k < 8; k++) offset |= ((diff >> (2 * k + 1)) & 1) << k;
+    udword bit = 0;
+    for (int k = 0; k < 3; k++) bit |= ((diff >> (16 + 2 * k + 1)) & 1) << k;
+    *p_offset = offset;
+    *p_corrected = (ubyte)(p_data[offset] ^ (1u << bit));
+    return ERR_ECC_CORRECTABLE;
+}
+
+ERR_CODE sm_ECCDecode(ubyte* p_buf, const ubyte* p_ecc) {
+    ubyte computed[ECC_SIZE];
+    sm_ECCEncode(p_buf, computed);
+    if (computed[0] == p_ecc[0] && computed[1] == p_ecc[1] && computed[2] == p_ecc[2]) return SM_OK;
+
+    udword offset = 0;
+    ubyte corrected = 0;
+    const ERR_CODE result = sm_ECCCorrect(p_buf, p_ecc, computed, &offset, &corrected);
+    if (result == ERR_ECC_CORRECTABLE) {
+        p_buf[offset] = corrected;
+        return SM_OK;
+    }
+    return result == ERR_ECC ? ERR_ECC : SM_OK;
+}
+
+YX_END_C
