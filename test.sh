@@ -33,7 +33,9 @@ LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
 step "fuzz targets (build-fuzz/, ${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DYX_FUZZ=ON -DYX_BUILD_TESTS=OFF -DYX_BUILD_TOOLS=ON -DYX_BUILD_BENCH=OFF
-ninja -C build-fuzz -j "$jobs"
+if ninja -C build-fuzz -t targets all | grep -q '^fuzzers:'; then
+  ninja -C build-fuzz -j "$jobs" fuzzers
+fi
 scripts/run-fuzzers.sh build-fuzz/fuzz "$fuzz_seconds"
 
 step "ARM compile check"
