@@ -261,4 +261,54 @@ TEST_F(SoundThread, FifthPlayIsRefusedUntilAChannelFinishes) {
     EXPECT_EQ(yxhost_sound_irqs(), irqs);
 }
 
+// --- restarting while the hardware still plays ----------------------------
+
+// Plays the loop for a while, then `interrupt` cuts in, then the one-shot
+// must be heard whole and in order right after the cut.
+void (*g_interrupt)() = nullptr;
+size_t g_frames_at_cut = 0;
+
+void cut_in_main(void*) {
+    for (int i = 0; i < kLoop; ++i) g_loop[i] = loop_byte(i);
+    for (int i = 0; i < kOneShotBytes; ++i) g_oneshot[i] = oneshot_byte(i);
+    YxPcmInit(PCM_S22, PCM_16BIT);
+    YxPcmPlay((unsigned short*)g_loop, kLoop, 1);
+    YxThreadSleep(7);
+    g_interrupt();
+    g_frames_at_cut = g_rec.left.size();
+    YxPcmPlay((unsigned short*)g_oneshot, kOneShotBytes, 0);
+    idle_forever();
+}
+
+void reinit_mono8() { YxPcmInit(PCM_M22, PCM_8BIT); }
+void remove_loop() { YxPcmRemove((unsigned short*)g_loop); }
+
+TEST_F(SoundThread, NewFormatOrRemovalCutsInAndTheNextSampleIsHeardWhole) {
+    struct Case {
+        const char* name;
+        void (*interrupt)();
+        int channels;
+    } cases[] = {{"init again", reinit_mono8, 1}, {"remove", remove_loop, 2}};
+    for (const Case& c : cases) {
+        g_interrupt = c.interrupt;
+        boot(cut_in_main);
+        ASSERT_EQ(yxhost_run_ticks(80), YXHOST_RUN_TICKS) << c.name;
+        ASSERT_GT(g_frames_at_cut, 0u) << c.name;
+        std::vector<short> tail(g_rec.left.end() - std::min(g_rec.left.size(), (size_t)kOneShotBytes),
+                                g_rec.left.end());
+        std::vector<short> expect;
+        if (c.channels == 1) {
+            for (int i = 0; i < kOneShotBytes; ++i) expect.push_back(oneshot_unit(i));
+        } else {  // the bytes are read as 16-bit words
+            const unsigned short* w = (const unsigned short*)g_oneshot;
+            for (int i = 0; i < kOneShotBytes / 2; ++i) expect.push_back((short)(w[i] - 32768));
+            tail.erase(tail.begin(), tail.end() - kOneShotBytes / 2);
+        }
+        EXPECT_EQ(tail, expect) << c.name;
+        EXPECT_EQ(g_rec.channels, c.channels) << c.name;
+        EXPECT_EQ(sound_slot()->t_state, YXOS_STAT_NO_OPER) << c.name;
+        EXPECT_EQ(yxhost_sound_playing(), 0) << c.name;
+    }
+}
+
 }  // namespace
