@@ -11,5 +11,6 @@
 #include "yxgraphic.h"
 #include "yxfont.h"
 #include "yxsound.h"
+#include "yxnet.h"
 
 #endif

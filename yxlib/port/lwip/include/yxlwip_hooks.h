@@ -1,0 +1,24 @@
+/* What a program that links the YX40 lwIP build supplies: memory, a random
+   source and the assert handler. The console's network stack port supplies
+   them on the device library's services; yxnetpeer on the C library. */
+#ifndef YXLWIP_HOOKS_H
+#define YXLWIP_HOOKS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void* yxlwip_malloc(size_t size);
+void* yxlwip_calloc(size_t count, size_t size);
+void yxlwip_free(void* ptr);
+uint32_t yxlwip_rand(void);
+void yxlwip_assert(const char* msg, const char* file, int line);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

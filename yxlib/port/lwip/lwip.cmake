@@ -1,0 +1,57 @@
+# lwIP, the TCP/IP stack under the device network family, built from the
+# Debian source package with the kit's options (include/lwipopts.h).
+#
+# The source is not kept in the repository: scripts/fetch-lwip.sh fetches
+# and verifies it at configure time into the build tree, or YX_LWIP_DIR
+# names an unpacked tree. The core is an object library so that the device
+# library and yxnetpeer each link it with their own hooks
+# (include/yxlwip_hooks.h).
+
+set(YX_LWIP_DIR "" CACHE PATH "Unpacked lwIP source tree; fetched from Debian's source package when empty")
+if(YX_LWIP_DIR)
+  set(YX_LWIP_SRC ${YX_LWIP_DIR})
+else()
+  set(YX_LWIP_SRC ${CMAKE_BINARY_DIR}/_deps/lwip)
+  execute_process(
+    COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/fetch-lwip.sh ${YX_LWIP_SRC}
+    RESULT_VARIABLE yx_lwip_rc)
+  if(NOT yx_lwip_rc EQUAL 0)
+    message(FATAL_ERROR "lwIP could not be fetched from Debian's source package (scripts/fetch-lwip.sh)")
+  endif()
+endif()
+if(NOT EXISTS ${YX_LWIP_SRC}/src/core/tcp.c)
+  message(FATAL_ERROR "no lwIP source tree in ${YX_LWIP_SRC}")
+endif()
+
+set(YX_LWIP_INCLUDES
+  ${CMAKE_CURRENT_LIST_DIR}/include
+  ${YX_LWIP_SRC}/src/include)
+
+file(GLOB YX_LWIP_CORE_SOURCES
+  ${YX_LWIP_SRC}/src/core/*.c
+  ${YX_LWIP_SRC}/src/core/ipv4/*.c
+  ${YX_LWIP_SRC}/src/netif/ppp/*.c)
+list(APPEND YX_LWIP_CORE_SOURCES ${YX_LWIP_SRC}/src/netif/ppp/polarssl/md5.c)
+
+add_library(yxlwip_core OBJECT ${YX_LWIP_CORE_SOURCES})
+target_include_directories(yxlwip_core PUBLIC ${YX_LWIP_INCLUDES})
+# Third-party code: its own warning level, not the kit's -Werror.
+target_compile_options(yxlwip_core PRIVATE -w)
+target_compile_definitions(yxlwip_core PRIVATE YX_LWIP_INTERNAL)
+set_source_files_properties(${YX_LWIP_SRC}/src/netif/ppp/auth.c
+  TARGET_DIRECTORY yxlwip_core PROPERTIES COMPILE_DEFINITIONS YX_LWIP_AUTH_C)
+
+# The console's stack on lwIP: the socket, link and dialler parts against
+# the stack interface the network modules call (port/include/yxfw_net.h),
+# and the PPP part against lwIP's PPP. Both go into the device library with
+# lwIP itself, so an application links one library.
+set(YX_NSTACK_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/nstack_core.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nstack_link.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nstack_sock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lwppp.cpp)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/lwppp.cpp
+  TARGET_DIRECTORY yxlib PROPERTIES COMPILE_DEFINITIONS YX_LWIP_INTERNAL)
+target_sources(yxlib PRIVATE ${YX_NSTACK_SOURCES} $<TARGET_OBJECTS:yxlwip_core>)
+target_include_directories(yxlib SYSTEM PRIVATE ${YX_LWIP_SRC}/src/include)
+target_include_directories(yxlib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/include ${CMAKE_CURRENT_LIST_DIR})

@@ -1,0 +1,107 @@
+/* The console's PPP unit on lwIP's PPP over serial. Frames go out through
+   nstack_ppp_output (the unit's line record); outcomes, phases and the
+   authentication questions go back to the stack's own parts. */
+#include "lwip/netif.h"
+#include "netif/ppp/pppos.h"
+#include "nstack_internal.h"
+#include "yxlwip_ppp_hooks.h"
+
+namespace {
+
+ppp_pcb* s_pcb;
+struct netif s_netif;
+bool s_refused_peer; /* our PAP check turned the peer away */
+
+u32_t on_output(ppp_pcb*, u8_t* data, u32_t len, void*) {
+    nstack_ppp_output(0, data, (int)len);
+    return len;
+}
+
+/* Which of our credentials the peer refused: the protocol it asked for. */
+int auth_failure(ppp_pcb* pcb) {
+    return pcb->lcp_hisoptions.neg_chap ? NSPPP_AUTH_CHAP : NSPPP_AUTH_PAP;
+}
+
+void on_status(ppp_pcb* pcb, int err, void*) {
+    int outcome;
+    switch (err) {
+    case PPPERR_NONE: outcome = NSPPP_UP; break;
+    case PPPERR_USER: outcome = NSPPP_CLOSED; break;
+    case PPPERR_AUTHFAIL: outcome = s_refused_peer ? NSPPP_PEER_AUTH : auth_failure(pcb); break;
+    case PPPERR_ALLOC: outcome = NSPPP_NOMEM; break;
+    default: outcome = NSPPP_LOST; break;
+    }
+    nstack_ppp_status(0, outcome);
+}
+
+void on_phase(ppp_pcb*, u8_t phase, void*) {
+    if (phase == PPP_PHASE_AUTHENTICATE || phase == PPP_PHASE_NETWORK)
+        nstack_ppp_phase(0, phase == PPP_PHASE_NETWORK ? NSPHASE_NETWORK : NSPHASE_LCP_UP);
+    else if (phase == PPP_PHASE_DEAD)
+        nstack_ppp_phase(0, NSPHASE_DEAD);
+}
+
+u8_t auth_types(const nsppp_config* cfg) {
+    u8_t t = 0;
+    if (cfg->require_pap) t |= PPPAUTHTYPE_PAP;
+    if (cfg->require_chap) t |= PPPAUTHTYPE_CHAP;
+    return t ? t : (u8_t)PPPAUTHTYPE_ANY;
+}
+
+}  // namespace
+
+extern "C" int lwppp_create(int unit) {
+    if (unit != 0) return -1;
+    if (s_pcb) return 0;
+    s_pcb = pppos_create(&s_netif, on_output, on_status, nullptr);
+    if (!s_pcb) return -1;
+    ppp_set_notify_phase_callback(s_pcb, on_phase);
+    ppp_set_default(s_pcb);
+    return 0;
+}
+
+extern "C" int lwppp_open(int unit, const nsppp_config* cfg) {
+    if (unit != 0 || !s_pcb) return -1;
+    s_refused_peer = false;
+    ppp_set_auth(s_pcb, auth_types(cfg), cfg->user, cfg->pap_password);
+    ppp_set_auth_required(s_pcb, cfg->require_pap || cfg->require_chap);
+    ppp_set_usepeerdns(s_pcb, cfg->use_peer_dns ? 1 : 0);
+    ip4_addr_t ours;
+    ip4_addr_set_u32(&ours, cfg->our_ip);
+    ppp_set_ipcp_ouraddr(s_pcb, &ours);
+    s_pcb->settings.lcp_echo_interval = (u8_t)(cfg->echo_interval > 255 ? 255 : cfg->echo_interval);
+    return ppp_connect(s_pcb, 0) == ERR_OK ? 0 : -1;
+}
+
+extern "C" void lwppp_input(int unit, const unsigned char* data, int len) {
+    if (unit == 0 && s_pcb && len > 0) pppos_input(s_pcb, (u8_t*)data, len);
+}
+
+extern "C" void lwppp_close(int unit) {
+    if (unit == 0 && s_pcb) ppp_close(s_pcb, 0);
+}
+
+extern "C" int lwppp_lcp_state(int unit) { return unit == 0 && s_pcb ? s_pcb->lcp_fsm.state : 0; }
+
+extern "C" uint32_t lwppp_local_ip(int unit) {
+    return unit == 0 && s_pcb ? ip4_addr_get_u32(netif_ip4_addr(&s_netif)) : 0;
+}
+
+extern "C" uint32_t lwppp_peer_ip(int unit) {
+    return unit == 0 && s_pcb ? ip4_addr_get_u32(netif_ip4_gw(&s_netif)) : 0;
+}
+
+/* ---- Authentication hooks ------------------------------------------------ */
+
+extern "C" int yxppp_get_secret(ppp_pcb*, const char* client, const char*, char* secret, int* secret_len,
+                                int am_server) {
+    if (am_server) return nstack_user_secret(client, (unsigned char*)secret, secret_len);
+    return nstack_ppp_secret(0, (unsigned char*)secret, secret_len);
+}
+
+extern "C" int yxppp_check_passwd(ppp_pcb*, char* auser, int userlen, char* apasswd, int passwdlen,
+                                  const char** msg, int* msglen) {
+    int ok = nstack_ppp_check(0, auser, userlen, apasswd, passwdlen, msg, msglen);
+    if (!ok) s_refused_peer = true;
+    return ok;
+}

@@ -1,0 +1,573 @@
+/* The console's sockets on lwIP's raw TCP and UDP interfaces, address
+   parsing and name resolution. Calls block the way BSD sockets do: they run
+   the stack (nstack_wait_step) until their condition holds, a socket time-out
+   passes or the link fails. A call that needs the link brings it up. */
+#include <string.h>
+
+#include "lwip/dns.h"
+#include "lwip/pbuf.h"
+#include "lwip/tcp.h"
+#include "lwip/udp.h"
+#include "nstack_internal.h"
+#include "yxfw_net.h"
+
+namespace {
+
+const int kMaxSockets = 8;
+const int kMaxDatagrams = 8;
+const uint32_t kConnectTimeoutMs = 30000;
+const uint32_t kDnsTimeoutMs = 15000;
+const int kMaxDatagramBytes = 8192;
+
+struct datagram {
+    struct pbuf* p;
+    uint32_t addr;
+    uint16_t port;
+};
+
+struct nsock {
+    struct socket pub; /* first: so_lookup hands it out */
+    bool used;
+    bool nonblock;
+    uint32_t rcv_timeo; /* ms, 0 = wait for ever */
+    uint32_t snd_timeo;
+    struct tcp_pcb* tcp;
+    struct udp_pcb* udp;
+    struct pbuf* rx; /* TCP bytes not yet read */
+    datagram dg[kMaxDatagrams];
+    int dg_head, dg_count;
+    uint32_t peer_addr; /* UDP default peer, network order */
+    uint16_t peer_port; /* host order */
+};
+
+nsock s_socks[kMaxSockets];
+int s_last_error; /* for calls that name no socket */
+
+nsock* get(int s) {
+    if (s < 1 || s > kMaxSockets) return nullptr;
+    nsock* k = &s_socks[s - 1];
+    return k->used ? k : nullptr;
+}
+
+int fail(nsock* k, int error) {
+    s_last_error = error;
+    if (k) k->pub.so_error = error;
+    return SOCKET_ERROR;
+}
+
+int error_of(err_t e) {
+    switch (e) {
+    case ERR_MEM: case ERR_BUF: return ENOBUFS;
+    case ERR_TIMEOUT: return ETIMEDOUT;
+    case ERR_RTE: return EADDRNOTAVAIL;
+    case ERR_INPROGRESS: return EINPROGRESS;
+    case ERR_VAL: case ERR_ARG: return EINVAL;
+    case ERR_WOULDBLOCK: return EWOULDBLOCK;
+    case ERR_USE: return EADDRINUSE;
+    case ERR_ALREADY: return EALREADY;
+    case ERR_ISCONN: return EISCONN;
+    case ERR_ABRT: return ECONNABORTED;
+    case ERR_RST: return ECONNRESET;
+    case ERR_CLSD: case ERR_CONN: return ENOTCONN;
+    default: return EIEIO;
+    }
+}
+
+/* Runs the stack until done() holds; false when timeout_ms (0: none)
+   passed first. */
+template <class Done>
+bool wait_until(uint32_t timeout_ms, Done done) {
+    uint32_t start = nstack_now_ms();
+    while (!done()) {
+        if (timeout_ms && nstack_now_ms() - start >= timeout_ms) return false;
+        nstack_wait_step();
+    }
+    return true;
+}
+
+bool dont_wait(nsock* k, int flags) { return k->nonblock || (flags & MSG_DONTWAIT); }
+
+/* ---- lwIP callbacks --------------------------------------------------- */
+
+err_t on_tcp_recv(void* arg, struct tcp_pcb* pcb, struct pbuf* p, err_t) {
+    nsock* k = (nsock*)arg;
+    if (!p) {
+        k->pub.so_state |= SS_CANTRCVMORE;
+        ++nstack_activity;
+        return ERR_OK;
+    }
+    (void)pcb;
+    if (k->rx)
+        pbuf_cat(k->rx, p);
+    else
+        k->rx = p;
+    ++nstack_activity;
+    return ERR_OK;
+}
+
+err_t on_tcp_sent(void*, struct tcp_pcb*, u16_t) {
+    ++nstack_activity;
+    return ERR_OK;
+}
+
+err_t on_tcp_connected(void* arg, struct tcp_pcb*, err_t) {
+    nsock* k = (nsock*)arg;
+    k->pub.so_state = (k->pub.so_state & ~SS_ISCONNECTING) | SS_ISCONNECTED;
+    return ERR_OK;
+}
+
+/* The pcb is gone when this runs. */
+void on_tcp_err(void* arg, err_t e) {
+    nsock* k = (nsock*)arg;
+    bool connecting = k->pub.so_state & SS_ISCONNECTING;
+    k->tcp = nullptr;
+    k->pub.so_state &= ~(SS_ISCONNECTED | SS_ISCONNECTING);
+    k->pub.so_state |= SS_CANTRCVMORE | SS_CANTSENDMORE;
+    k->pub.so_error = connecting && e == ERR_RST ? ECONNREFUSED : error_of(e);
+}
+
+void on_udp_recv(void* arg, struct udp_pcb*, struct pbuf* p, const ip_addr_t* addr, u16_t port) {
+    nsock* k = (nsock*)arg;
+    if (k->dg_count == kMaxDatagrams) {
+        pbuf_free(p); /* queue full: dropped, as a datagram may be */
+        return;
+    }
+    datagram& d = k->dg[(k->dg_head + k->dg_count) % kMaxDatagrams];
+    d.p = p;
+    d.addr = ip4_addr_get_u32(addr);
+    d.port = port;
+    ++k->dg_count;
+    ++nstack_activity;
+}
+
+void detach_tcp(nsock* k) {
+    if (!k->tcp) return;
+    tcp_arg(k->tcp, nullptr);
+    tcp_recv(k->tcp, nullptr);
+    tcp_sent(k->tcp, nullptr);
+    tcp_err(k->tcp, nullptr);
+    if (tcp_close(k->tcp) != ERR_OK) tcp_abort(k->tcp);
+    k->tcp = nullptr;
+}
+
+void drop_queues(nsock* k) {
+    if (k->rx) pbuf_free(k->rx);
+    k->rx = nullptr;
+    for (; k->dg_count; --k->dg_count) {
+        pbuf_free(k->dg[k->dg_head].p);
+        k->dg_head = (k->dg_head + 1) % kMaxDatagrams;
+    }
+}
+
+void fill_addr(struct sockaddr_in* out, uint32_t addr, uint16_t port) {
+    memset(out, 0, sizeof *out);
+    out->sin_family = AF_INET;
+    out->sin_port = htons(port);
+    out->sin_addr.s_addr = addr;
+}
+
+uint32_t local_addr(void) { return netstatic[0].n_ipaddr; }
+
+/* ---- TCP data ----------------------------------------------------------- */
+
+int tcp_send_bytes(nsock* k, const unsigned char* msg, int len, int flags) {
+    if (!k->tcp || !(k->pub.so_state & SS_ISCONNECTED))
+        return fail(k, k->pub.so_error ? k->pub.so_error : ENOTCONN);
+    if (k->pub.so_state & SS_CANTSENDMORE) return fail(k, EPIPE);
+    int sent = 0;
+    while (sent < len) {
+        u16_t room = k->tcp ? tcp_sndbuf(k->tcp) : 0;
+        if (!k->tcp) return sent ? sent : fail(k, k->pub.so_error ? k->pub.so_error : ENOTCONN);
+        if (room == 0 || tcp_sndqueuelen(k->tcp) >= TCP_SND_QUEUELEN - 1) {
+            tcp_output(k->tcp);
+            if (dont_wait(k, flags)) return sent ? sent : fail(k, EWOULDBLOCK);
+            nsock* self = k;
+            bool ok = wait_until(k->snd_timeo, [self] {
+                return !self->tcp || (tcp_sndbuf(self->tcp) > 0 && tcp_sndqueuelen(self->tcp) < TCP_SND_QUEUELEN - 1);
+            });
+            if (!ok) return sent ? sent : fail(k, EWOULDBLOCK);
+            continue;
+        }
+        int n = len - sent < room ? len - sent : room;
+        err_t e = tcp_write(k->tcp, msg + sent, (u16_t)n, TCP_WRITE_FLAG_COPY);
+        if (e == ERR_MEM) {
+            tcp_output(k->tcp);
+            nstack_wait_step();
+            continue;
+        }
+        if (e != ERR_OK) return sent ? sent : fail(k, error_of(e));
+        sent += n;
+    }
+    if (k->tcp) tcp_output(k->tcp);
+    return sent;
+}
+
+int tcp_recv_bytes(nsock* k, unsigned char* msg, int len, int flags) {
+    nsock* self = k;
+    auto readable = [self] { return self->rx || (self->pub.so_state & SS_CANTRCVMORE) || !self->tcp; };
+    if (!readable()) {
+        if (dont_wait(k, flags)) return fail(k, EWOULDBLOCK);
+        if (!wait_until(k->rcv_timeo, readable)) return fail(k, EWOULDBLOCK);
+    }
+    if (!k->rx) {
+        if (k->pub.so_state & SS_CANTRCVMORE && (!k->pub.so_error || k->pub.so_error == ENOTCONN)) return 0;
+        return fail(k, k->pub.so_error ? k->pub.so_error : ENOTCONN);
+    }
+    u16_t n = pbuf_copy_partial(k->rx, msg, (u16_t)(len > 0xffff ? 0xffff : len), 0);
+    if (!(flags & MSG_PEEK)) {
+        k->rx = pbuf_free_header(k->rx, n);
+        if (k->tcp) tcp_recved(k->tcp, n);
+    }
+    return n;
+}
+
+/* ---- UDP data ----------------------------------------------------------- */
+
+int udp_send_bytes(nsock* k, const unsigned char* msg, int len, uint32_t addr, uint16_t port) {
+    if (len < 0 || len > kMaxDatagramBytes) return fail(k, EMSGSIZE);
+    int rc = nstack_link_wait_up();
+    if (rc) return fail(k, rc);
+    struct pbuf* p = pbuf_alloc(PBUF_TRANSPORT, (u16_t)len, PBUF_RAM);
+    if (!p) return fail(k, ENOBUFS);
+    pbuf_take(p, msg, (u16_t)len);
+    ip_addr_t to;
+    ip4_addr_set_u32(&to, addr);
+    err_t e = udp_sendto(k->udp, p, &to, port);
+    pbuf_free(p);
+    return e == ERR_OK ? len : fail(k, error_of(e));
+}
+
+int udp_recv_bytes(nsock* k, unsigned char* msg, int len, int flags, struct sockaddr_in* from) {
+    nsock* self = k;
+    auto ready = [self] { return self->dg_count > 0; };
+    if (!ready()) {
+        if (dont_wait(k, flags)) return fail(k, EWOULDBLOCK);
+        if (!wait_until(k->rcv_timeo, ready)) return fail(k, EWOULDBLOCK);
+    }
+    datagram& d = k->dg[k->dg_head];
+    /* A datagram larger than the buffer is cut, the rest discarded. */
+    u16_t n = pbuf_copy_partial(d.p, msg, (u16_t)(len > 0xffff ? 0xffff : len), 0);
+    if (from) fill_addr(from, d.addr, d.port);
+    if (!(flags & MSG_PEEK)) {
+        pbuf_free(d.p);
+        k->dg_head = (k->dg_head + 1) % kMaxDatagrams;
+        --k->dg_count;
+    }
+    return n;
+}
+
+int waiting_bytes(nsock* k) {
+    if (k->tcp || k->rx) return k->rx ? k->rx->tot_len : 0;
+    return k->dg_count ? k->dg[k->dg_head].p->tot_len : 0;
+}
+
+/* ---- Name resolution ---------------------------------------------------- */
+
+struct dns_wait {
+    unsigned generation; /* a late answer to an abandoned query is ignored */
+    bool done;
+    bool found;
+    uint32_t addr;
+};
+dns_wait s_dns;
+
+void on_dns(const char*, const ip_addr_t* addr, void* arg) {
+    if ((unsigned)(uintptr_t)arg != s_dns.generation) return;
+    s_dns.done = true;
+    s_dns.found = addr != nullptr;
+    if (addr) s_dns.addr = ip4_addr_get_u32(addr);
+    ++nstack_activity;
+}
+
+/* Configured servers fill the slots the peer did not. */
+void sync_dns_servers(void) {
+    for (int i = 0; i < MAXDNSSERVERS && i < DNS_MAX_SERVERS; ++i) {
+        const ip_addr_t* cur = dns_getserver((u8_t)i);
+        if (dns_servers[i] && ip4_addr_isany_val(*cur)) {
+            ip_addr_t a;
+            ip4_addr_set_u32(&a, dns_servers[i]);
+            dns_setserver((u8_t)i, &a);
+        }
+    }
+}
+
+struct host_record {
+    char name[DNS_MAX_NAME_LENGTH + 1];
+    char* aliases[1];
+    uint32_t addr;
+    char* addr_list[2];
+};
+host_record s_host;
+
+int fill_host(const char* name, uint32_t addr, struct hostent* out) {
+    size_t n = strnlen(name, DNS_MAX_NAME_LENGTH);
+    memcpy(s_host.name, name, n);
+    s_host.name[n] = 0;
+    s_host.aliases[0] = nullptr;
+    s_host.addr = addr;
+    s_host.addr_list[0] = (char*)&s_host.addr;
+    s_host.addr_list[1] = nullptr;
+    out->h_name = s_host.name;
+    out->h_aliases = s_host.aliases;
+    out->h_addrtype = AF_INET;
+    out->h_length = 4;
+    out->h_addr_list = s_host.addr_list;
+    return 0;
+}
+
+}  // namespace
+
+/* ---- Addresses -------------------------------------------------------- */
+
+int in_reshost(char* host, ip_addr* address, int flags) {
+    (void)flags;
+    if (!host || !address) return -1;
+    uint32_t parts[4];
+    const char* p = host;
+    for (int i = 0; i < 4; ++i) {
+        if (*p < '0' || *p > '9') return -1;
+        uint32_t v = 0;
+        int digits = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            v = v * 10 + (uint32_t)(*p - '0');
+            if (++digits > 3 || v > 255) return -1;
+        }
+        parts[i] = v;
+        if (i < 3 && *p++ != '.') return -1;
+    }
+    if (*p) return -1;
+    *address = htonl((parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3]);
+    return 0;
+}
+
+/* ---- Socket calls ----------------------------------------------------- */
+
+struct socket* so_lookup(int s) {
+    nsock* k = get(s);
+    return k ? &k->pub : nullptr;
+}
+
+int t_errno(int s) {
+    nsock* k = get(s);
+    return k ? k->pub.so_error : s_last_error;
+}
+
+int t_socket(int family, int type, int protocol) {
+    if (family != AF_INET) return fail(nullptr, EAFNOSUPPORT);
+    if (type == SOCK_STREAM ? (protocol && protocol != IPPROTO_TCP)
+                            : type != SOCK_DGRAM || (protocol && protocol != IPPROTO_UDP))
+        return fail(nullptr, EOPNOTSUPP);
+    int s = 0;
+    for (int i = 0; i < kMaxSockets && !s; ++i)
+        if (!s_socks[i].used) s = i + 1;
+    if (!s) return fail(nullptr, ENOBUFS);
+    nsock* k = &s_socks[s - 1];
+    memset(k, 0, sizeof *k);
+    k->pub.so_type = type;
+    if (type == SOCK_STREAM) {
+        k->tcp = tcp_new();
+        if (!k->tcp) return fail(nullptr, ENOBUFS);
+        tcp_arg(k->tcp, k);
+        tcp_recv(k->tcp, on_tcp_recv);
+        tcp_sent(k->tcp, on_tcp_sent);
+        tcp_err(k->tcp, on_tcp_err);
+    } else {
+        k->udp = udp_new();
+        if (!k->udp) return fail(nullptr, ENOBUFS);
+        udp_recv(k->udp, on_udp_recv, k);
+    }
+    k->used = true;
+    return s;
+}
+
+int t_connect(int s, struct sockaddr_in* addr) {
+    nsock* k = get(s);
+    if (!k) return fail(nullptr, EINVAL);
+    if (!addr || addr->sin_family != AF_INET) return fail(k, addr ? EAFNOSUPPORT : EINVAL);
+    if (k->udp) {
+        k->peer_addr = addr->sin_addr.s_addr;
+        k->peer_port = ntohs(addr->sin_port);
+        k->pub.so_state |= SS_ISCONNECTED;
+        return 0;
+    }
+    if (k->pub.so_state & SS_ISCONNECTED) return fail(k, EISCONN);
+    if (k->pub.so_state & SS_ISCONNECTING) return fail(k, EALREADY);
+    if (!k->tcp) return fail(k, EINVAL);
+    int rc = nstack_link_wait_up();
+    if (rc) return fail(k, rc);
+    ip_addr_t to;
+    ip4_addr_set_u32(&to, addr->sin_addr.s_addr);
+    k->pub.so_error = 0;
+    err_t e = tcp_connect(k->tcp, &to, ntohs(addr->sin_port), on_tcp_connected);
+    if (e != ERR_OK) return fail(k, error_of(e));
+    k->pub.so_state |= SS_ISCONNECTING;
+    if (k->nonblock) return fail(k, EINPROGRESS);
+    nsock* self = k;
+    bool done = wait_until(kConnectTimeoutMs, [self] { return !(self->pub.so_state & SS_ISCONNECTING); });
+    if (!done) {
+        if (k->tcp) tcp_abort(k->tcp); /* on_tcp_err forgets the pcb */
+        return fail(k, ETIMEDOUT);
+    }
+    return k->pub.so_state & SS_ISCONNECTED ? 0 : fail(k, k->pub.so_error ? k->pub.so_error : ECONNREFUSED);
+}
+
+int t_send(int s, unsigned char* msg, int len, int flags) {
+    nsock* k = get(s);
+    if (!k) return fail(nullptr, EINVAL);
+    if (!msg || len < 0) return fail(k, EINVAL);
+    if (k->udp) {
+        if (!(k->pub.so_state & SS_ISCONNECTED)) return fail(k, EDESTADDRREQ);
+        return udp_send_bytes(k, msg, len, k->peer_addr, k->peer_port);
+    }
+    return tcp_send_bytes(k, msg, len, flags);
+}
+
+int t_sendto(int s, unsigned char* msg, int len, int flags, struct sockaddr_in* to) {
+    nsock* k = get(s);
+    if (!k) return fail(nullptr, EINVAL);
+    if (!k->udp || !to) return t_send(s, msg, len, flags);
+    if (!msg) return fail(k, EINVAL);
+    if (to->sin_family != AF_INET) return fail(k, EAFNOSUPPORT);
+    return udp_send_bytes(k, msg, len, to->sin_addr.s_addr, ntohs(to->sin_port));
+}
+
+int t_recv(int s, unsigned char* msg, int len, int flags) { return t_recvfrom(s, msg, len, flags, nullptr); }
+
+int t_recvfrom(int s, unsigned char* msg, int len, int flags, struct sockaddr_in* from) {
+    nsock* k = get(s);
+    if (!k) return fail(nullptr, EINVAL);
+    if (!msg || len < 0) return fail(k, EINVAL);
+    if (len == 0) return 0;
+    if (k->udp) return udp_recv_bytes(k, msg, len, flags, from);
+    int n = tcp_recv_bytes(k, msg, len, flags);
+    if (n >= 0 && from && k->tcp) fill_addr(from, ip4_addr_get_u32(&k->tcp->remote_ip), k->tcp->remote_port);
+    return n;
+}
+
+int t_socketclose(int s) {
+    nsock* k = get(s);
+    if (!k) return fail(nullptr, EINVAL);
+    detach_tcp(k);
+    if (k->udp) udp_remove(k->udp);
+    k->udp = nullptr;
+    drop_queues(k);
+    memset(k, 0, sizeof *k);
+    return 0;
+}
+
+int t_shutdown(int s, int how) {
+    nsock* k = get(s);
+    if (!k) return fail(nullptr, EINVAL);
+    if (how < 0 || how > 2) return fail(k, EINVAL);
+    int rx = how != 1, tx = how != 0;
+    if (k->tcp && (k->pub.so_state & SS_ISCONNECTED)) tcp_shutdown(k->tcp, 0, tx);
+    if (rx) k->pub.so_state |= SS_CANTRCVMORE;
+    if (tx) k->pub.so_state |= SS_CANTSENDMORE;
+    return 0;
+}
+
+int t_getpeername(int s, struct sockaddr_in* addr) {
+    nsock* k = get(s);
+    if (!k) return fail(nullptr, EINVAL);
+    if (!addr) return fail(k, EINVAL);
+    if (!(k->pub.so_state & SS_ISCONNECTED)) return fail(k, ENOTCONN);
+    if (k->udp)
+        fill_addr(addr, k->peer_addr, k->peer_port);
+    else if (k->tcp)
+        fill_addr(addr, ip4_addr_get_u32(&k->tcp->remote_ip), k->tcp->remote_port);
+    else
+        return fail(k, ENOTCONN);
+    return 0;
+}
+
+int t_getsockname(int s, struct sockaddr_in* addr) {
+    nsock* k = get(s);
+    if (!k) return fail(nullptr, EINVAL);
+    if (!addr) return fail(k, EINVAL);
+    uint32_t ip = 0;
+    uint16_t port = 0;
+    if (k->tcp) {
+        ip = ip4_addr_get_u32(&k->tcp->local_ip);
+        port = k->tcp->local_port;
+    } else if (k->udp) {
+        ip = ip4_addr_get_u32(&k->udp->local_ip);
+        port = k->udp->local_port;
+    }
+    fill_addr(addr, ip ? ip : local_addr(), port);
+    return 0;
+}
+
+int t_getsockopt(int s, int optname, void* optval) {
+    nsock* k = get(s);
+    if (!k) return fail(nullptr, EINVAL);
+    if (!optval) return fail(k, EINVAL);
+    int* v = (int*)optval;
+    switch (optname) {
+    case SO_ERROR: *v = k->pub.so_error; k->pub.so_error = 0; return 0;
+    case SO_TYPE: *v = k->pub.so_type; return 0;
+    case SO_RXDATA: *v = waiting_bytes(k); return 0;
+    case SO_NBIO: case SO_NONBLOCK: *v = k->nonblock ? 1 : 0; return 0;
+    case SO_RCVTIMEO: *v = (int)k->rcv_timeo; return 0;
+    case SO_SNDTIMEO: *v = (int)k->snd_timeo; return 0;
+    case SO_SNDBUF: *v = (int)tcp_sendspace; return 0;
+    case SO_RCVBUF: *v = (int)tcp_recvspace; return 0;
+    case SO_KEEPALIVE: *v = k->tcp && ip_get_option(k->tcp, SOF_KEEPALIVE) ? 1 : 0; return 0;
+    case SO_REUSEADDR:
+        *v = (k->tcp && ip_get_option(k->tcp, SOF_REUSEADDR)) || (k->udp && ip_get_option(k->udp, SOF_REUSEADDR));
+        return 0;
+    default: return fail(k, ENOPROTOOPT);
+    }
+}
+
+int t_setsockopt(int s, int optname, void* optval) {
+    nsock* k = get(s);
+    if (!k) return fail(nullptr, EINVAL);
+    /* The blocking switches take no value; the others an int. */
+    if (optname == SO_NBIO || optname == SO_NONBLOCK) {
+        k->nonblock = true;
+        return 0;
+    }
+    if (optname == SO_BIO) {
+        k->nonblock = false;
+        return 0;
+    }
+    if (!optval) return fail(k, EINVAL);
+    int v = *(const int*)optval;
+    switch (optname) {
+    case SO_RCVTIMEO: k->rcv_timeo = v > 0 ? (uint32_t)v : 0; return 0;
+    case SO_SNDTIMEO: k->snd_timeo = v > 0 ? (uint32_t)v : 0; return 0;
+    case SO_KEEPALIVE:
+        if (!k->tcp) return fail(k, ENOPROTOOPT);
+        if (v) ip_set_option(k->tcp, SOF_KEEPALIVE); else ip_reset_option(k->tcp, SOF_KEEPALIVE);
+        return 0;
+    case SO_REUSEADDR:
+        if (k->tcp) { if (v) ip_set_option(k->tcp, SOF_REUSEADDR); else ip_reset_option(k->tcp, SOF_REUSEADDR); }
+        if (k->udp) { if (v) ip_set_option(k->udp, SOF_REUSEADDR); else ip_reset_option(k->udp, SOF_REUSEADDR); }
+        return 0;
+    case SO_LINGER: return 0;
+    default: return fail(k, ENOPROTOOPT);
+    }
+}
+
+int t_gethostbyname(char* name, struct hostent* out) {
+    if (!name || !out || !name[0] || strnlen(name, DNS_MAX_NAME_LENGTH + 1) > DNS_MAX_NAME_LENGTH)
+        return fail(nullptr, EINVAL);
+    ip_addr num = 0;
+    if (in_reshost(name, &num, 3) == 0) return fill_host(name, num, out);
+    int rc = nstack_link_wait_up();
+    if (rc) return fail(nullptr, rc);
+    sync_dns_servers();
+    ++s_dns.generation;
+    s_dns.done = false;
+    s_dns.found = false;
+    ip_addr_t addr;
+    err_t e = dns_gethostbyname(name, &addr, on_dns, (void*)(uintptr_t)s_dns.generation);
+    if (e == ERR_OK) return fill_host(name, ip4_addr_get_u32(&addr), out);
+    if (e != ERR_INPROGRESS) return fail(nullptr, error_of(e));
+    if (!wait_until(kDnsTimeoutMs, [] { return s_dns.done; })) {
+        ++s_dns.generation;
+        return fail(nullptr, ETIMEDOUT);
+    }
+    if (!s_dns.found) return fail(nullptr, EADDRNOTAVAIL);
+    return fill_host(name, s_dns.addr, out);
+}

@@ -1,0 +1,202 @@
+/* yxnetlib: option records, the network start and the socket API.
+
+   Every socket call takes the kernel's NET lock around the stack call, so
+   the stack is entered by one thread at a time: the network thread holds
+   the same lock around each tk_yield step. */
+#include "yxconfig.h"
+#include "yxos.h"
+#include "yxos/yxos_internal.h"
+#include "yxnet/yxnet_internal.h"
+
+YX_COMM_OPT yx_comm_opt;
+YX_COMM_MEM yx_comm_mem;
+YX_INET_OPT yx_inet_opt;
+
+/* Guards pktdemux against re-entry (a blocking call inside the stack runs
+   tk_yield itself). */
+static int inside_pktdemux;
+
+static const int kBigBufs = 20, kBigBufSize = 1536;
+static const int kLilBufs = 20, kLilBufSize = 128;
+static const unsigned kTcpSpace = 8192;
+
+static void net_lock(void) { _yx_os_res_lock(YXOS_RESID_NET); }
+static void net_unlock(void) { _yx_os_res_unlock(YXOS_RESID_NET); }
+
+/* The secret the console answers CHAP with: the password, or the default
+   secret setting when the application gave none. */
+static void choose_secret(struct nvparam* nv) {
+    if (yx_inet_opt.yx_pwd[0])
+        _yxnet_strlcpy(nv->secret, yx_inet_opt.yx_pwd, sizeof nv->secret);
+    else
+        _yxnet_strlcpy(nv->secret, YXCFG_PPP_DEFAULT_SECRET, sizeof nv->secret);
+}
+
+static void open_serial_port(void) {
+    if (yx_comm_opt.uart_open) yx_comm_opt.uart_open(0, yx_comm_opt.baudrate, 1);
+    if (yx_comm_opt.uart_reset) yx_comm_opt.uart_reset(0);
+}
+
+static void fill_parameters(void) {
+    _yxnet_params_from_options(&netsettings);
+    choose_secret(&netsettings);
+    ip_addr dns = 0;
+    /* The option may be empty or malformed: no DNS server then. */
+    char text[MAX_PARAM_STRING];
+    _yxnet_strlcpy(text, yx_inet_opt.yx_dns_addr, sizeof text);
+    if (in_reshost(text, &dns, 3) != 0) dns = 0;
+    netsettings.dns_servers[0] = dns;
+}
+
+static void fill_stack_state(void) {
+    for (int i = 0; i < MAXNETS; ++i) {
+        netstatic[i].n_ipaddr = 0;
+        netstatic[i].n_defgw = 0;
+        netstatic[i].snmask = 0;
+    }
+    bigbufs = kBigBufs;
+    bigbufsiz = kBigBufSize;
+    lilbufs = kLilBufs;
+    lilbufsiz = kLilBufSize;
+    tcp_sendspace = kTcpSpace;
+    tcp_recvspace = kTcpSpace;
+    ifNumber = 0;
+}
+
+int YxNetInit(int net_tps) {
+    if (_is_yxnet_available()) return YXC_ENET_ALREADY_USED;
+    open_serial_port();
+    fill_parameters();
+    fill_stack_state();
+    quil_init_ppp_var();
+    YxNetTpsSet(net_tps);
+    if (ip_startup() != 0) return YXC_ENET_INITFAIL;
+    for (int i = 0; i < MAXDNSSERVERS; ++i) dns_servers[i] = netsettings.dns_servers[i];
+    YxNetThreadAct(tk_yield);
+    return YXC_ENET_OK;
+}
+
+int YxNetParseIp(unsigned char* host, unsigned* m_ip) {
+    if (!host || !m_ip) return YXC_ENET_INVALIDARG;
+    net_lock();
+    int rc = in_reshost((char*)host, m_ip, 3);
+    net_unlock();
+    return rc == 0 ? YXC_ENET_OK : YXC_ENET_INVALIDARG;
+}
+
+static void announce_send(void) {
+    if (yx_inet_opt.deliver_state) yx_inet_opt.deliver_state(GNS_USR_SEND);
+}
+
+int YxSockCreate(int family, int type, int protocol) {
+    net_lock();
+    int rc = t_socket(family, type, protocol);
+    net_unlock();
+    return rc;
+}
+
+int YxSockConnect(int so, struct sockaddr_in* s_addr) {
+    net_lock();
+    int rc = t_connect(so, s_addr);
+    net_unlock();
+    return rc;
+}
+
+int YxSockSend(int so, unsigned char* msg, int len, int flags) {
+    announce_send();
+    net_lock();
+    int rc = t_send(so, msg, len, flags);
+    net_unlock();
+    return rc;
+}
+
+int YxSockSendto(int so, unsigned char* msg, int len, int flags, struct sockaddr_in* s_addr) {
+    announce_send();
+    net_lock();
+    int rc = t_sendto(so, msg, len, flags, s_addr);
+    net_unlock();
+    return rc;
+}
+
+int YxSockRecv(int so, unsigned char* msg, int len, int flags) {
+    net_lock();
+    int rc = t_recv(so, msg, len, flags);
+    net_unlock();
+    return rc;
+}
+
+int YxSockRecvfrom(int so, unsigned char* msg, int len, int flags, struct sockaddr_in* s_addr) {
+    net_lock();
+    int rc = t_recvfrom(so, msg, len, flags, s_addr);
+    net_unlock();
+    return rc;
+}
+
+int YxSockClose(int so) {
+    net_lock();
+    int rc = t_socketclose(so);
+    net_unlock();
+    return rc;
+}
+
+int YxSockShutdown(int so, int how) {
+    net_lock();
+    int rc = t_shutdown(so, how);
+    net_unlock();
+    return rc;
+}
+
+int YxSockPerrGet(int so, struct sockaddr_in* peer) {
+    net_lock();
+    int rc = t_getpeername(so, peer);
+    net_unlock();
+    return rc;
+}
+
+int YxSockNameGet(int so, struct sockaddr_in* name) {
+    net_lock();
+    int rc = t_getsockname(so, name);
+    net_unlock();
+    return rc;
+}
+
+int YxSockOptGet(int so, int optname, void* optval) {
+    net_lock();
+    int rc = t_getsockopt(so, optname, optval);
+    net_unlock();
+    return rc;
+}
+
+int YxSockOptSet(int so, int optname, void* optval) {
+    net_lock();
+    int rc = t_setsockopt(so, optname, optval);
+    net_unlock();
+    return rc;
+}
+
+int YxHostGetByName(unsigned char* name, struct hostent* p_hostent) {
+    net_lock();
+    int rc = t_gethostbyname((char*)name, p_hostent);
+    net_unlock();
+    return rc;
+}
+
+int YxSockConnected(int s) {
+    net_lock();
+    struct socket* so = so_lookup(s);
+    int on = so && (so->so_state & SS_ISCONNECTED);
+    net_unlock();
+    return on ? 1 : 0;
+}
+
+void packet_check(void) {
+    if (inside_pktdemux) return;
+    ++inside_pktdemux;
+    pktdemux();
+    --inside_pktdemux;
+}
+
+void tk_yield(void) {
+    packet_check();
+    inet_timer();
+}
