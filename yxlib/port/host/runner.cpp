@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "host_sound.h"
+#include "host_uart.h"
 #include "yxhost.h"
 #include "yxstdlib.h"
 
@@ -115,6 +116,7 @@ void usage(FILE* f) {
                  "  --heap BYTES    size of the console heap (default 4194304)\n"
                  "  --prio-rev      let ageing lift waiting threads above more urgent ones\n"
                  "  --wav FILE      write everything the sound hardware played to FILE (WAV)\n"
+                 "  --uart PATH     connect the console's serial port to a tty or pty\n"
                  "  --help          this text\n"
                  "Without --ticks or --realtime the deterministic clock runs until YxMain returns.\n");
 }
@@ -162,6 +164,10 @@ int parse_args(int argc, char** argv) {
             yxhost_runner_at_exit(yxhost_sound_wav_close);
         } else if (!std::strcmp(a, "--prio-rev")) {
             s_cfg.prio_rev = true;
+        } else if (!std::strcmp(a, "--uart")) {
+            const char* s = value(a);
+            if (!s || !yxhost_uart_attach(s)) return 2;
+            yxhost_runner_at_exit(yxhost_uart_detach);
         } else {
             std::fprintf(stderr, "yxrun: unknown option '%s' (try --help)\n", a);
             return 2;
