@@ -30,56 +30,45 @@ using Kernel = int (*)(short*, SNDMIXER*, int);
 
 struct WidenCase {
     const char* name;
+    bool sixteen;
     std::vector<int> samples;  // one value per channel, all at frame 0
     int expect;
 };
 
-TEST(MixKernel, EightBitSamplesAreUnsignedAndWidenedTimes256) {
+TEST(MixKernel, SamplesAreUnsignedWidenedToSigned16AddedAndClipped) {
     const WidenCase cases[] = {
-        {"silence", {0x80}, 0},
-        {"lowest", {0x00}, -32768},
-        {"highest", {0xFF}, 32512},
-        {"one above silence", {0x81}, 256},
-        {"two highest clip", {0xFF, 0xFF}, 32767},
-        {"two lowest clip", {0x00, 0x00}, -32768},
-        {"opposites cancel", {0x00, 0xFF, 0x80}, -256},
-        {"four just below the top", {0xA0, 0xA0, 0xA0, 0x9F}, 32512},
-        {"four over the top", {0xA0, 0xA0, 0xA0, 0xA1}, 32767},
+        {"8: silence", false, {0x80}, 0},
+        {"8: lowest", false, {0x00}, -32768},
+        {"8: highest", false, {0xFF}, 32512},
+        {"8: one above silence", false, {0x81}, 256},
+        {"8: two highest clip", false, {0xFF, 0xFF}, 32767},
+        {"8: two lowest clip", false, {0x00, 0x00}, -32768},
+        {"8: opposites cancel", false, {0x00, 0xFF, 0x80}, -256},
+        {"8: four just below the top", false, {0xA0, 0xA0, 0xA0, 0x9F}, 32512},
+        {"8: four over the top", false, {0xA0, 0xA0, 0xA0, 0xA1}, 32767},
+        {"16: silence", true, {0x8000}, 0},
+        {"16: lowest", true, {0x0000}, -32768},
+        {"16: highest", true, {0xFFFF}, 32767},
+        {"16: just above silence", true, {0x8001}, 1},
+        {"16: two highest clip", true, {0xFFFF, 0xFFFF}, 32767},
+        {"16: sum exactly at the top", true, {0xC000, 0xBFFF}, 32767},
+        {"16: four at +24576 clip", true, {0xE000, 0xE000, 0xE000, 0xE000}, 32767},
+        {"16: four at -24576 clip", true, {0x2000, 0x2000, 0x2000, 0x2000}, -32768},
+        {"16: mixed signs", true, {0x9000, 0x7000, 0x8100}, 256},
     };
     for (const WidenCase& c : cases) {
         Mixer m;
-        unsigned char data[MAX_PCMCHANNEL];
+        unsigned char bytes[MAX_PCMCHANNEL];
+        unsigned short words[MAX_PCMCHANNEL];
         for (size_t i = 0; i < c.samples.size(); ++i) {
-            data[i] = (unsigned char)c.samples[i];
-            m.play((int)i, &data[i], 1);
+            bytes[i] = (unsigned char)c.samples[i];
+            words[i] = (unsigned short)c.samples[i];
+            m.play((int)i, c.sixteen ? (void*)&words[i] : (void*)&bytes[i], 1);
         }
-        EXPECT_EQ(_YxPcmMixingMono8(m.buf, m.ch, 96), 1) << c.name;
+        Kernel k = c.sixteen ? _YxPcmMixingMono16 : _YxPcmMixingMono8;
+        EXPECT_EQ(k(m.buf, m.ch, 96), 1) << c.name;
         EXPECT_EQ(m.buf[0], c.expect) << c.name;
         EXPECT_EQ(m.buf[1], kUntouched) << c.name;
-    }
-}
-
-TEST(MixKernel, SixteenBitSamplesAreUnsignedWordsCentredAt0x8000) {
-    const WidenCase cases[] = {
-        {"silence", {0x8000}, 0},
-        {"lowest", {0x0000}, -32768},
-        {"highest", {0xFFFF}, 32767},
-        {"just above silence", {0x8001}, 1},
-        {"two highest clip", {0xFFFF, 0xFFFF}, 32767},
-        {"sum exactly at the top", {0xC000, 0xBFFF}, 32767},
-        {"four at +24576 clip", {0xE000, 0xE000, 0xE000, 0xE000}, 32767},
-        {"four at -24576 clip", {0x2000, 0x2000, 0x2000, 0x2000}, -32768},
-        {"mixed signs", {0x9000, 0x7000, 0x8100}, 256},
-    };
-    for (const WidenCase& c : cases) {
-        Mixer m;
-        unsigned short data[MAX_PCMCHANNEL];
-        for (size_t i = 0; i < c.samples.size(); ++i) {
-            data[i] = (unsigned short)c.samples[i];
-            m.play((int)i, &data[i], 1);
-        }
-        EXPECT_EQ(_YxPcmMixingMono16(m.buf, m.ch, 96), 1) << c.name;
-        EXPECT_EQ(m.buf[0], c.expect) << c.name;
     }
 }
 
