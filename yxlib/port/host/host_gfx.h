@@ -23,6 +23,11 @@ void yxhost_gfx_lcd_rgb(unsigned char* rgb);
 /* Writes the same picture as a PNG file. Returns 0, or -1 on failure. */
 int yxhost_gfx_screenshot(const char* path);
 
+/* Remembers a path for the screenshot that yxhost_gfx_screenshot_write
+   (an at-exit action of the runner) writes; a failure goes to stderr. */
+void yxhost_gfx_screenshot_on_exit(const char* path);
+void yxhost_gfx_screenshot_write(void);
+
 /* Writes one PNG per flip into dir (frame000001.png, ...) from now on; a
    null dir stops. Returns 0, or -1 when dir cannot be used. */
 int yxhost_gfx_frames_to(const char* dir);

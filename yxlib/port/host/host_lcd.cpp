@@ -31,7 +31,8 @@ struct Lcd {
 };
 
 Lcd s_lcd;
-std::string s_frames_dir;  // capture setting, kept across resets
+std::string s_frames_dir;  // capture settings, kept across resets
+std::string s_screenshot_path;
 
 // Power-on palette: 3 bits red, 3 bits green, 2 bits blue of the index.
 unsigned int power_on_entry(int i) {
@@ -149,6 +150,14 @@ int yxhost_gfx_screenshot(const char* path) {
     std::vector<unsigned char> rgb((size_t)kW * kH * 3);
     yxhost_gfx_lcd_rgb(rgb.data());
     return yxhost_png_write_rgb(path, kW, kH, rgb.data());
+}
+
+void yxhost_gfx_screenshot_on_exit(const char* path) { s_screenshot_path = path ? path : ""; }
+
+void yxhost_gfx_screenshot_write(void) {
+    if (s_screenshot_path.empty()) return;
+    if (yxhost_gfx_screenshot(s_screenshot_path.c_str()) != 0)
+        fprintf(stderr, "cannot write screenshot %s: %s\n", s_screenshot_path.c_str(), strerror(errno));
 }
 
 int yxhost_gfx_frames_to(const char* dir) {

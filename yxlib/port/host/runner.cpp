@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host_gfx.h"
 #include "host_sound.h"
 #include "host_uart.h"
 #include "yxhost.h"
@@ -117,6 +118,8 @@ void usage(FILE* f) {
                  "  --prio-rev      let ageing lift waiting threads above more urgent ones\n"
                  "  --wav FILE      write everything the sound hardware played to FILE (WAV)\n"
                  "  --uart PATH     connect the console's serial port to a tty or pty\n"
+                 "  --screenshot FILE.png  at the end, write the LCD as last flipped to FILE.png\n"
+                 "  --frames DIR    write every flipped frame to DIR/frameNNNNNN.png\n"
                  "  --help          this text\n"
                  "Without --ticks or --realtime the deterministic clock runs until YxMain returns.\n");
 }
@@ -168,6 +171,18 @@ int parse_args(int argc, char** argv) {
             const char* s = value(a);
             if (!s || !yxhost_uart_attach(s)) return 2;
             yxhost_runner_at_exit(yxhost_uart_detach);
+        } else if (!std::strcmp(a, "--screenshot")) {
+            const char* s = value(a);
+            if (!s) return 2;
+            yxhost_gfx_screenshot_on_exit(s);
+            yxhost_runner_at_exit(yxhost_gfx_screenshot_write);
+        } else if (!std::strcmp(a, "--frames")) {
+            const char* s = value(a);
+            if (!s) return 2;
+            if (yxhost_gfx_frames_to(s) != 0) {
+                std::fprintf(stderr, "yxrun: cannot write frames into '%s'\n", s);
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "yxrun: unknown option '%s' (try --help)\n", a);
             return 2;
