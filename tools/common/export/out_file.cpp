@@ -1,0 +1,141 @@
+#include "export/out_file.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <filesystem>
+
+#include "export/outcome.h"
+
+namespace yx {
+
+std::string msg_cannot_create(const std::string& path) {
+    return path + "\n파일을 만들 수 없습니다";
+}
+
+OutFile::~OutFile() {
+    if (fp_) std::fclose(fp_);
+}
+
+bool OutFile::open(const std::string& path, OutForm form, bool append) {
+    form_ = form;
+    in_memory_ = false;
+    failed_ = false;
+    written_ = 0;
+    base_ = 0;
+    buf_.clear();
+    buf_.reserve(kBufSize);
+    // Append opens for update and seeks to the end, never "a" mode: the
+    // appended block's own size field must be patchable in place.
+    // An existing file that cannot be opened for update is never truncated.
+    if (append) {
+        fp_ = std::fopen(path.c_str(), "r+b");
+        if (!fp_ && std::filesystem::exists(path)) return false;
+    }
+    if (!fp_) fp_ = std::fopen(path.c_str(), "w+b");
+    if (!fp_) return false;
+    if (append) {
+        std::fseek(fp_, 0, SEEK_END);
+        long end = std::ftell(fp_);
+        base_ = end > 0 ? static_cast<uint64_t>(end) : 0;
+    }
+    return true;
+}
+
+void OutFile::open_memory(OutForm form) {
+    form_ = form;
+    in_memory_ = true;
+    failed_ = false;
+    written_ = 0;
+    base_ = 0;
+    buf_.clear();
+    mem_.clear();
+}
+
+void OutFile::flush() {
+    if (buf_.empty()) return;
+    if (in_memory_) {
+        mem_.insert(mem_.end(), buf_.begin(), buf_.end());
+    } else if (fp_ && std::fwrite(buf_.data(), 1, buf_.size(), fp_) != buf_.size()) {
+        failed_ = true;
+    }
+    buf_.clear();
+}
+
+void OutFile::write(const void* data, size_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) put(p[i]);
+}
+
+void OutFile::put_u16le(uint32_t v) {
+    put(static_cast<uint8_t>(v));
+    put(static_cast<uint8_t>(v >> 8));
+}
+
+void OutFile::put_u32le(uint32_t v) {
+    put_u16le(v & 0xFFFF);
+    put_u16le(v >> 16);
+}
+
+void OutFile::text(std::string_view s) {
+    for (char c : s) {
+        if (c == '\n' && form_ == OutForm::Text) put('\r');
+        put(static_cast<uint8_t>(c));
+    }
+}
+
+void OutFile::textf(const char* fmt, ...) {
+    char small[256];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(small, sizeof small, fmt, ap);
+    va_end(ap);
+    if (n < 0) return;
+    if (static_cast<size_t>(n) < sizeof small) {
+        text(std::string_view(small, n));
+        return;
+    }
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    va_start(ap, fmt);
+    std::vsnprintf(big.data(), big.size(), fmt, ap);
+    va_end(ap);
+    big.resize(n);
+    text(big);
+}
+
+void OutFile::patch(uint64_t offset, const void* data, size_t n) {
+    flush();
+    if (in_memory_) {
+        if (offset + n <= mem_.size()) std::memcpy(mem_.data() + offset, data, n);
+        return;
+    }
+    if (!fp_) return;
+    if (std::fseek(fp_, static_cast<long>(base_ + offset), SEEK_SET) != 0 ||
+        std::fwrite(data, 1, n, fp_) != n)
+        failed_ = true;
+    std::fseek(fp_, 0, SEEK_END);
+}
+
+void OutFile::patch_u32le(uint64_t offset, uint32_t v) {
+    uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                    static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    patch(offset, b, 4);
+}
+
+bool OutFile::close() {
+    flush();
+    if (fp_) {
+        if (std::fclose(fp_) != 0) failed_ = true;
+        fp_ = nullptr;
+    }
+    return !failed_;
+}
+
+std::string array_name_of(const std::string& target) {
+    size_t slash = target.find_last_of('/');
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    size_t dot = name.find('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return name;
+}
+
+}  // namespace yx

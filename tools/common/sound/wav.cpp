@@ -1,0 +1,155 @@
+#include "sound/wav.h"
+
+#include <cstring>
+
+#include "export/array_text.h"
+#include "sound/sound_source.h"
+
+namespace yx::sound {
+
+namespace {
+
+constexpr size_t kBlock = 64 * 1024;
+
+// Writes 16-bit words in either form.
+class WordSink {
+public:
+    WordSink(OutFile& out) : out_(out), text_(word_array_text(out)) {}
+    void word(uint32_t w) {
+        if (out_.form() == OutForm::Binary)
+            out_.put_u16le(w);
+        else
+            text_.value(w & 0xFFFF);
+    }
+
+private:
+    OutFile& out_;
+    ArrayText text_;
+};
+
+uint32_t copy_16bit(FILE* src, uint32_t size, WordSink& sink, Medium medium, Progress* progress) {
+    // Card mode stores samples unsigned: adding 0x8000 flips the top bit.
+    const uint32_t bias = medium == Medium::Card ? 0x8000 : 0;
+    std::vector<uint8_t> buf(kBlock);
+    uint32_t taken = 0;
+    while (taken < size) {
+        size_t want = std::min<uint64_t>(kBlock, (uint64_t(size) - taken + 1) & ~uint64_t(1));
+        size_t got = std::fread(buf.data(), 1, want, src) & ~size_t(1);
+        for (size_t i = 0; i < got; i += 2) sink.word((le16(&buf[i]) + bias) & 0xFFFF);
+        taken += static_cast<uint32_t>(got);
+        progress_pos(progress, taken);
+        if (got < want) break;  // the file ended
+    }
+    return taken;
+}
+
+uint32_t copy_8bit(FILE* src, uint32_t size, WordSink& sink, Progress* progress) {
+    // Two unsigned samples per word, the first in the low byte. A second
+    // sample beyond the data size, or beyond the file's end, is 0; the copy
+    // ends with the file rather than padding a short file up to the size the
+    // header claims.
+    std::vector<uint8_t> buf(kBlock);
+    uint32_t taken = 0;
+    while (taken < size) {
+        size_t want = std::min<uint64_t>(kBlock, uint64_t(size) - taken);
+        size_t got = std::fread(buf.data(), 1, want, src);
+        for (size_t i = 0; i < got; i += 2) {
+            uint32_t second = i + 1 < got ? buf[i + 1] : 0;
+            sink.word(buf[i] | second << 8);
+        }
+        taken += static_cast<uint32_t>((got + 1) & ~size_t(1));
+        progress_pos(progress, taken);
+        if (got < want || got % 2) break;
+    }
+    return taken;
+}
+
+}  // namespace
+
+WavHeader parse_wav_header(const uint8_t* bytes, size_t n) {
+    uint8_t b[kWavHeaderSize] = {};
+    std::memcpy(b, bytes, std::min(n, kWavHeaderSize));
+    WavHeader h;
+    h.riff_size = le32(b + 4);
+    h.format_size = le32(b + 16);
+    h.format_tag = le16(b + 20);
+    h.channels = le16(b + 22);
+    h.sample_rate = le32(b + 24);
+    h.byte_rate = le32(b + 28);
+    h.block_align = le16(b + 32);
+    h.bits = le16(b + 34);
+    h.data_size = le32(b + 40);
+    return h;
+}
+
+Outcome inspect_wav_bytes(const uint8_t* data, size_t n, std::vector<std::string>& lines) {
+    lines.clear();
+    if (n == 0) return Outcome::failure(kWavUnreadable, kMsgUnreadable);
+    if (n < 12 || std::memcmp(data, "RIFF", 4) || std::memcmp(data + 8, "WAVE", 4))
+        return Outcome::failure(kWavNotRiff, "RIFF Type이 아닙니다");
+    if (n == 12) return Outcome::failure(kWavUnreadable, kMsgUnreadable);
+    WavHeader h = parse_wav_header(data, n);
+    lines.push_back("File Size : " + std::to_string(static_cast<int32_t>(h.riff_size + 8)));
+    uint8_t tag[4] = {};
+    std::memcpy(tag, data + 12, std::min<size_t>(4, n - 12));
+    if (std::memcmp(tag, "fmt ", 4)) return Outcome::failure(kWavUnreadable, kMsgUnreadable);
+    if (h.format_tag != 1) return Outcome::failure(kWavNotPcm, "WAV_FORMAT_CPM 형식의 파일이 아닙니다");
+    lines.push_back("WAVE_FORMAT_PCM 데이터");
+    lines.push_back(h.channels == 1 ? "Channel : MONO" : "Channel : STEREO");
+    lines.push_back("Sample Rate = " + std::to_string(static_cast<int32_t>(h.sample_rate)));
+    lines.push_back("BitPerSample = " + std::to_string(h.bits));
+    return Outcome::success();
+}
+
+Outcome inspect_wav(const std::string& path, std::vector<std::string>& lines) {
+    std::vector<uint8_t> head;
+    if (!read_head(path, 36, head)) {
+        lines.clear();
+        return Outcome::failure(kWavUnreadable, kMsgUnreadable);
+    }
+    return inspect_wav_bytes(head.data(), head.size(), lines);
+}
+
+uint32_t write_sef(FILE* src, const WavHeader& h, OutFile& out, Medium medium,
+                   const std::string& name, Progress* progress) {
+    if (out.form() == OutForm::Binary) {
+        out.write("sef ", 4);
+        out.put_u32le(0);
+    } else {
+        out.textf("const unsigned short %s[%llu] = {\n", name.c_str(),
+                  static_cast<unsigned long long>((uint64_t(h.data_size) + 1) / 2));
+    }
+    progress_range(progress, 0, h.data_size);
+    WordSink sink(out);
+    uint32_t taken = h.bits == 16 ? copy_16bit(src, h.data_size, sink, medium, progress)
+                                  : copy_8bit(src, h.data_size, sink, progress);
+    if (out.form() == OutForm::Binary)
+        out.patch_u32le(4, taken);
+    else
+        out.text("};\n");
+    return taken;
+}
+
+Outcome export_wav(const std::string& source, const std::string& target, OutForm form,
+                   Medium medium, Progress* progress) {
+    FILE* src = std::fopen(source.c_str(), "rb");
+    if (!src) return Outcome::failure(kWavBadFormat, kMsgBadWav);
+    uint8_t head[kWavHeaderSize];
+    size_t n = std::fread(head, 1, sizeof head, src);
+    WavHeader h = parse_wav_header(head, n);
+    if (n < kWavHeaderSize || (h.bits != 8 && h.bits != 16)) {
+        std::fclose(src);
+        return Outcome::failure(kWavBadFormat, kMsgBadWav);
+    }
+    OutFile out;
+    if (!out.open(target, form)) {
+        std::fclose(src);
+        return Outcome::failure(kWavCannotCreate, msg_cannot_create(target));
+    }
+    write_sef(src, h, out, medium, array_name_of(target), progress);
+    std::fclose(src);
+    if (!out.close()) return Outcome::failure(kWavCannotCreate, msg_cannot_create(target));
+    return Outcome::success(kMsgAllDone);
+}
+
+}  // namespace yx::sound
