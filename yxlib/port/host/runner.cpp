@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host_card_fw.h"
 #include "host_gfx.h"
 #include "host_sound.h"
 #include "host_uart.h"
@@ -116,6 +117,7 @@ void usage(FILE* f) {
                  "                  '<tick> EJECT' and '<tick> INSERT' remove and insert the card\n"
                  "  --heap BYTES    size of the console heap (default 4194304)\n"
                  "  --prio-rev      let ageing lift waiting threads above more urgent ones\n"
+                 "  --card FILE.smc a card is in the slot: the virtual card image FILE.smc\n"
                  "  --wav FILE      write everything the sound hardware played to FILE (WAV)\n"
                  "  --uart PATH     connect the console's serial port to a tty or pty\n"
                  "  --screenshot FILE.png  at the end, write the LCD as last flipped to FILE.png\n"
@@ -167,6 +169,13 @@ int parse_args(int argc, char** argv) {
             yxhost_runner_at_exit(yxhost_sound_wav_close);
         } else if (!std::strcmp(a, "--prio-rev")) {
             s_cfg.prio_rev = true;
+        } else if (!std::strcmp(a, "--card")) {
+            const char* s = value(a);
+            if (!s) return 2;
+            if (yxhost_card_use(s) != 0) {
+                std::fprintf(stderr, "yxrun: cannot open card image '%s': %s\n", s, std::strerror(errno));
+                return 2;
+            }
         } else if (!std::strcmp(a, "--uart")) {
             const char* s = value(a);
             if (!s || !yxhost_uart_attach(s)) return 2;

@@ -502,7 +502,11 @@ static ERR_CODE program_in_place(udword drv_no, udword block, udword offset, con
 
 /* Moves the block to a fresh physical block: every sector is rebuilt from
    the previous block (or 0xFF) with the new bytes laid over it, so the new
-   block is complete before the previous one is erased. A sector that reads
+   block is complete before the previous one is erased. Sector 0 is
+   programmed last: the table build reads a block's address from its first
+   sector only, so a new block cut short by a power loss carries no address
+   and is taken for a free one, while the previous block still holds the
+   logical block whole. A sector that reads
    back with an ECC error is carried over as read, and the copy goes on, so
    the other sectors of the block are not lost; the error is reported after
    the block is settled. A program error that the block layer could not
@@ -514,7 +518,8 @@ static ERR_CODE rewrite_block(udword drv_no, udword block, udword offset, const 
     ERR_CODE err = smlGetNewSpecifiedBlock(drv_no, block, &prev);
     if (err != SM_OK) return err;
     ERR_CODE read_err = SM_OK;
-    for (udword s = 0; s < spb; s++) {
+    for (udword i = 1; i <= spb; i++) {
+        udword s = i % spb;
         udword sec_start = s * FAT_SECTOR;
         if (prev != 0 && !smlIsPhysSectorErased(drv_no, prev, s)) {
             ERR_CODE r = smlReadPhysBlock(drv_no, prev, sec_start, sec, FAT_SECTOR);
