@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host_wav.h"
 #include "sound_fixtures.h"
 
 namespace {
@@ -59,6 +60,37 @@ TEST(SoundRunner, WavHoldsExactlyTheOneShotSamplesAtTheRealRate) {
 
 TEST(SoundRunner, UnwritableWavPathIsRefused) {
     EXPECT_EQ(run_app("--ticks 10 --wav /nonexistent-dir/x.wav"), 2);
+}
+
+// The file takes the layout of the first frames; later frames in the other
+// layout are converted (mono to both sides, stereo to the mean).
+TEST(SoundRunner, WavKeepsTheFirstLayoutAndConvertsLaterFrames) {
+    const short mono[2] = {100, -200};
+    const short stereo[4] = {20, 40, 200, 400};
+    struct Case {
+        const char* name;
+        bool mono_first;
+        unsigned channels;
+        std::vector<short> expect;
+    } cases[] = {
+        {"mono first", true, 1, {100, -200, 30, 300}},
+        {"stereo first", false, 2, {20, 40, 200, 400, 100, 100, -200, -200}},
+    };
+    for (const Case& c : cases) {
+        std::string path = temp_path("layout.wav");
+        ASSERT_TRUE(yxhost_wav_open(path.c_str()));
+        if (c.mono_first) yxhost_wav_write(mono, 2, 1, 11025);
+        yxhost_wav_write(stereo, 2, 2, 11025);
+        if (!c.mono_first) yxhost_wav_write(mono, 2, 1, 11025);
+        ASSERT_TRUE(yxhost_wav_close());
+        std::vector<unsigned char> b = read_file(path);
+        std::remove(path.c_str());
+        ASSERT_EQ(b.size(), 44 + 2 * c.expect.size()) << c.name;
+        EXPECT_EQ(u16(b, 22), c.channels) << c.name;
+        EXPECT_EQ(u32(b, 24), 11025u) << c.name;
+        EXPECT_EQ(u32(b, 40), 2 * c.expect.size()) << c.name;
+        for (size_t i = 0; i < c.expect.size(); ++i) EXPECT_EQ((short)u16(b, 44 + 2 * i), c.expect[i]) << c.name;
+    }
 }
 
 }  // namespace

@@ -135,9 +135,9 @@ void keep_previous_format() {
 
 bool sound_ready() { return _yxpcm_env.b_initialized && _pcm_mixing_func && _pcm_fill_src; }
 
-/* Slot 0 loses its stack nowhere, but the kernel may have failed to give it
-   one at start; take it here, before interrupts are masked, because the
-   heap takes its lock. */
+/* The kernel gives slot 0 its stack at start; should that have failed, the
+   stack is taken here, once, before interrupts are masked (the heap takes
+   its lock, which unmasks them). */
 bool sound_stack_ready() {
     YX_THREAD* t = sound_slot();
     if (t->init_stack_ptr) return true;
