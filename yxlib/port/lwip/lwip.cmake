@@ -23,18 +23,19 @@ if(NOT EXISTS ${YX_LWIP_SRC}/src/core/tcp.c)
   message(FATAL_ERROR "no lwIP source tree in ${YX_LWIP_SRC}")
 endif()
 
-set(YX_LWIP_INCLUDES
-  ${CMAKE_CURRENT_LIST_DIR}/include
-  ${YX_LWIP_SRC}/src/include)
-
 file(GLOB YX_LWIP_CORE_SOURCES
   ${YX_LWIP_SRC}/src/core/*.c
   ${YX_LWIP_SRC}/src/core/ipv4/*.c
   ${YX_LWIP_SRC}/src/netif/ppp/*.c)
 list(APPEND YX_LWIP_CORE_SOURCES ${YX_LWIP_SRC}/src/netif/ppp/polarssl/md5.c)
 
+# lwIP's headers with the kit's options, for every user of the stack.
+add_library(yxlwip_headers INTERFACE)
+target_include_directories(yxlwip_headers SYSTEM INTERFACE ${YX_LWIP_SRC}/src/include)
+target_include_directories(yxlwip_headers INTERFACE ${CMAKE_CURRENT_LIST_DIR}/include)
+
 add_library(yxlwip_core OBJECT ${YX_LWIP_CORE_SOURCES})
-target_include_directories(yxlwip_core PUBLIC ${YX_LWIP_INCLUDES})
+target_link_libraries(yxlwip_core PUBLIC yxlwip_headers)
 # Third-party code: its own warning level, not the kit's -Werror.
 target_compile_options(yxlwip_core PRIVATE -w)
 target_compile_definitions(yxlwip_core PRIVATE YX_LWIP_INTERNAL)

@@ -195,3 +195,4 @@ void yxlwip_assert(const char* msg, const char* file, int line) {
 }
 
 extern "C" u32_t sys_now(void) { return nstack_now_ms(); }
+extern "C" u32_t sys_jiffies(void) { return nstack_now_ms(); }
