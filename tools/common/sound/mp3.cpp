@@ -1,9 +1,12 @@
 #include "sound/mp3.h"
 
+#include <iconv.h>
+
 #include <cstring>
 
 #include "export/array_text.h"
 #include "sound/sound_source.h"
+#include "text/console_text.h"
 
 namespace yx::sound {
 
@@ -166,9 +169,9 @@ std::vector<std::string> mp3_info_lines(const Mp3Info& info) {
     add("Bitrate = %dkbps", info.bit_rate / 1000);
     add("Sample rate = %dHz", info.sample_rate);
     lines.emplace_back(info.stereo ? "Stereo Channel" : "Mono Channel");
-    add("Title = %s", info.title);
-    add("Artist = %s", info.artist);
-    add("Album = %s", info.album);
+    lines.push_back("Title = " + display_text(info.title));
+    lines.push_back("Artist = " + display_text(info.artist));
+    lines.push_back("Album = " + display_text(info.album));
     add("Genre = %s", genre_name(info.genre));
     add("Play Time = %d : %02d", info.play_time / 60, info.play_time % 60);
     return lines;
@@ -182,8 +185,28 @@ std::string trim_blanks(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+std::string display_text(const char* console) {
+    std::string in(console, strnlen(console, 32));
+    bool ascii = true;
+    for (unsigned char c : in) ascii = ascii && c < 0x80;
+    if (ascii) return in;
+    iconv_t cd = iconv_open("UTF-8", "CP949");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return in;
+    std::string out(in.size() * 3 + 4, '\0');
+    char* in_p = in.data();
+    size_t in_left = in.size();
+    char* out_p = out.data();
+    size_t out_left = out.size();
+    size_t r = iconv(cd, &in_p, &in_left, &out_p, &out_left);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1)) return in;
+    out.resize(out.size() - out_left);
+    return out;
+}
+
 Outcome set_mp3_texts(Mp3Info& info, const std::string& title, const std::string& artist) {
-    std::string t = trim_blanks(title), a = trim_blanks(artist);
+    // Titles go to the console in its own encoding; the limit counts its bytes.
+    std::string t = to_console_text(trim_blanks(title)), a = to_console_text(trim_blanks(artist));
     if (t.size() > 30) return {kMp3TitleTooLong, "곡명의 길이는 30자를 초과할 수 없습니다", "글자 수 초과"};
     if (a.size() > 30) return {kMp3ArtistTooLong, "연주자의 길이는 30자를 초과할 수 없습니다", "글자 수 초과"};
     std::memset(info.title, 0, sizeof info.title);

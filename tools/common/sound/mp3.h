@@ -47,11 +47,15 @@ inline constexpr const char* kMsgBadMp3 = "MP3 파일 형식이 잘못되었습�
 // The lines of the "Sound Information" list.
 std::vector<std::string> mp3_info_lines(const Mp3Info& info);
 
-// The information dialog's OK: both texts trimmed of blanks at both ends and
-// at most 30 bytes; on success they replace title and artist.
+// Title, artist and album are kept as the console reads them (KS C 5601,
+// code page 949), as the tag holds them. The information dialog's OK takes
+// UTF-8 texts, trims blanks at both ends, converts them and allows at most
+// 30 bytes each; on success they replace title and artist.
 enum Mp3TextError { kMp3TextOk = 0, kMp3TitleTooLong, kMp3ArtistTooLong };
 Outcome set_mp3_texts(Mp3Info& info, const std::string& title, const std::string& artist);
 std::string trim_blanks(const std::string& s);
+// A console text field as UTF-8 for display.
+std::string display_text(const char* console);
 
 // The 132-byte ".smp" header for INFO, with the size field for WORDS words.
 std::vector<uint8_t> smp_header(const Mp3Info& info, uint32_t words);
