@@ -1,0 +1,125 @@
+// "assetbench image info FILE" and "assetbench image export ...": the image
+// engine without the window, with the same checks and texts.
+#include <cstdio>
+#include <memory>
+
+#include "cli/cli_args.h"
+#include "cli/command.h"
+#include "image/bmp_image.h"
+#include "image/pcx_image.h"
+#include "pathinspect/path_inspector.h"
+#include "settings/settings_store.h"
+
+namespace ab {
+
+namespace {
+
+int image_info(const std::vector<std::string>& args) {
+    if (args.size() != 1) return fail("usage: assetbench image info FILE");
+    const std::string& path = args[0];
+    if (yx::ends_with_ignore_case(path, ".bmp")) {
+        yx::BmpImage img(path);
+        if (!img.load()) return fail(img.error_text());
+        std::printf("kind: BMP\nsize: %d x %d\nbits: %d\npalette: %zu colours\nfile size: %u\n",
+                    img.width(), img.height(), img.bit_count(), img.display_palette().size(),
+                    img.file_size());
+        return 0;
+    }
+    yx::PcxImage img(path);
+    if (!img.load()) return fail(img.error_text());
+    std::printf("kind: PCX\nsize: %d x %d\nbits: %d\npalette: %zu colours\nbytes per line: %d\n",
+                img.width(), img.height(), img.three_planes() ? 24 : 8, img.display_palette().size(),
+                img.bytes_per_line());
+    return 0;
+}
+
+// Reads the numbers of an option into 16-bit values.
+bool take_numbers(const ArgList& a, const std::string& option, std::int16_t* out[], int n,
+                  std::string& error) {
+    const std::vector<std::string>& v = a.values(option);
+    for (int i = 0; i < n; ++i) {
+        long x = 0;
+        if (!parse_int(v[i], x) || x < -32768 || x > 32767) {
+            error = option + ": '" + v[i] + "' is not a 16-bit number";
+            return false;
+        }
+        *out[i] = static_cast<std::int16_t>(x);
+    }
+    return true;
+}
+
+int image_export(const std::vector<std::string>& args) {
+    ArgList a(args, {{"--palette", 1}, {"--text", 0}, {"--frames", 3}, {"--offset", 2},
+                     {"--frame-size", 2}, {"-o", 1}});
+    if (!a.ok()) return fail(a.error());
+    if (a.plain().size() != 1 || !a.has("-o"))
+        return fail("usage: assetbench image export --palette FILE.act [--text] ... INPUT -o OUTPUT");
+    const std::string& input = a.plain()[0];
+    std::string palette = a.value("--palette");
+    if (palette.empty()) palette = yx::SettingsStore().lookup("etc", "paldft").value_or("");
+    if (palette.size() <= 2 || !yx::file_exists(palette))
+        return fail("YX40 Palette 파일을 등록하지 않았습니다");
+
+    yx::OutputForm form = a.has("--text") ? yx::OutputForm::Text : yx::OutputForm::Binary;
+    const std::string& target = a.value("-o");
+    bool is_bmp = yx::ends_with_ignore_case(input, ".bmp");
+    std::unique_ptr<yx::BmpImage> bmp;
+    std::unique_ptr<yx::PcxImage> pcx;
+    int width = 0, height = 0;
+    if (is_bmp) {
+        bmp = std::make_unique<yx::BmpImage>(input);
+        if (!bmp->open_check() || !bmp->load()) return fail(bmp->error_text());
+        width = bmp->width();
+        height = bmp->height();
+    } else {
+        pcx = std::make_unique<yx::PcxImage>(input);
+        if (!pcx->check_8bit()) return fail(pcx->error_text());
+        width = pcx->width();
+        height = pcx->height();
+    }
+
+    // Defaults: one frame, offset 0 0, the picture's size.
+    yx::FrameSettings f = yx::FrameSettings::whole(width, height);
+    std::string error;
+    std::int16_t* grid[] = {&f.x_frames, &f.y_frames, &f.total};
+    std::int16_t* offset[] = {&f.x_offset, &f.y_offset};
+    std::int16_t* size[] = {&f.frame_width, &f.frame_height};
+    if ((a.has("--frames") && !take_numbers(a, "--frames", grid, 3, error)) ||
+        (a.has("--offset") && !take_numbers(a, "--offset", offset, 2, error)) ||
+        (a.has("--frame-size") && !take_numbers(a, "--frame-size", size, 2, error)))
+        return fail(error);
+
+    bool ok;
+    std::string text;
+    if (bmp) {
+        bmp->set_frames(f);
+        bmp->set_standard_palette(palette);
+        ok = bmp->export_to(target, form);
+        text = bmp->error_text();
+    } else {
+        pcx->set_frames(f);
+        pcx->set_standard_palette(palette);
+        ok = pcx->export_to(target, form);
+        text = pcx->error_text();
+    }
+    if (!ok) return fail(text.empty() ? target + ": cannot be created" : text);
+    return 0;
+}
+
+int run_image(const std::vector<std::string>& args) {
+    if (args.empty()) return fail("usage: assetbench image info|export ...");
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (args[0] == "info") return image_info(rest);
+    if (args[0] == "export") return image_export(rest);
+    return fail("unknown image command '" + args[0] + "'");
+}
+
+}  // namespace
+
+AB_REGISTER_COMMAND("image",
+                    "  image info FILE                       kind, size, bit depth, palette\n"
+                    "  image export [--palette FILE.act] [--text] [--frames XF YF TOTAL]\n"
+                    "               [--offset X Y] [--frame-size W H] INPUT.bmp|INPUT.pcx -o OUTPUT",
+                    run_image);
+
+}  // namespace ab

@@ -1,0 +1,47 @@
+// GXF builder (157): packs an ARM executable with a title and an optional
+// 32 x 32 icon into a ".gxf" program file.
+#pragma once
+
+#include "gui/utility_view.h"
+#include "gxf/gxf_icon.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace ab::gui {
+
+class PicturePreview;
+
+class GxfView : public UtilityView {
+    Q_OBJECT
+public:
+    GxfView(Workbench& wb, QWidget* parent);
+
+    void choose_executable();
+    void choose_icon();
+    void export_gxf();
+    void new_job();
+
+    const QString& executable_path() const { return axf_path_; }
+    const QString& icon_path() const { return icon_path_; }
+    const yx::GxfIcon& icon() const { return icon_; }
+
+    // Paths longer than 56 bytes are shown as "..." and their last 56 bytes.
+    static QString shown_path(const QString& path);
+
+private:
+    // Standard open dialog over a remembered folder; empty on Cancel or
+    // when the chosen file cannot be read.
+    QString choose_file(const char* setting, const QString& filter, QLabel* label);
+    void refresh_preview();
+
+    QString axf_path_;
+    QString icon_path_;
+    yx::GxfIcon icon_;
+    QLabel* axf_label_;
+    QLabel* icon_label_;
+    QLineEdit* title_;
+    PicturePreview* preview_;
+};
+
+}  // namespace ab::gui

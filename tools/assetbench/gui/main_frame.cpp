@@ -1,0 +1,217 @@
+#include "gui/main_frame.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include "gui/about_dialog.h"
+#include "gui/prompts.h"
+#include "gui/sample_rate_dialog.h"
+#include "gui/serial_dialog.h"
+#include "pathinspect/path_inspector.h"
+
+namespace ab::gui {
+
+const std::vector<UtilityInfo>& utilities() {
+    static const std::vector<UtilityInfo> table = {
+        {101, 32776, "초기화", "", 0},
+        {157, 32803, "실행파일 유틸리티", "YXX Utility", 0},
+        {152, 32783, "이미지 유틸리티", "Image Utility", 151},
+        {149, 32780, "사운드 유틸리티", "Sound Utility", 150},
+        {131, 32775, "폰트 유틸리티", "Font Utility", 132},
+        {153, 32789, "SMC 유틸리티", "SMC Utility", 154},
+        {176, 32819, "사운드 폰트 에디트", "Sound Font Utility", 0},
+    };
+    return table;
+}
+
+const UtilityInfo* utility_by_number(int number) {
+    for (const UtilityInfo& u : utilities())
+        if (u.number == number) return &u;
+    return nullptr;
+}
+
+namespace {
+
+QString title_of(const UtilityInfo& u) {
+    QString title = kProgramTitle;
+    if (*u.title) title += QString("  -  ") + u.title;
+    return title;
+}
+
+}  // namespace
+
+MainFrame::MainFrame() {
+    setObjectName("ctl128");
+    wb_.main_window = this;
+    stack_ = new QStackedWidget(this);
+    setCentralWidget(stack_);
+    start_view_ = create_view(kStartView, wb_, stack_);
+    stack_->addWidget(start_view_);
+    active_ = start_view_;
+    build_menu();
+    build_bars();
+    place_restored();
+    // The medium mode is asked while the frame is created and fixed for
+    // the run.
+    wb_.medium = prompts().choose_medium(this);
+    setWindowTitle(kProgramTitle);
+    command(32776)->setChecked(true);
+}
+
+MainFrame::~MainFrame() = default;
+
+QAction* MainFrame::add_command(QMenu* menu, int number, const QString& text) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(QString("ctl%1").arg(number));
+    commands_[number] = a;
+    return a;
+}
+
+QAction* MainFrame::command(int number) const {
+    auto it = commands_.find(number);
+    return it == commands_.end() ? nullptr : it->second;
+}
+
+void MainFrame::build_menu() {
+    QMenu* file = menuBar()->addMenu("파일(&F)");
+    add_command(file, 32773, "SRC OPEN")->setEnabled(false);
+    add_command(file, 32774, "YX40 EXPORT")->setEnabled(false);
+    file->addSeparator();
+    connect(add_command(file, 57665, "종료(&X)"), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* util = menuBar()->addMenu("유틸리티");
+    utility_group_ = new QActionGroup(this);
+    for (const UtilityInfo& u : utilities()) {
+        QAction* a = add_command(util, u.command, u.menu_text);
+        a->setCheckable(true);
+        utility_group_->addAction(a);
+        int number = u.number;
+        connect(a, &QAction::triggered, this, [this, number] { switch_to(number); });
+    }
+    util->addSeparator();
+    add_command(util, 32802, "팔레트 유틸리티")->setEnabled(false);
+    util->addSeparator();
+    connect(add_command(util, 32797, "시리얼 통신 설정"), &QAction::triggered, this, &MainFrame::serial_settings);
+    connect(add_command(util, 32810, "기본 팔레트 설정"), &QAction::triggered, this, &MainFrame::default_palette);
+    connect(add_command(util, 32818, "PCM 샘플레이트 찾기"), &QAction::triggered, this, &MainFrame::sample_rate_finder);
+
+    QMenu* view = menuBar()->addMenu("보기(&V)");
+    add_command(view, 59392, "도구 모음(&T)")->setCheckable(true);
+    add_command(view, 59393, "상태 표시줄(&S)")->setCheckable(true);
+
+    QMenu* help = menuBar()->addMenu("도움말(&H)");
+    connect(add_command(help, 57664, "Assetbench 정보(&A)..."), &QAction::triggered, this, &MainFrame::about);
+}
+
+void MainFrame::build_bars() {
+    toolbar_ = addToolBar("Standard");
+    toolbar_->setObjectName("ctl59392bar");
+    QAction* about_action = command(57664);
+    about_action->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+    toolbar_->addAction(about_action);
+
+    statusBar()->showMessage("준비");
+    for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
+        QLabel* l = new QLabel(indicator, statusBar());
+        l->setEnabled(false);  // the state of the lock keys is not known here
+        statusBar()->addPermanentWidget(l);
+    }
+
+    QAction* show_toolbar = command(59392);
+    show_toolbar->setChecked(true);
+    connect(show_toolbar, &QAction::toggled, toolbar_, &QWidget::setVisible);
+    QAction* show_status = command(59393);
+    show_status->setChecked(true);
+    connect(show_status, &QAction::toggled, statusBar(), &QWidget::setVisible);
+}
+
+void MainFrame::place_restored() {
+    // Restored size: 80 % of the screen, centred; a negative top becomes 8.
+    QScreen* screen = QApplication::primaryScreen();
+    if (!screen) return;
+    QRect area = screen->availableGeometry();
+    int w = area.width() * 8 / 10, h = area.height() * 8 / 10;
+    int left = area.x() + (area.width() - w) / 2, top = area.y() + (area.height() - h) / 2;
+    if (top < 0) top = 8;
+    setGeometry(left, top, w, h);
+}
+
+QMenu* MainFrame::option_menu() const {
+    QList<QAction*> tops = menuBar()->actions();
+    return tops.size() >= 5 ? tops[4]->menu() : nullptr;
+}
+
+void MainFrame::switch_to(int number) {
+    const UtilityInfo* info = utility_by_number(number);
+    if (!info) return;
+    current_ = number;
+    if (QAction* a = command(info->command)) a->setChecked(true);
+    if (active_ && active_->number() == number) return;
+
+    // Only the empty start view is kept; any other view is made anew.
+    UtilityView* target = number == kStartView ? start_view_ : create_view(number, wb_, stack_);
+    UtilityView* old = active_;
+    if (target != start_view_) stack_->addWidget(target);
+    stack_->setCurrentWidget(target);
+    active_ = target;
+    target->show();
+    if (old && old != start_view_) {
+        stack_->removeWidget(old);
+        delete old;  // its work is lost
+    } else if (old) {
+        old->hide();
+    }
+
+    // The fifth menu item is the previous utility's option menu.
+    QList<QAction*> tops = menuBar()->actions();
+    if (tops.size() >= 5) {
+        QMenu* gone = tops[4]->menu();
+        menuBar()->removeAction(tops[4]);
+        delete gone;
+    }
+    setWindowTitle(title_of(*info));
+    if (info->option_menu) {
+        QMenu* options = new QMenu("옵션", this);
+        options->setObjectName(QString("ctl%1").arg(info->option_menu));
+        target->fill_option_menu(options);
+        menuBar()->addMenu(options);
+    }
+    if (target != start_view_) target->first_showing();
+}
+
+void MainFrame::serial_settings() {
+    SerialDialog d(this, wb_.settings);
+    d.exec();
+}
+
+void MainFrame::default_palette() {
+    FileRequest r;
+    r.folder = qs(wb_.settings.read("etc", "palpath"));
+    r.filter = "팔레트파일(*.act)|*.act||";
+    r.default_suffix = "act";
+    r.must_exist = true;
+    QString chosen = prompts().open_file(this, r);
+    if (chosen.isEmpty()) return;
+    wb_.settings.write("etc", "palpath", yx::folder_of(ss(chosen)));
+    wb_.settings.write("etc", "paldft", ss(chosen));
+}
+
+void MainFrame::sample_rate_finder() {
+    SampleRateDialog d(this);
+    d.exec();
+}
+
+void MainFrame::about() {
+    AboutDialog d(this);
+    d.exec();
+}
+
+}  // namespace ab::gui

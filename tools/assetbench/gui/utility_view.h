@@ -1,0 +1,51 @@
+// A utility view of the workbench: a form filling the frame's client area.
+// Each utility (font 131, image 152, sound 149, card 153, GXF 157, sound
+// font 176) registers a factory for its number in its own gui/*.cpp file
+// with AB_REGISTER_VIEW; the frame creates the view when the utility is
+// chosen and destroys it when another one is. A number with no registered
+// view gets an empty form.
+#pragma once
+
+#include <QWidget>
+
+#include "gui/workbench.h"
+
+class QMenu;
+
+namespace ab::gui {
+
+class UtilityView : public QWidget {
+    Q_OBJECT
+public:
+    UtilityView(Workbench& wb, int number, QWidget* parent);
+    int number() const { return number_; }
+
+    // Runs once, after the frame made the view active and showed it.
+    virtual void first_showing() {}
+    // Fills the frame's "옵션" popup for utilities that have an option menu;
+    // actions should be children of the view, so they go with it.
+    virtual void fill_option_menu(QMenu* menu) { (void)menu; }
+
+protected:
+    Workbench& wb_;
+
+private:
+    int number_;
+};
+
+using ViewFactory = UtilityView* (*)(Workbench& wb, QWidget* parent);
+
+// Registers the factory of a utility number; used through AB_REGISTER_VIEW.
+bool register_view(int number, ViewFactory factory);
+// The registered view of a number, or an empty form.
+UtilityView* create_view(int number, Workbench& wb, QWidget* parent);
+
+}  // namespace ab::gui
+
+#define AB_VIEW_CONCAT2(a, b) a##b
+#define AB_VIEW_CONCAT(a, b) AB_VIEW_CONCAT2(a, b)
+#define AB_REGISTER_VIEW(number, ViewClass)                                                  \
+    static const bool AB_VIEW_CONCAT(ab_view_registered_, __LINE__) = ::ab::gui::register_view( \
+        number, [](::ab::gui::Workbench& wb, QWidget* parent) -> ::ab::gui::UtilityView* {    \
+            return new ViewClass(wb, parent);                                                \
+        })

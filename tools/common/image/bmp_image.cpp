@@ -1,0 +1,154 @@
+#include "image/bmp_image.h"
+
+#include <cstring>
+#include <new>
+
+#include "image/image_texts.h"
+#include "image/pixel_remap.h"
+
+namespace yx {
+
+namespace {
+
+std::uint32_t le32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+constexpr std::uint32_t kFileHeaderSize = 14;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+
+long file_length(std::FILE* f) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+    long n = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    return n;
+}
+
+}  // namespace
+
+bool BmpImage::fail(const std::string& text) {
+    error_ = text;
+    return false;
+}
+
+void BmpImage::clear() {
+    rows_.clear();
+    display_.clear();
+    table_.fill(0);
+    info_read_ = false;
+    loaded_ = false;
+    width_ = height_ = bit_count_ = colours_used_ = 0;
+}
+
+PixelRows BmpImage::pixel_rows() const {
+    return {rows_.data(), rows_.size(), width_, height_, stride()};
+}
+
+// Reads and checks the file header and the info block, leaving the file at
+// the pixel offset. Every field is checked against the file's real length
+// before anything is allocated from it.
+bool BmpImage::read_headers(std::FILE* f, long length) {
+    std::uint8_t head[kFileHeaderSize];
+    if (std::fread(head, 1, sizeof head, f) != sizeof head) return fail(image_text::kBmpReadError);
+    if (le16(head) != 0x4D42) return fail(image_text::kNotBmp);
+    file_size_ = le32(head + 2);
+    pixel_offset_ = le32(head + 10);
+    if (pixel_offset_ < kFileHeaderSize + kInfoHeaderSize ||
+        static_cast<long>(pixel_offset_) > length)
+        return fail(image_text::kBmpReadError);
+
+    std::vector<std::uint8_t> info(pixel_offset_ - kFileHeaderSize);
+    if (std::fread(info.data(), 1, info.size(), f) != info.size())
+        return fail(image_text::kBmpReadError);
+    if (le32(info.data()) != kInfoHeaderSize) return fail(image_text::kBmpInfoHeaderSize);
+    std::int32_t w = static_cast<std::int32_t>(le32(info.data() + 4));
+    std::int32_t h = static_cast<std::int32_t>(le32(info.data() + 8));
+    if (h < 0) return fail(image_text::kBmpTopDown);
+    // The exporter and the views take sizes as 16-bit values.
+    if (w <= 0 || h == 0 || w > 0x7FFF || h > 0x7FFF) return fail(image_text::kBmpReadError);
+    width_ = w;
+    height_ = h;
+    bit_count_ = le16(info.data() + 14);
+    // Run-length rows would be read as plain pixels: refuse them.
+    if (le32(info.data() + 16) != 0) return fail(image_text::kBmpCompressed);
+    std::uint32_t used = le32(info.data() + 32);
+    colours_used_ = static_cast<int>(used > 256 ? 256 : used);
+
+    // The colour table is always taken as 256 entries; a shorter table is
+    // extended with zero entries.
+    std::size_t table_bytes = info.size() - kInfoHeaderSize;
+    if (table_bytes > table_.size()) table_bytes = table_.size();
+    table_.fill(0);
+    std::memcpy(table_.data(), info.data() + kInfoHeaderSize, table_bytes);
+
+    // Pixel rows are the bytes from the pixel offset to the recorded file
+    // size; they must be in the file and hold every row of 8-bit pixels.
+    std::uint64_t rows_needed = static_cast<std::uint64_t>(row_stride(width_)) * height_;
+    if (file_size_ < pixel_offset_ || static_cast<long>(file_size_) > length ||
+        file_size_ - pixel_offset_ < rows_needed)
+        return fail(image_text::kBmpReadError);
+    info_read_ = true;
+    return true;
+}
+
+bool BmpImage::open_check() {
+    clear();
+    std::FILE* f = std::fopen(path_.c_str(), "rb");
+    if (!f) {
+        char text[1024];
+        std::snprintf(text, sizeof text, image_text::kBmpCannotOpen, path_.c_str());
+        return fail(text);
+    }
+    bool ok = read_headers(f, file_length(f));
+    std::fclose(f);
+    if (ok && bit_count_ != 8) ok = fail(image_text::kNot8BitBmp);
+    return ok;
+}
+
+bool BmpImage::load() {
+    clear();
+    error_.clear();
+    std::FILE* f = std::fopen(path_.c_str(), "rb");
+    if (!f) {
+        char text[1024];
+        std::snprintf(text, sizeof text, image_text::kBmpCannotOpen, path_.c_str());
+        return fail(text);
+    }
+    bool ok = read_headers(f, file_length(f));
+    // Rows of other depths would be read as 8-bit pixels: refuse them.
+    if (ok && bit_count_ != 8) ok = fail(image_text::kNot8BitBmp);
+    if (ok) {
+        try {
+            rows_.resize(file_size_ - pixel_offset_);
+            ok = std::fread(rows_.data(), 1, rows_.size(), f) == rows_.size();
+            if (!ok) fail(image_text::kBmpReadError);
+        } catch (const std::bad_alloc&) {
+            ok = fail(image_text::kBmpReadError);
+        }
+    }
+    std::fclose(f);
+    if (!ok) {
+        std::string keep = error_;
+        clear();
+        error_ = keep;
+        return false;
+    }
+    int count = colours_used_;
+    if (count == 0) count = bit_count_ == 1 ? 2 : bit_count_ == 4 ? 16 : 256;
+    display_.resize(count);
+    for (int i = 0; i < count; ++i)
+        display_[i] = {table_[i * 4 + 2], table_[i * 4 + 1], table_[i * 4]};
+    loaded_ = true;
+    return true;
+}
+
+bool BmpImage::export_to(const std::string& target, OutputForm form, Progress* progress) {
+    if (!info_read_ || !loaded_) return fail(image_text::kNoBitmapInfo);
+    Palette768 standard{};
+    if (!load_standard_palette(palette_path_, standard)) return fail(kNoStandardPalette);
+    RemapTable remap = build_remap(standard, table_.data(), 4, 2, 1, 0);
+    return export_remapped(pixel_rows(), remap, target, form, frames_, progress, error_);
+}
+
+}  // namespace yx
