@@ -1,0 +1,242 @@
+// The flash emulation under the chip driver: where pages land in the image
+// file, erase ranges, identification from the header, short images, and
+// the fault model.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "card_fixture.h"
+
+namespace {
+
+using storage_test::Chip;
+using storage_test::pattern;
+using storage_test::TestCard;
+
+std::vector<uint8_t> spare_for(uint16_t word, const uint8_t* data) {
+    std::vector<uint8_t> s(16, 0xFF);
+    s[6] = s[11] = (uint8_t)(word >> 8);
+    s[7] = s[12] = (uint8_t)word;
+    sm_ECCEncode(data, &s[13]);
+    sm_ECCEncode(data + 256, &s[8]);
+    return s;
+}
+
+TEST(Emulation, SectorOfA512BytePageCardIsOne528BytePage) {
+    TestCard card(storage_test::kDI_16M);
+    udword bad = 0;
+    ASSERT_EQ(smlFormatVol(0, LPT_FORMAT_NORMAL, &bad), SM_OK);
+    udword changed = 99;
+    ASSERT_EQ(smlGetNewSpecifiedBlock(0, 0, &changed), SM_OK);
+    EXPECT_EQ(changed, 0u);
+    const udword pb = YxGetPbaFromLba(0);
+    const std::vector<uint8_t> data = pattern(1, 512);
+    ASSERT_EQ(smlWriteBlock(0, 0, 0, data.data(), 512), SM_OK);
+    const size_t page_offset = 1024 + (size_t)pb * 32 * 528;
+    for (size_t i = 0; i < 512; i++) ASSERT_EQ(card.peek(page_offset + i), data[i]) << i;
+    const std::vector<uint8_t> expect = spare_for(0x1001, data.data());
+    for (size_t i = 0; i < 16; i++) EXPECT_EQ(card.peek(page_offset + 512 + i), expect[i]) << i;
+    EXPECT_EQ(card.peek(page_offset + 528), 0xFF);  // the next page is untouched
+}
+
+TEST(Emulation, SectorOfA256BytePageCardIsTwo264BytePages) {
+    TestCard card(storage_test::kDI_2M);
+    ASSERT_EQ(smlFormatVol(0, LPT_FORMAT_NORMAL, nullptr), SM_OK);
+    udword changed = 0;
+    ASSERT_EQ(smlGetNewSpecifiedBlock(0, 0, &changed), SM_OK);
+    const udword pb = YxGetPbaFromLba(0);
+    const std::vector<uint8_t> data = pattern(2, 512);
+    ASSERT_EQ(smlWriteBlock(0, 0, 0, data.data(), 512), SM_OK);
+    const std::vector<uint8_t> spare = spare_for(0x1001, data.data());
+    const size_t even = 1024 + (size_t)pb * 16 * 264, odd = even + 264;
+    for (size_t i = 0; i < 256; i++) {
+        ASSERT_EQ(card.peek(even + i), data[i]);
+        ASSERT_EQ(card.peek(odd + i), data[256 + i]);
+    }
+    for (size_t i = 0; i < 8; i++) {
+        EXPECT_EQ(card.peek(even + 256 + i), spare[i]);
+        EXPECT_EQ(card.peek(odd + 256 + i), spare[8 + i]);
+    }
+}
+
+TEST(Emulation, EraseRewritesExactlyOneBlock) {
+    TestCard card(storage_test::kDI_32M);
+    const unsigned b = 77;
+    const size_t first = 1024 + (size_t)b * 32 * 528, end = 1024 + (size_t)(b + 1) * 32 * 528;
+    for (size_t off : {first - 1, first, first + 5000, end - 1, end}) card.poke(off, 0x12);
+    ASSERT_EQ(smpFlashEraseBlock(0, b * 32 * 512), SM_OK);
+    EXPECT_EQ(card.peek(first - 1), 0x12);
+    EXPECT_EQ(card.peek(first), 0xFF);
+    EXPECT_EQ(card.peek(first + 5000), 0xFF);
+    EXPECT_EQ(card.peek(end - 1), 0xFF);
+    EXPECT_EQ(card.peek(end), 0x12);
+}
+
+TEST(Emulation, IdentificationFromTheHeader) {
+    struct Case {
+        Chip chip;
+        udword page_size;
+    };
+    const Case cases[] = {
+        {{0x98, 0x00, DI_1M}, 256},  // a Toshiba 1 MB image: device code 0
+        {{0xEC, 0x75, DI_32M}, 512},
+        {{0x98, 0x79, DI_128M}, 512},
+    };
+    for (const Case& c : cases) {
+        const std::string path = storage_test::make_image({c.chip.maker, c.chip.device, DI_1M});
+        ASSERT_EQ(yxsmc_open(path.c_str()), 0);
+        sm_IOInitDefaultValue();
+        ubyte id[2] = {0, 0};
+        ASSERT_EQ(smpFlashReadID(0, id, 2), SM_OK);
+        EXPECT_EQ(id[0], c.chip.maker);
+        EXPECT_EQ(id[1], c.chip.device);
+        EXPECT_EQ(sm_DeviceIndex(0), (udword)c.chip.device_index);
+        EXPECT_EQ(sm_PageSize(0), c.page_size);
+        EXPECT_EQ(smpFlashReadID(0, id, 1), ERR_INVALID_PARAM);
+        yxsmc_close();
+        unlink(path.c_str());
+    }
+}
+
+TEST(Emulation, UnknownChipFailsEveryOperation) {
+    TestCard card({0x12, 0x34, DI_1M});
+    ubyte buf[528];
+    EXPECT_EQ(smpFlashReadPage(0, 0, buf, 16), ERR_CARD_NOT_DETECTED);
+    EXPECT_EQ(smpFlashReadSpare(0, 0, buf, 8), ERR_CARD_NOT_DETECTED);
+    EXPECT_EQ(smpFlashEraseBlock(0, 0), ERR_CARD_NOT_DETECTED);
+    EXPECT_EQ(sm_PreLPT(0), ERR_CARD_NOT_DETECTED);
+    udword bad = 0;
+    EXPECT_EQ(smlFormatVol(0, LPT_FORMAT_NORMAL, &bad), ERR_CARD_NOT_DETECTED);
+}
+
+TEST(Emulation, DriverRefusesCountsBeyondThePage) {
+    TestCard card(storage_test::kDI_16M);
+    ubyte buf[600];
+    struct Case {
+        const char* what;
+        ERR_CODE (*op)(udword, udword, ubyte*, udword);
+        udword addr, count;
+        ERR_CODE expect;
+    };
+    const Case cases[] = {
+        {"page 528", smpFlashReadPage, 0, 528, SM_OK},
+        {"page 529", smpFlashReadPage, 0, 529, ERR_INVALID_PARAM},
+        {"page col 16", smpFlashReadPage, 16, 513, ERR_INVALID_PARAM},
+        {"page2 264", smpFlashReadPage2, 0, 264, SM_OK},
+        {"page2 265", smpFlashReadPage2, 0, 265, ERR_INVALID_PARAM},
+        {"spare 16", smpFlashReadSpare, 0, 16, SM_OK},
+        {"spare 17", smpFlashReadSpare, 0, 17, ERR_INVALID_PARAM},
+        {"spare off 4", smpFlashReadSpare, 4, 13, ERR_INVALID_PARAM},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.op(0, c.addr, buf, c.count), c.expect) << c.what;
+}
+
+TEST(Emulation, SecondHalfReadIsRefusedOn256BytePages) {
+    TestCard card(storage_test::kDI_1M);
+    ubyte buf[16];
+    EXPECT_EQ(smpFlashReadPage2(0, 0, buf, 8), ERR_INVALID_PARAM);
+    EXPECT_EQ(smpFlashReadSpare(0, 0, buf, 9), ERR_INVALID_PARAM);
+    EXPECT_EQ(smpFlashReadSpare(0, 0, buf, 8), SM_OK);
+}
+
+TEST(Emulation, ShortImageReadsAsBadBlocksAndRefusesWrites) {
+    const std::string path = storage_test::make_image(storage_test::kDI_1M);
+    // Keep the header and the first 10 blocks (16 pages of 264 bytes each).
+    ASSERT_EQ(truncate(path.c_str(), 1024 + 10 * 16 * 264), 0);
+    ASSERT_EQ(yxsmc_open(path.c_str()), 0);
+    smbBufPoolInit();
+    sm_IOInitDefaultValue();
+    sm_LPTInitDefaultValue();
+    sBLOCK_CENSUS census;
+    ASSERT_EQ(sm_LPTCensus(0, &census), SM_OK);
+    EXPECT_EQ(census.free, 10u);
+    EXPECT_EQ(census.bad, 256u - 10u);
+    EXPECT_EQ(smpFlashEraseBlock(0, 20 * 8 * 512), ERR_FLASH_STATUS);
+    sm_LPTInitDefaultValue();
+    yxsmc_close();
+    unlink(path.c_str());
+}
+
+TEST(Emulation, ReadOnlyImageIsNeverChanged) {
+    const std::string path = storage_test::make_image(storage_test::kDI_1M);
+    ASSERT_EQ(yxsmc_open_readonly(path.c_str()), 0);
+    sm_IOInitDefaultValue();
+    ubyte data[512], spare[16];
+    memset(data, 0, sizeof data);
+    memset(spare, 0, sizeof spare);
+    EXPECT_EQ(smpFlashWriteSector(0, 8, data, spare), ERR_FLASH_STATUS);
+    EXPECT_EQ(smpFlashEraseBlock(0, 0), ERR_FLASH_STATUS);
+    ubyte back[512];
+    ASSERT_EQ(smpFlashReadSector(0, 8, back), SM_OK);
+    EXPECT_EQ(back[0], 0xFF);
+    yxsmc_close();
+    unlink(path.c_str());
+}
+
+TEST(FaultModel, NthProgramFailsAndLeavesThePage) {
+    TestCard card(storage_test::kDI_16M);
+    sm_PreIO(0);
+    const std::vector<uint8_t> data = pattern(4, 512);
+    const std::vector<uint8_t> spare = spare_for(0x1001, data.data());
+    yxsmc_fault_fail_op(2);
+    EXPECT_EQ(smpFlashWriteSector(0, 32, data.data(), spare.data()), SM_OK);
+    EXPECT_EQ(smpFlashWriteSector(0, 33, data.data(), spare.data()), ERR_FLASH_STATUS);
+    EXPECT_EQ(smpFlashWriteSector(0, 34, data.data(), spare.data()), SM_OK);
+    EXPECT_EQ(card.peek(card.data_offset(1, 0, 0)), data[0]);
+    EXPECT_EQ(card.peek(card.data_offset(1, 1, 0)), 0xFF);
+    EXPECT_EQ(card.peek(card.spare_offset(1, 1, 6)), 0xFF);
+    EXPECT_EQ(yxsmc_op_count(), 3u);
+}
+
+TEST(FaultModel, WornBlockFailsEveryProgramAndErase) {
+    TestCard card(storage_test::kDI_16M);
+    sm_PreIO(0);
+    yxsmc_fault_fail_block(5);
+    const std::vector<uint8_t> data = pattern(4, 512);
+    EXPECT_EQ(smpFlashEraseBlock(0, 5 * 32 * 512), ERR_FLASH_STATUS);
+    EXPECT_EQ(smpFlashWriteSector(0, 5 * 32 + 3, data.data(), data.data()), ERR_FLASH_STATUS);
+    EXPECT_EQ(smpFlashEraseBlock(0, 6 * 32 * 512), SM_OK);
+}
+
+TEST(FaultModel, FlippedBitIsRepairedInWholeSectorsOnly) {
+    TestCard card(storage_test::kDI_16M);
+    ASSERT_EQ(smlFormatVol(0, LPT_FORMAT_NORMAL, nullptr), SM_OK);
+    udword changed = 0;
+    ASSERT_EQ(smlGetNewSpecifiedBlock(0, 3, &changed), SM_OK);
+    const std::vector<uint8_t> data = pattern(8, 512);
+    ASSERT_EQ(smlWriteBlock(0, 3, 0, data.data(), 512), SM_OK);
+    const udword pb = YxGetPbaFromLba(3);
+    yxsmc_fault_flip_bit(card.data_offset(pb, 0, 300), 6);
+    std::vector<uint8_t> back(512);
+    ASSERT_EQ(smlReadBlock(0, 3, 0, back.data(), 512), SM_OK);
+    EXPECT_EQ(back, data);
+    // A partial read is not checked: it shows the flipped bit.
+    ASSERT_EQ(smlReadBlock(0, 3, 290, back.data(), 20), SM_OK);
+    EXPECT_EQ(back[10], (uint8_t)(data[300] ^ 0x40));
+    // The file itself never changed.
+    yxsmc_fault_reset();
+    EXPECT_EQ(card.peek(card.data_offset(pb, 0, 300)), data[300]);
+}
+
+TEST(FaultModel, PowerCutDropsLaterOperationsAndTearsThePageInFlight) {
+    TestCard card(storage_test::kDI_16M);
+    sm_PreIO(0);
+    const std::vector<uint8_t> data = pattern(9, 512);
+    const std::vector<uint8_t> spare = spare_for(0x1001, data.data());
+    yxsmc_fault_power_cut(1, 1);
+    EXPECT_EQ(smpFlashWriteSector(0, 64, data.data(), spare.data()), SM_OK);
+    EXPECT_FALSE(yxsmc_power_lost());
+    EXPECT_EQ(smpFlashWriteSector(0, 65, data.data(), spare.data()), SM_OK);  // torn
+    EXPECT_TRUE(yxsmc_power_lost());
+    EXPECT_EQ(smpFlashWriteSector(0, 66, data.data(), spare.data()), SM_OK);  // dropped
+    EXPECT_EQ(smpFlashEraseBlock(0, 2 * 32 * 512), SM_OK);                    // dropped
+    EXPECT_EQ(card.peek(card.data_offset(2, 0, 511)), data[511]);
+    EXPECT_EQ(card.peek(card.data_offset(2, 1, 0)), data[0]);  // the first half landed
+    EXPECT_EQ(card.peek(card.data_offset(2, 1, 263)), data[263]);
+    EXPECT_EQ(card.peek(card.data_offset(2, 1, 264)), 0xFF);  // the rest did not
+    EXPECT_EQ(card.peek(card.spare_offset(2, 1, 6)), 0xFF);
+    EXPECT_EQ(card.peek(card.data_offset(2, 2, 0)), 0xFF);
+}
+
+}  // namespace
