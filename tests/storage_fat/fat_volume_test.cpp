@@ -226,7 +226,9 @@ TEST(VolumeNames, DriveLookup) {
         {"yx:\\a.txt", 0}, {"yx:", 0},           {"YX:\\a", MAX_DRIVE},          {"yx\\a", MAX_DRIVE},
         {"y:\\a", MAX_DRIVE}, {"", MAX_DRIVE}, {"abcdefghijk:\\a", MAX_DRIVE},
     };
-    for (const Case& c : cases) EXPECT_EQ(sm_GetDrvNo(c.path), c.drive) << c.path;
+    for (const Case& c : cases) {
+        EXPECT_EQ(sm_GetDrvNo(c.path), c.drive) << c.path;
+    }
     EXPECT_EQ(smMountVol(0, "abcdefghijk"), ERR_INVALID_PARAM);
     ASSERT_EQ(smMountVol(0, "memcard"), SM_OK);
     EXPECT_EQ(sm_GetDrvNo("memcard:\\x"), 0u);
