@@ -88,22 +88,36 @@ void copy_lines(const _YXDRAWINFO* d, bool reverse_lines) {
     }
 }
 
-// Keeps the destination where the source holds the key; written without a
-// branch so that the compiler can move whole vectors.
+// One line of a transparent copy: the destination stays where the source
+// holds the key. 16 bytes at a time with the compiler's vector types, the
+// tail pixel by pixel.
+template <typename T>
+void trans_span(T* dp, const T* sp, int n, T key) {
+    typedef T Vec __attribute__((vector_size(16)));
+    const int lanes = (int)(16 / sizeof(T));
+    Vec keys;
+    for (int k = 0; k < lanes; k++) keys[k] = key;
+    int i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        Vec s, dv;
+        memcpy(&s, sp + i, 16);
+        memcpy(&dv, dp + i, 16);
+        Vec keep = (Vec)(s == keys);
+        dv = (dv & keep) | (s & ~keep);
+        memcpy(dp + i, &dv, 16);
+    }
+    for (; i < n; i++)
+        if (sp[i] != key) dp[i] = sp[i];
+}
+
 template <typename T>
 void trans_lines(const _YXDRAWINFO* d, bool reverse_lines) {
     yxhost_irq_point();
     if (d->width <= 0 || d->height <= 0) return;
     Lines<T> l = lines_of<T>(d);
-    T key = (T)d->color;
     for (int j = 0; j < d->height; j++) {
         int sj = reverse_lines ? d->height - 1 - j : j;
-        T* dp = l.dest + (long)j * l.dpitch;
-        const T* sp = l.src + (long)sj * l.spitch;
-        for (int i = 0; i < d->width; i++) {
-            T v = sp[i];
-            dp[i] = v == key ? dp[i] : v;
-        }
+        trans_span<T>(l.dest + (long)j * l.dpitch, l.src + (long)sj * l.spitch, d->width, (T)d->color);
     }
 }
 
