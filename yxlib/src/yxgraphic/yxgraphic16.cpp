@@ -7,49 +7,30 @@
 
 YX_BEGIN_C
 
-static _yx_blit_req make_req(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width,
-                             int height, unsigned char* src, int sx, int sy, int imgw, int imgh,
-                             int color) {
-    _yx_blit_req req;
-    req.tag = yxtag;
-    req.surf = ptyxds;
-    req.dx = dx;
-    req.dy = dy;
-    req.width = width;
-    req.height = height;
-    req.src = src;
-    req.sx = sx;
-    req.sy = sy;
-    req.imgw = imgw;
-    req.imgh = imgh;
-    req.color = color & 0xffff;
-    return req;
-}
-
 static int tgpitch16(const YXDRAWSURFACE* s) { return s ? _yx_line_bytes(s->buf_h, 2) : 0; }
 
 int YxBitBlt16(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
                unsigned char* src, int sx, int sy, int imgw, int imgh) {
-    _yx_blit_req req = make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, 0);
+    _yx_blit_req req = _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, 0);
     return _yx_blit_checked(&req, 0, _YxClipCheck16, BgMakerBitBlt16, tgpitch16(ptyxds), {0, 1});
 }
 
 int YxBitLRBlt16(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
                  unsigned char* src, int sx, int sy, int imgw, int imgh) {
-    _yx_blit_req req = make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, 0);
+    _yx_blit_req req = _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, 0);
     return _yx_blit_checked(&req, 1, _YxClipCheck16, BgMakerLRBlt16, tgpitch16(ptyxds), {0, 1});
 }
 
 int YxBitUDBlt16(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
                  unsigned char* src, int sx, int sy, int imgw, int imgh) {
-    _yx_blit_req req = make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, 0);
+    _yx_blit_req req = _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, 0);
     return _yx_blit_updown(&req, 2, BgMakerUDBlt16, {0, 1});
 }
 
 int YxTransBlt16(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
                  unsigned char* src, int sx, int sy, int imgw, int imgh, int color) {
     _yx_blit_req req =
-        make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color);
+        _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color);
     return _yx_blit_checked(&req, 0, _YxClipCheck16, BgMakerTransBlt16, tgpitch16(ptyxds),
                             {YXC_DRAW_ERR_UNKNOWN, 0});
 }
@@ -57,7 +38,7 @@ int YxTransBlt16(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int wi
 int YxTransLRBlt16(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
                    unsigned char* src, int sx, int sy, int imgw, int imgh, int color) {
     _yx_blit_req req =
-        make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color);
+        _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color);
     return _yx_blit_checked(&req, 1, _YxClipCheck16, BgMakerTransLRBlt16, tgpitch16(ptyxds),
                             {0, 1});
 }
@@ -65,7 +46,7 @@ int YxTransLRBlt16(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int 
 int YxTransUDBlt16(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
                    unsigned char* src, int sx, int sy, int imgw, int imgh, int color) {
     _yx_blit_req req =
-        make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color);
+        _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color);
     return _yx_blit_updown(&req, 2, BgMakerTransUDBlt16, {0, 0});
 }
 

@@ -10,51 +10,32 @@ YX_BEGIN_C
 
 /* ---- Blits and fills ---------------------------------------------------- */
 
-static _yx_blit_req make_req(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width,
-                             int height, unsigned char* src, int sx, int sy, int imgw, int imgh,
-                             int color) {
-    _yx_blit_req req;
-    req.tag = yxtag;
-    req.surf = ptyxds;
-    req.dx = dx;
-    req.dy = dy;
-    req.width = width;
-    req.height = height;
-    req.src = src;
-    req.sx = sx;
-    req.sy = sy;
-    req.imgw = imgw;
-    req.imgh = imgh;
-    req.color = color;
-    return req;
-}
-
 /* The plain and transparent 8-bit calls carry the unrounded surface height
    as the destination line; the blitters round it. */
 static int tgpitch8(const YXDRAWSURFACE* s) { return s ? s->buf_h : 0; }
 
 int YxBitBlt(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
              unsigned char* src, int sx, int sy, int imgw, int imgh) {
-    _yx_blit_req req = make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, 0);
+    _yx_blit_req req = _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, 0);
     return _yx_blit_checked(&req, 0, _YxClipCheck, BgMakerBitBlt, tgpitch8(ptyxds), {0, 1});
 }
 
 int YxBitLRBlt(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
                unsigned char* src, int sx, int sy, int imgw, int imgh) {
-    _yx_blit_req req = make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, 0);
+    _yx_blit_req req = _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, 0);
     return _yx_blit_checked(&req, 1, _YxClipCheck, BgMakerLRBlt, tgpitch8(ptyxds), {0, 1});
 }
 
 int YxBitUDBlt(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
                unsigned char* src, int sx, int sy, int imgw, int imgh) {
-    _yx_blit_req req = make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, 0);
+    _yx_blit_req req = _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, 0);
     return _yx_blit_updown(&req, 1, BgMakerUDBlt, {0, 1});
 }
 
 int YxTransBlt(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
                unsigned char* src, int sx, int sy, int imgw, int imgh, unsigned char color) {
     _yx_blit_req req =
-        make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color);
+        _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color);
     return _yx_blit_checked(&req, 0, _YxClipCheck, BgMakerTransBlt, tgpitch8(ptyxds),
                             {YXC_DRAW_ERR_UNKNOWN, 0});
 }
@@ -62,14 +43,14 @@ int YxTransBlt(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int widt
 int YxTransLRBlt(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
                  unsigned char* src, int sx, int sy, int imgw, int imgh, unsigned char color) {
     _yx_blit_req req =
-        make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color);
+        _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color);
     return _yx_blit_checked(&req, 1, _YxClipCheck, BgMakerTransLRBlt, tgpitch8(ptyxds), {0, 1});
 }
 
 int YxTransUDBlt(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
                  unsigned char* src, int sx, int sy, int imgw, int imgh, unsigned char color) {
     _yx_blit_req req =
-        make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color);
+        _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color);
     return _yx_blit_updown(&req, 1, BgMakerTransUDBlt, {0, 0});
 }
 

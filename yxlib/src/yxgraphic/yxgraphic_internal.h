@@ -49,6 +49,13 @@ typedef struct tag_yx_blit_req {
     int color;
 } _yx_blit_req;
 
+static inline _yx_blit_req _yx_make_req(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy,
+                                        int width, int height, unsigned char* src, int sx, int sy,
+                                        int imgw, int imgh, int color) {
+    _yx_blit_req req = {yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color};
+    return req;
+}
+
 /* Results a blit gives when nothing is left after clipping, and when it drew. */
 typedef struct tag_yx_blit_results {
     int empty;
