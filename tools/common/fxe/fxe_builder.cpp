@@ -22,18 +22,30 @@ std::string with_limit(const char* pattern, std::size_t limit) {
     return text;
 }
 
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
+// Fills a file image of known size from its start.
+class FxeOut {
+public:
+    explicit FxeOut(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    void put32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes_[at_++] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+    void put(const void* data, std::size_t size) {
+        if (size) std::memcpy(&bytes_[at_], data, size);
+        at_ += size;
+    }
+    // A zero-terminated, zero-filled field; the checks keep the text short
+    // enough for its zero.
+    void put_text(const std::string& text, std::size_t width) {
+        std::string console = to_console_text(trim_blanks(text));
+        if (console.size() > width - 1) console.resize(width - 1);
+        put(console.data(), console.size());
+        at_ += width - console.size();  // the image starts zeroed
+    }
 
-// A zero-terminated, zero-filled field; the checks keep the text short
-// enough for its zero.
-void put_text(std::vector<std::uint8_t>& out, const std::string& text, std::size_t width) {
-    std::string console = to_console_text(trim_blanks(text));
-    if (console.size() > width - 1) console.resize(width - 1);
-    out.insert(out.end(), console.begin(), console.end());
-    out.insert(out.end(), width - console.size(), 0);
-}
+private:
+    std::vector<std::uint8_t>& bytes_;
+    std::size_t at_ = 0;
+};
 
 // Writes the bytes under a temporary name beside path, then renames.
 bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -74,14 +86,15 @@ FxeProblem check_fxe_request(const FxeRequest& r) {
 }
 
 std::vector<std::uint8_t> build_fxe(const FxeRequest& r, const FxeImage& image) {
-    std::vector<std::uint8_t> out;
-    out.reserve(kFxeFixedSize + image.regions.size());
-    out.insert(out.end(), {'f', 'x', 'e', ' '});
-    put32(out, static_cast<std::uint32_t>(kFxeFixedSize + image.regions.size()));
-    put32(out, kFxeHeaderSection);
-    put_text(out, r.title, 32);
-    put_text(out, r.author, 32);
-    put_text(out, r.reserved, 16);
+    const std::size_t size = kFxeFixedSize + image.regions.size();
+    std::vector<std::uint8_t> bytes(size, 0);
+    FxeOut out(bytes);
+    out.put("fxe ", 4);
+    out.put32(static_cast<std::uint32_t>(size));
+    out.put32(kFxeHeaderSection);
+    out.put_text(r.title, 32);
+    out.put_text(r.author, 32);
+    out.put_text(r.reserved, 16);
 
     // The icon keeps the BMP's own palette indices.
     const PixelRows rows = r.icon->bmp()->pixel_rows();
@@ -90,13 +103,13 @@ std::vector<std::uint8_t> build_fxe(const FxeRequest& r, const FxeImage& image) 
                     FrameSettings::whole(kFxeIconSize, kFxeIconSize));
     job.run(words, rows, nullptr);
     words.resize(kFxeIconBytes);
-    out.insert(out.end(), words.begin(), words.end());
+    out.put(words.data(), words.size());
 
-    put32(out, image.lc);
-    put32(out, image.ld);
-    std::vector<std::uint8_t> scrambled = scramble_fxe_image(image);
-    out.insert(out.end(), scrambled.begin(), scrambled.end());
-    return out;
+    out.put32(image.lc);
+    out.put32(image.ld);
+    const std::vector<std::uint8_t> scrambled = scramble_fxe_image(image);
+    out.put(scrambled.data(), scrambled.size());
+    return bytes;
 }
 
 FxeProblem write_fxe(const std::string& target, const FxeRequest& request) {
