@@ -194,17 +194,17 @@ TEST(Writing, ProgramFailureInThirdOfFourSectorsRelocates) {
     const udword old_pb = YxGetPbaFromLba(12);
     const std::vector<uint8_t> d = pattern(5, 4 * 512);
     yxsmc_fault_fail_op(3);
-    ASSERT_EQ(smlWriteBlock(0, 12, 4 * 512, d.data(), d.size()), SM_OK);
+    ASSERT_EQ(smlWriteBlock(0, 12, 0, d.data(), d.size()), SM_OK);
     const udword new_pb = YxGetPbaFromLba(12);
     EXPECT_NE(new_pb, old_pb);
     std::vector<uint8_t> back(d.size());
-    ASSERT_EQ(smlReadBlock(0, 12, 4 * 512, back.data(), back.size()), SM_OK);
+    ASSERT_EQ(smlReadBlock(0, 12, 0, back.data(), back.size()), SM_OK);
     EXPECT_EQ(back, d);
     ASSERT_EQ(card.rebuild(), SM_OK);
     EXPECT_EQ(card.spare(old_pb, 0)[SPARE_BLOCK_STATUS], SM_INVALID_BLOCK_MARK);
     EXPECT_EQ(sm_PBlockEntry(0, old_pb), INVALID_PBLOCK);
     EXPECT_EQ(YxGetPbaFromLba(12), new_pb);
-    ASSERT_EQ(smlReadBlock(0, 12, 4 * 512, back.data(), back.size()), SM_OK);
+    ASSERT_EQ(smlReadBlock(0, 12, 0, back.data(), back.size()), SM_OK);
     EXPECT_EQ(back, d);
 }
 
@@ -288,7 +288,9 @@ TEST(ErasedSpace, QueriesAndTouch) {
         const std::vector<uint8_t> sp = card.spare(pb, s);
         EXPECT_EQ(sp[6], 0x10);
         EXPECT_EQ(sp[7], 0x0B);  // logical block 5: 0x100A plus parity
-        if (s != 2) EXPECT_EQ(sp[13], 0xFF);
+        if (s != 2) {
+            EXPECT_EQ(sp[13], 0xFF);
+        }
     }
     std::vector<uint8_t> back(512);
     ASSERT_EQ(smlReadBlock(0, 5, 2 * 512, back.data(), 512), SM_OK);

@@ -34,8 +34,14 @@ public:
         std::copy(data.begin(), data.end(), content.begin());
         udword changed = 0;
         EXPECT_EQ(smlGetNewSpecifiedBlock(0, lb, &changed), SM_OK);
-        EXPECT_EQ(smlWriteBlock(0, lb, 0, data.data(), data.size()), SM_OK);
-        if (changed) EXPECT_EQ(smlDiscardPhysBlock(0, changed), SM_OK);
+        // Sector 0 last, so the new block shows only once it is complete.
+        if (sectors > 1) {
+            EXPECT_EQ(smlWriteBlock(0, lb, 512, data.data() + 512, data.size() - 512), SM_OK);
+        }
+        EXPECT_EQ(smlWriteBlock(0, lb, 0, data.data(), 512), SM_OK);
+        if (changed) {
+            EXPECT_EQ(smlDiscardPhysBlock(0, changed), SM_OK);
+        }
         return content;
     }
 
@@ -120,7 +126,8 @@ TEST_P(RandomBlocks, PowerCutsLeaveEveryBlockOldOrNew) {
             if (b == in_flight) {
                 const bool is_old = had_before ? (err == SM_OK && back == before) : err == ERR_INVALID_BLOCK;
                 const bool is_new = err == SM_OK && back == after;
-                ASSERT_TRUE(is_old || is_new) << "session " << session << " block " << b;
+                ASSERT_TRUE(is_old || is_new) << "session " << session << " block " << b << " err " << err
+                                              << " had " << had_before;
                 if (is_old && had_before) model[b] = before;
                 if (is_old && !had_before) model.erase(b);
                 continue;
@@ -129,7 +136,7 @@ TEST_P(RandomBlocks, PowerCutsLeaveEveryBlockOldOrNew) {
                 EXPECT_EQ(err, ERR_INVALID_BLOCK) << "session " << session << " block " << b;
                 continue;
             }
-            ASSERT_EQ(err, SM_OK) << "session " << session << " block " << b;
+            ASSERT_EQ(err, SM_OK) << "session " << session << " block " << b << " in flight " << in_flight;
             ASSERT_EQ(back, model[b]) << "session " << session << " block " << b;
         }
     }

@@ -209,9 +209,16 @@ ERR_CODE smpFlashWriteSector(udword drv_no, udword sector, const ubyte* p_data, 
     ERR_CODE err = sm_PreIO(drv_no);
     if (err != SM_OK) return err;
     const udword addr = sector << 9;
-    err = sm_programPage(drv_no, addr, p_data, p_spare);
-    if (err == SM_OK && s_pageSize[drv_no] == PAGE_SIZE_256)
+    if (s_pageSize[drv_no] == PAGE_SIZE_512) {
+        err = sm_programPage(drv_no, addr, p_data, p_spare);
+    } else {
+        /* The even page carries the block status and address that the
+           table build reads; it goes last, so a power cut between the two
+           pages never shows a sector whose second page (with the first
+           half's ECC) is missing. */
         err = sm_programPage(drv_no, addr + 256, p_data + 256, p_spare + 8);
+        if (err == SM_OK) err = sm_programPage(drv_no, addr, p_data, p_spare);
+    }
     if (err != SM_OK) return err;
     return sm_PostIO(drv_no);
 }

@@ -279,7 +279,12 @@ ERR_CODE smlDiscardPhysBlock(udword drv_no, udword pba) {
     const ERR_CODE err = sm_PreLPT(drv_no);
     if (err != SM_OK) return err;
     if (pba == 0 || pba >= sm_info(drv_no)->PBpV) return ERR_INVALID_BLOCK;
-    smpFlashEraseBlock(drv_no, sm_blockAddr(drv_no, pba));
+    /* A block that would not erase still carries its data and address; left
+       so, the next build could map it again in place of its successor. */
+    if (smpFlashEraseBlock(drv_no, sm_blockAddr(drv_no, pba)) == ERR_FLASH_STATUS) {
+        sm_markBadBlock(drv_no, pba);
+        return SM_OK;
+    }
     s_pBlock[drv_no][pba] = UNUSED_PBLOCK;
     return SM_OK;
 }

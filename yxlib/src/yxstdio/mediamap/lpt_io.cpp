@@ -209,8 +209,11 @@ static ERR_CODE sm_processBadBlock(udword drv_no, udword lblock_no, udword old_p
         sm_revertRelocation(drv_no, lblock_no, old_pb);
         return ERR_OUT_OF_MEMORY;
     }
+    /* Sector 0 goes last: until it carries the address, a power cut leaves
+       the new block invisible to the next table build. */
     const udword spb = sm_DevInfo(drv_no)->SpB;
-    for (udword s = 0; s < spb && err == SM_OK; s++) {
+    for (udword k = 1; k <= spb && err == SM_OK; k++) {
+        const udword s = k % spb;
         if (s >= skip_first && s < skip_first + skip_count) continue;
         if (sm_sectorErased(drv_no, old_pb, s)) continue;
         err = sm_ReadPhysBlock(drv_no, old_pb, s * SECTOR_SIZE, buf, SECTOR_SIZE);
