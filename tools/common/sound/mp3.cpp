@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "export/array_text.h"
+#include "pathinspect/path_inspector.h"
 #include "sound/sound_source.h"
 #include "text/console_text.h"
 
@@ -177,14 +178,6 @@ std::vector<std::string> mp3_info_lines(const Mp3Info& info) {
     return lines;
 }
 
-std::string trim_blanks(const std::string& s) {
-    const char* blanks = " \t\r\n";
-    size_t b = s.find_first_not_of(blanks);
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(blanks);
-    return s.substr(b, e - b + 1);
-}
-
 std::string display_text(const char* console) {
     std::string in(console, strnlen(console, 32));
     bool ascii = true;
@@ -206,7 +199,7 @@ std::string display_text(const char* console) {
 
 Outcome set_mp3_texts(Mp3Info& info, const std::string& title, const std::string& artist) {
     // Titles go to the console in its own encoding; the limit counts its bytes.
-    std::string t = to_console_text(trim_blanks(title)), a = to_console_text(trim_blanks(artist));
+    std::string t = to_console_text(yx::trim_blanks(title)), a = to_console_text(yx::trim_blanks(artist));
     if (t.size() > 30) return {kMp3TitleTooLong, "곡명의 길이는 30자를 초과할 수 없습니다", "글자 수 초과"};
     if (a.size() > 30) return {kMp3ArtistTooLong, "연주자의 길이는 30자를 초과할 수 없습니다", "글자 수 초과"};
     std::memset(info.title, 0, sizeof info.title);

@@ -53,7 +53,6 @@ std::vector<std::string> mp3_info_lines(const Mp3Info& info);
 // 30 bytes each; on success they replace title and artist.
 enum Mp3TextError { kMp3TextOk = 0, kMp3TitleTooLong, kMp3ArtistTooLong };
 Outcome set_mp3_texts(Mp3Info& info, const std::string& title, const std::string& artist);
-std::string trim_blanks(const std::string& s);
 // A console text field as UTF-8 for display.
 std::string display_text(const char* console);
 
