@@ -19,8 +19,10 @@ QApplication& app() {
     static char name[] = "stampwright_gui_tests";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
+    // Kept for the whole run: destroying it among the static destructors
+    // would run after Qt's own statics are gone.
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
 }
 
 class StampwrightGui : public TempFolder {
