@@ -2,13 +2,10 @@
 // and writing it whole.
 #include "fxe/fxe_builder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
+#include "fileio/replacing_file.h"
 #include "pathinspect/path_inspector.h"
 #include "text/console_text.h"
 
@@ -47,23 +44,10 @@ private:
     std::size_t at_ = 0;
 };
 
-// Writes the bytes under a temporary name beside path, then renames.
 bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    bool ok = close(fd) == 0 && done == bytes.size() && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    ReplacingFile out;
+    std::FILE* file = out.open(path);
+    return file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && out.commit();
 }
 
 }  // namespace

@@ -2,15 +2,11 @@
 // blocks from their source files (or from memory when the entry holds
 // them). The file is built under a temporary name beside the target and
 // renamed over it only when every byte was written.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "fileio/replacing_file.h"
 #include "package/package.h"
 
 namespace yx {
@@ -53,12 +49,6 @@ private:
     std::FILE* file_;
     bool ok_ = true;
 };
-
-mode_t creation_mode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
 
 }  // namespace
 
@@ -145,22 +135,12 @@ int Package::write(const std::string& target) {
     file_path = target;
     std::string bad_header = check_package_header(header);
     if (!bad_header.empty()) return fail(kPackageBadName, target, bad_header);
-    std::string temp = target + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return fail(kPackageCannotCreate, target);
-    fchmod(fd, creation_mode());
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        unlink(temp.c_str());
-        return fail(kPackageCannotCreate, target);
-    }
+    ReplacingFile out;
+    std::FILE* file = out.open(target);
+    if (!file) return fail(kPackageCannotCreate, target);
     std::setvbuf(file, nullptr, _IOFBF, 256 * 1024);
     int rc = PackageWriter(*this, file).write();
-    if (std::fclose(file) != 0 && rc == kPackageOk) rc = fail(kPackageShortWrite, target);
-    if (rc == kPackageOk && std::rename(temp.c_str(), target.c_str()) != 0)
-        rc = fail(kPackageCannotCreate, target);
-    if (rc != kPackageOk) unlink(temp.c_str());
+    if (rc == kPackageOk && !out.commit()) rc = fail(kPackageShortWrite, target);
     return rc;
 }
 

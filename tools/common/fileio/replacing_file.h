@@ -1,0 +1,34 @@
+// A target file that appears only once it was written whole.
+//
+// The bytes go to a temporary file beside the target; commit() renames it
+// over the target, so a failed or abandoned write leaves no broken file
+// behind and an existing target untouched. The new file gets the usual
+// permissions (0666 less the umask), not the temporary file's 0600.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace yx {
+
+class ReplacingFile {
+public:
+    ReplacingFile() = default;
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+    ~ReplacingFile() { abandon(); }
+
+    // Creates the temporary file; null when the folder cannot take it.
+    std::FILE* open(const std::string& target);
+    // Closes and renames; false (and nothing left) when any step fails.
+    bool commit();
+    // Closes and removes the temporary file.
+    void abandon();
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string target_;
+    std::string temp_;
+};
+
+}  // namespace yx
