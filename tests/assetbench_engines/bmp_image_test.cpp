@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fixtures.h"
+#include "image/bmp_image.h"
+
+namespace {
+
+// A hand-made BMP: `table` colour entries, then rows of pixel bytes.
+struct BmpSpec {
+    int width = 5, height = 3, bits = 8, info_size = 40, table = 256, compression = 0;
+    std::int64_t file_size_delta = 0;  // added to the true size in the header
+    std::int64_t offset_override = -1;
+    std::size_t cut = 0;               // bytes dropped from the end of the file
+    const char* magic = "BM";
+};
+
+fx::Bytes make_bmp(const BmpSpec& s) {
+    int stride = ((s.width * s.bits / 8) + 3) & ~3;
+    std::uint32_t offset = 14 + 40 + s.table * 4;
+    std::uint32_t size = offset + stride * (s.height < 0 ? -s.height : s.height);
+    fx::Bytes b;
+    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i))); };
+    auto put16 = [&](std::uint16_t v) { b.push_back(std::uint8_t(v)); b.push_back(std::uint8_t(v >> 8)); };
+    b.push_back(s.magic[0]);
+    b.push_back(s.magic[1]);
+    put32(static_cast<std::uint32_t>(size + s.file_size_delta));
+    put32(0);
+    put32(s.offset_override >= 0 ? static_cast<std::uint32_t>(s.offset_override) : offset);
+    put32(static_cast<std::uint32_t>(s.info_size));
+    put32(static_cast<std::uint32_t>(s.width));
+    put32(static_cast<std::uint32_t>(s.height));
+    put16(1);
+    put16(static_cast<std::uint16_t>(s.bits));
+    put32(static_cast<std::uint32_t>(s.compression));
+    for (int i = 0; i < 3; ++i) put32(0);
+    put32(static_cast<std::uint32_t>(s.table));
+    put32(0);
+    for (int i = 0; i < s.table; ++i) put32(0x00010203u * (i & 0x3F));
+    while (b.size() < size) b.push_back(static_cast<std::uint8_t>(b.size()));
+    b.resize(b.size() - s.cut);
+    return b;
+}
+
+struct BadBmp {
+    const char* what;
+    fx::Bytes bytes;
+    const char* error;
+};
+
+TEST(BmpImage, RefusesBrokenHeadersWithTheirTexts) {
+    const char* kReadError = "파일을 여는 중 오류가 발생했습니다";
+    auto with = [](auto change) {
+        BmpSpec s;
+        change(s);
+        return make_bmp(s);
+    };
+    fx::Bytes huge = make_bmp(BmpSpec{});
+    huge[18] = 0, huge[19] = 0, huge[20] = 0, huge[21] = 0x40;  // width 0x40000000
+    const BadBmp cases[] = {
+        {"not BM", with([](BmpSpec& s) { s.magic = "MB"; }), "BMP 파일이 아닙니다"},
+        {"24 bits", with([](BmpSpec& s) { s.bits = 24; }), "8bit 비트맵이 아닙니다"},
+        {"core header", with([](BmpSpec& s) { s.info_size = 12; }), "BMP 정보 헤더의 크기가 40바이트가 아닙니다"},
+        {"v5 header", with([](BmpSpec& s) { s.info_size = 124; }), "BMP 정보 헤더의 크기가 40바이트가 아닙니다"},
+        {"top-down", with([](BmpSpec& s) { s.height = -3; }), "위에서 아래로 저장된 BMP(음수 높이)는 지원하지 않습니다"},
+        {"run-length rows", with([](BmpSpec& s) { s.compression = 1; }), "압축된 BMP 파일은 지원하지 않습니다"},
+        {"rows past the data", with([](BmpSpec& s) { s.cut = 1; }), kReadError},
+        {"size field below the rows", with([](BmpSpec& s) { s.file_size_delta = -4; }), kReadError},
+        {"size field past the file", with([](BmpSpec& s) { s.file_size_delta = 1000; }), kReadError},
+        {"offset inside the header", with([](BmpSpec& s) { s.offset_override = 20; }), kReadError},
+        {"offset past the file", with([](BmpSpec& s) { s.offset_override = 100000; }), kReadError},
+        {"zero width", with([](BmpSpec& s) { s.width = 0; }), kReadError},
+        {"huge width", huge, kReadError},
+    };
+    fx::ScratchDir dir;
+    for (const BadBmp& c : cases) {
+        SCOPED_TRACE(c.what);
+        fx::write_file(dir.file("b.bmp"), c.bytes);
+        yx::BmpImage check(dir.file("b.bmp"));
+        EXPECT_FALSE(check.open_check());
+        EXPECT_EQ(check.error_text(), c.error);
+        yx::BmpImage load(dir.file("b.bmp"));
+        EXPECT_FALSE(load.load());
+        EXPECT_FALSE(load.loaded());
+        EXPECT_EQ(load.error_text(), c.error);
+    }
+}
+
+TEST(BmpImage, ShortFilesAndMissingFiles) {
+    fx::ScratchDir dir;
+    fx::Bytes good = make_bmp(BmpSpec{});
+    for (std::size_t keep : {0u, 5u, 13u, 14u, 40u, 53u}) {
+        fx::Bytes part = good;
+        part.resize(keep);
+        fx::write_file(dir.file("s.bmp"), part);
+        yx::BmpImage img(dir.file("s.bmp"));
+        EXPECT_FALSE(img.open_check()) << keep;
+        EXPECT_EQ(img.error_text(), "파일을 여는 중 오류가 발생했습니다") << keep;
+    }
+    yx::BmpImage missing(dir.file("none.bmp"));
+    EXPECT_FALSE(missing.open_check());
+    EXPECT_EQ(missing.error_text(), dir.file("none.bmp") + " \n파일을 열지 못했습니다");
+}
+
+TEST(BmpImage, ExportWithoutLoadOrPaletteFails) {
+    fx::ScratchDir dir;
+    fx::write_file(dir.file("a.bmp"), make_bmp(BmpSpec{}));
+    yx::BmpImage img(dir.file("a.bmp"));
+    EXPECT_FALSE(img.export_to(dir.file("a.yxg"), yx::OutputForm::Binary));
+    EXPECT_EQ(img.error_text(), "비트맵 정보를 읽어들이지 않았습니다");
+    ASSERT_TRUE(img.load());
+    img.set_frames(yx::FrameSettings::whole(5, 3));
+    img.set_standard_palette(dir.file("none.act"));
+    EXPECT_FALSE(img.export_to(dir.file("a.yxg"), yx::OutputForm::Binary));
+    EXPECT_EQ(img.error_text(), yx::kNoStandardPalette);
+}
+
+TEST(BmpImage, ExportRefusesFramesOutsideThePictureBeforeWriting) {
+    fx::ScratchDir dir;
+    fx::write_file(dir.file("a.bmp"), make_bmp(BmpSpec{}));
+    fx::write_palette(dir.file("std.act"), fx::gray_palette());
+    yx::BmpImage img(dir.file("a.bmp"));
+    ASSERT_TRUE(img.load());
+    img.set_frames(yx::FrameSettings::whole(6, 3));
+    img.set_standard_palette(dir.file("std.act"));
+    EXPECT_FALSE(img.export_to(dir.file("a.yxg"), yx::OutputForm::Binary));
+    EXPECT_EQ(img.error_text(), "프레임 설정이 그림의 범위를 벗어납니다");
+    EXPECT_TRUE(fx::read_file(dir.file("a.yxg")).empty());
+}
+
+// Index of each pixel (top row first) read straight from an 8-bit BMP.
+std::vector<std::uint8_t> bmp_indices(const fx::Bytes& b) {
+    int w = static_cast<int>(fx::le32(b, 18)), h = static_cast<int>(fx::le32(b, 22));
+    std::uint32_t off = fx::le32(b, 10);
+    int stride = (w + 3) & ~3;
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.push_back(b[off + (h - 1 - y) * stride + x]);
+    return out;
+}
+
+// The standard palette of these tests: a gray ramp holding some picture
+// colours twice, so the highest-index rule decides.
+yx::Palette768 test_palette(const fx::Picture& pic) {
+    yx::Palette768 pal = fx::gray_palette();
+    for (int i = 0; i < 12; ++i) {
+        fx::Rgb c = pic.pixels[i * 3];
+        for (int at : {20 + i, 140 + i}) {
+            pal[at * 3] = c.r;
+            pal[at * 3 + 1] = c.g;
+            pal[at * 3 + 2] = c.b;
+        }
+    }
+    return pal;
+}
+
+TEST(BmpImage, OddWidthPictureExportsRemappedColumnWords) {
+    fx::ScratchDir dir;
+    fx::Picture pic = fx::pattern_picture(33, 7, 40);
+    ASSERT_TRUE(fx::make_picture(pic, "BMP3", dir.file("p.bmp")));
+    yx::Palette768 pal = test_palette(pic);
+    fx::write_palette(dir.file("std.act"), pal);
+
+    yx::BmpImage img(dir.file("p.bmp"));
+    ASSERT_TRUE(img.open_check()) << img.error_text();
+    ASSERT_TRUE(img.load());
+    EXPECT_EQ(img.width(), 33);
+    EXPECT_EQ(img.height(), 7);
+    EXPECT_EQ(img.stride(), 36);
+    yx::FrameSettings f = yx::FrameSettings::whole(33, 7);
+    img.set_frames(f);
+    img.set_standard_palette(dir.file("std.act"));
+    ASSERT_TRUE(img.export_to(dir.file("p.yxg"), yx::OutputForm::Binary)) << img.error_text();
+
+    std::vector<std::uint8_t> want_indices;
+    for (const fx::Rgb& c : pic.pixels) want_indices.push_back(fx::reference_nearest(pal, c));
+    fx::Bytes words = fx::reference_words(want_indices, 33, 7, f);
+    fx::Bytes file = fx::read_file(dir.file("p.yxg"));
+    ASSERT_EQ(file.size(), 8 + words.size());
+    EXPECT_EQ(fx::le32(file, 4), words.size());
+    EXPECT_EQ(fx::Bytes(file.begin() + 8, file.end()), words);
+    // Colours held twice went to the higher copy.
+    EXPECT_EQ(fx::reference_nearest(pal, pic.pixels[0]), 140);
+}
+
+TEST(BmpImage, ShortColourTableIsExtendedWithBlack) {
+    fx::ScratchDir dir;
+    fx::Picture pic = fx::pattern_picture(17, 5, 40);
+    ASSERT_TRUE(fx::make_picture(pic, "BMP3", dir.file("full.bmp")));
+    fx::Bytes full = fx::read_file(dir.file("full.bmp"));
+    // Keep only the first 20 colour entries.
+    const int keep = 20;
+    std::uint32_t off = fx::le32(full, 10);
+    ASSERT_GT(full.size(), off);
+    fx::Bytes cut = full;
+    cut.erase(cut.begin() + 54 + keep * 4, cut.begin() + off);
+    auto set32 = [&](std::size_t at, std::uint32_t v) { for (int i = 0; i < 4; ++i) cut[at + i] = std::uint8_t(v >> (8 * i)); };
+    set32(2, static_cast<std::uint32_t>(cut.size()));
+    set32(10, 54 + keep * 4);
+    set32(46, keep);
+    fx::write_file(dir.file("short.bmp"), cut);
+
+    yx::Palette768 pal = fx::gray_palette();
+    pal[3 * 77] = 1;  // one entry near black but not black
+    fx::write_palette(dir.file("std.act"), pal);
+    yx::BmpImage img(dir.file("short.bmp"));
+    ASSERT_TRUE(img.load()) << img.error_text();
+    EXPECT_EQ(img.display_palette().size(), static_cast<std::size_t>(keep));
+    img.set_frames(yx::FrameSettings::whole(17, 5));
+    img.set_standard_palette(dir.file("std.act"));
+    ASSERT_TRUE(img.export_to(dir.file("s.yxg"), yx::OutputForm::Binary));
+
+    std::vector<std::uint8_t> idx = bmp_indices(cut);
+    std::vector<std::uint8_t> want;
+    for (std::uint8_t k : idx) {
+        fx::Rgb c = k < keep ? fx::Rgb{full[54 + k * 4 + 2], full[54 + k * 4 + 1], full[54 + k * 4]}
+                             : fx::Rgb{0, 0, 0};
+        want.push_back(fx::reference_nearest(pal, c));
+    }
+    EXPECT_TRUE(std::any_of(idx.begin(), idx.end(), [](std::uint8_t k) { return k >= keep; }));
+    fx::Bytes file = fx::read_file(dir.file("s.yxg"));
+    EXPECT_EQ(fx::Bytes(file.begin() + 8, file.end()),
+              fx::reference_words(want, 17, 5, yx::FrameSettings::whole(17, 5)));
+}
+
+TEST(BmpImage, TextExportOfAGrid) {
+    fx::ScratchDir dir;
+    fx::Picture pic = fx::pattern_picture(20, 12, 30);
+    ASSERT_TRUE(fx::make_picture(pic, "BMP3", dir.file("g.bmp")));
+    fx::write_palette(dir.file("std.act"), fx::gray_palette());
+    yx::BmpImage img(dir.file("g.bmp"));
+    ASSERT_TRUE(img.load());
+    yx::FrameSettings f;
+    f.x_frames = 2;
+    f.y_frames = 2;
+    f.total = 3;
+    f.frame_width = 10;
+    f.frame_height = 6;
+    img.set_frames(f);
+    img.set_standard_palette(dir.file("std.act"));
+    ASSERT_TRUE(img.export_to(dir.file("my.img.txt"), yx::OutputForm::Text));
+    fx::Bytes file = fx::read_file(dir.file("my.img.txt"));
+    std::string text(file.begin(), file.end());
+    EXPECT_EQ(text.rfind("/*frame = 3, width=10, height=6*/\r\nconst unsigned int my[3][10][2] = {\r\n{{0x", 0), 0u);
+    EXPECT_EQ(text.substr(text.size() - 4), "}}};");
+    EXPECT_EQ(text.find('\n') - 1, text.find('\r'));  // CR LF
+}
+
+}  // namespace
