@@ -45,7 +45,7 @@ int card_info(const std::vector<std::string>& args) {
     std::printf("page size: %u\n", info.page_size);
     std::printf("blocks: mapped %u free %u bad %u cis %u unmapped %u\n", info.census.mapped, info.census.free,
                 info.census.bad, info.census.cis, info.census.unmapped);
-    return 0;
+    return card_volume_info_lines(a.value("--image"));
 }
 
 std::vector<CardSubcommand>& registry() {
@@ -78,7 +78,20 @@ AB_REGISTER_CARD_SUBCOMMAND("info", card_info);
 AB_REGISTER_COMMAND("card",
                     "  card create --maker samsung|toshiba --model DI_1M|DI_2M|...|DI_128M FILE.smc\n"
                     "                                        create an erased virtual card image\n"
-                    "  card info --image FILE.smc            chip, geometry and block census of an image",
+                    "  card info --image FILE.smc            chip, geometry and block census of an image,\n"
+                    "                                        and the FAT volume's use\n"
+                    "  card format --image FILE.smc [--label L] [--rescue]\n"
+                    "                                        physical and FAT format; prints the bad blocks\n"
+                    "  card ls --image FILE.smc PATH         entries with attribute, size and date\n"
+                    "  card tree --image FILE.smc            every directory\n"
+                    "  card mkdir --image FILE.smc PATH      create a directory\n"
+                    "  card rmdir --image FILE.smc PATH      remove a directory with all it holds\n"
+                    "  card put --image FILE.smc DIR FILE... store PC files in DIR (8.3 names, never replaced)\n"
+                    "  card get --image FILE.smc PATH OUTFILE\n"
+                    "                                        copy a card file to the PC\n"
+                    "  card rm --image FILE.smc PATH         remove a file\n"
+                    "  card export-fat --image FILE.smc OUT.img\n"
+                    "                                        the card's logical sectors as a raw disk image",
                     run_card);
 
 }  // namespace ab

@@ -18,6 +18,9 @@ struct CardSubcommand {
 bool register_card_subcommand(const CardSubcommand& sub);
 const std::vector<CardSubcommand>& card_subcommands();
 
+// Prints the FAT volume lines of "card info" (cli_card_fat.cpp).
+int card_volume_info_lines(const std::string& image);
+
 }  // namespace ab
 
 #define AB_REGISTER_CARD_SUBCOMMAND(name, fn) \

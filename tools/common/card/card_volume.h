@@ -1,0 +1,71 @@
+// The FAT volume on a virtual card image, through the workbench build of
+// the console storage stack: format, listing, directories, putting and
+// getting files, volume information, and the card's logical sectors as a
+// raw disk image. Every call returns a storage result code (ERR_CODE);
+// console paths are "yx:\dir\name".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "yxstdio.h"
+
+namespace yx::card {
+
+// The image that the workbench stack works on; one at a time.
+class CardVolume {
+public:
+    CardVolume() = default;
+    ~CardVolume();
+    CardVolume(const CardVolume&) = delete;
+    CardVolume& operator=(const CardVolume&) = delete;
+
+    // Opens the image for reading and writing and runs YxFatInit; false
+    // with the reason in `error` when it cannot be opened.
+    bool open(const std::string& path, std::string& error);
+    // Closes the image; everything the stack allocated is released.
+    void close();
+    bool is_open() const { return open_; }
+
+    int format(const std::string& label, bool rescue, unsigned& bad_blocks);
+
+    struct Entry {
+        std::string name;
+        YXFILEATTR attr{};
+    };
+    // Entries of a directory, "." and ".." included, in card order.
+    int list(const std::string& dir, std::vector<Entry>& entries);
+    // Every directory below and including the root, parents first, each
+    // path with a trailing backslash ("yx:\", "yx:\game\" ...).
+    int tree(std::vector<std::string>& dirs);
+
+    int make_dir(const std::string& path);
+    // Removes a directory with all it holds.
+    int remove_dir(const std::string& path);
+    int remove_file(const std::string& path);
+
+    // Creates DIR\NAME from `bytes`; refuses names that are not 8.3 and
+    // existing targets, and removes a target that could not be written
+    // whole. A ".mid" name is stored as ".sbg" with the "sbg " header.
+    int put(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes,
+            std::string* stored_as = nullptr);
+    int get(const std::string& path, std::vector<uint8_t>& bytes);
+
+    int volume_info(sVOL_INFO& info);
+
+    // Logical sectors 0 .. allS-1; sectors of blocks that were never written
+    // read as zeros.
+    int export_sectors(std::vector<uint8_t>& image);
+    // Writes a raw image of logical sectors back: every logical block whose
+    // bytes differ from the card's is rewritten through the block layer.
+    int import_sectors(const std::vector<uint8_t>& image);
+
+private:
+    bool open_ = false;
+};
+
+// TRUE when `name` is stored on the card exactly as given (8.3, no tail).
+bool is_short_name(const std::string& name);
+
+}  // namespace yx::card
