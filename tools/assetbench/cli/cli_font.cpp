@@ -51,7 +51,7 @@ int font_command(const std::vector<std::string>& args) {
 
 AB_REGISTER_COMMAND("font",
                     "  font export --width W --height H --count N [--text] [--foreign] [--append] INPUT -o OUTPUT\n"
-                    "                                  bitmap font to a font resource (.gft or C text)",
+                    "                                        bitmap font to a font resource (.gft or C text)",
                     font_command);
 
 }  // namespace ab

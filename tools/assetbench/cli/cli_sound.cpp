@@ -72,9 +72,9 @@ int sound_command(const std::vector<std::string>& args) {
 }  // namespace
 
 AB_REGISTER_COMMAND("sound",
-                    "  sound info FILE                 what a MIDI, WAV or MP3 file's header holds\n"
+                    "  sound info FILE                       what a MIDI, WAV or MP3 file's header holds\n"
                     "  sound export [--text] [--medium card|virtual] [--title T] [--artist A] INPUT -o OUTPUT\n"
-                    "                                  MIDI to .sbg, WAV to .sef, MP3 to .smp (or C text)",
+                    "                                        MIDI to .sbg, WAV to .sef, MP3 to .smp (or C text)",
                     sound_command);
 
 }  // namespace ab

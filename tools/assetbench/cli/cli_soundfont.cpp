@@ -32,7 +32,8 @@ int soundfont_command(const std::vector<std::string>& args) {
 }  // namespace
 
 AB_REGISTER_COMMAND("soundfont",
-                    "  soundfont build [--data DIR]    sound font test.wgmf and test.gmf from the sine samples in DIR",
+                    "  soundfont build [--data DIR]          test.wgmf and test.gmf from the sine samples in DIR\n"
+                    "                                        (default data/sfont_res)",
                     soundfont_command);
 
 }  // namespace ab

@@ -1,0 +1,76 @@
+#include "gui/sound_font_view.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "gui/prompts.h"
+#include "pathinspect/path_inspector.h"
+
+namespace ab::gui {
+
+SoundFontView::SoundFontView(Workbench& wb, QWidget* parent)
+    : UtilityView(wb, 176, parent), builder_(std::make_unique<yx::soundfont::Builder>(data_folder())) {
+    auto* grid = new QGridLayout(this);
+    auto* open_button = new QPushButton("SF 열기", this);
+    open_button->setObjectName("ctl1081");
+    grid->addWidget(open_button, 0, 0);
+    sf2_label_ = new QLabel(this);
+    sf2_label_->setObjectName("ctl1082");
+    sf2_label_->setMinimumWidth(420);
+    sf2_label_->setFrameShape(QFrame::StyledPanel);
+    grid->addWidget(sf2_label_, 0, 1);
+    auto* build_button = new QPushButton("YXSF 만들기", this);
+    build_button->setObjectName("ctl1083");
+    grid->addWidget(build_button, 1, 0);
+    auto* new_button = new QPushButton("새 작업", this);
+    new_button->setObjectName("ctl1084");
+    grid->addWidget(new_button, 2, 0);
+    grid->setRowStretch(3, 1);
+    grid->setColumnStretch(2, 1);
+
+    connect(open_button, &QPushButton::clicked, this, &SoundFontView::open_sf2);
+    connect(build_button, &QPushButton::clicked, this, &SoundFontView::build);
+    connect(new_button, &QPushButton::clicked, this, &SoundFontView::new_work);
+}
+
+std::string& SoundFontView::data_folder() {
+    static std::string folder = "data/sfont_res";
+    return folder;
+}
+
+// The picked SoundFont 2 file is only shown: the build takes its samples
+// and its preset from the fixed test data.
+void SoundFontView::open_sf2() {
+    std::string remembered = wb_.settings.read("SoundUtil", "sfontopen");
+    FileRequest r;
+    r.folder = qs(remembered);
+    r.filter = "SF2 파일 (*.sf2)|*.sf2||";
+    r.must_exist = true;
+    std::string path = ss(prompts().open_file(this, r));
+    if (path.size() < 3 || path.find('/', 1) == std::string::npos) return;
+    sf2_label_->setText(qs(path));
+    std::string folder = yx::folder_of(path);
+    if (!yx::equals_ignore_case(folder, remembered)) wb_.settings.write("SoundUtil", "sfontopen", folder);
+}
+
+void SoundFontView::build() {
+    yx::Outcome o = builder_->prepare();
+    if (o.ok()) {
+        o = builder_->write_editing(builder_->editing_path());
+        if (o.ok()) {
+            show_message(this, qs(o.message), qs(o.caption), MsgIcon::Information);
+            o = builder_->write_playing(builder_->playing_path());
+        }
+    }
+    show_message(this, qs(o.message), qs(o.caption), o.ok() ? MsgIcon::Information : MsgIcon::Error);
+}
+
+void SoundFontView::new_work() {
+    yx::Outcome o = builder_->new_work();
+    if (!o.ok()) show_message(this, qs(o.message), qs(o.caption), MsgIcon::Error);
+}
+
+AB_REGISTER_VIEW(176, SoundFontView);
+
+}  // namespace ab::gui
