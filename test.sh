@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit and GUI tests, the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz
-# target briefly, and the ARM compile check of the device library.
+# target briefly, the ARM compile check of the device library, and the
+# library's tests on an emulated ARM board.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -40,6 +41,12 @@ scripts/run-fuzzers.sh build-fuzz/fuzz "$fuzz_seconds"
 
 step "ARM compile check"
 scripts/arm-check.sh
+
+step "ARM port under qemu-system-arm (build-arm/)"
+cmake -S . -B build-arm -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm-none-eabi.cmake
+ninja -C build-arm -j "$jobs"
+ctest --test-dir build-arm --output-on-failure -j "$jobs"
 
 step "done"
 echo "all tests passed"

@@ -1,7 +1,7 @@
 // Host firmware services of the kernel and the start-up support: the two
 // hardware timers and their interrupt handlers, the millisecond count,
-// sleeping, scheduler lock, stack moves, timer thread bodies, predefined
-// stack sizes, the key pad and the USB frame counter.
+// stack moves, predefined stack sizes, the key pad and the USB frame
+// counter. The port-independent services are in port/common.
 #include <cstring>
 
 #include "host_machine.h"
@@ -64,21 +64,6 @@ void stop_timers() {
         if (t.event >= 0) yxhost_event_cancel(t.event);
 }
 
-// Body of timer thread idx: runs the timer function each time the tick
-// pass made the slot ready, then sleeps for another period.
-void timer_body(int idx) {
-    YX_THREAD* t = &_yx_thread_list[H_THREAD_TMR0 + idx];
-    for (;;) {
-        void (*fn)(void) = gProgTimer[idx].irq_tmrfunc;
-        if (fn) fn();
-        ARMDisableInterrupt();
-        t->t_state = YXOS_STAT_SUSPEND;
-        t->t_delay_tick = 0;
-        _yx_os_schedule();
-        YxTaskSW();
-        ARMEnableInterrupt();
-    }
-}
 
 }  // namespace
 
@@ -107,36 +92,12 @@ void _yx_timer0_int(void) {
     yxnet_cticks = yxnet_cticks + 1;
 }
 
-// The kernel tick: tick pass, then a switch when the chosen slot may take
-// the processor. A running thread is displaced only by a more urgent one.
-void _YXOSTickISR(void) {
-    if (!(_yx_os_status & YXOS_CONT_STARTED)) return;
-    _yx_os_tick_sched();
-    YX_THREAD* cur = _yx_cur_thread;
-    YX_THREAD* next = _yx_highest_thread;
-    if (!next) return;
-    if (cur && next != cur && cur->t_state == YXOS_STAT_RUN && next->t_priority >= cur->t_priority)
-        return;
-    if (next != cur || (cur && cur->t_state != YXOS_STAT_RUN)) YxTaskSW();
-}
 
 unsigned YxTickCountGet(void) {
     yxhost_irq_point();
     return s_ms_count;
 }
 
-void YxThreadSleep(int ticks) {
-    ARMDisableInterrupt();
-    YX_THREAD* t = _yx_cur_thread;
-    if (t) {
-        t->t_state = YXOS_STAT_SUSPEND;
-        t->t_max_delay = ticks;
-        t->t_delay_tick = 0;
-        _yx_os_schedule();
-        YxTaskSW();
-    }
-    ARMEnableInterrupt();
-}
 
 int YxPredefinedStackGet(int slot) {
     return yxhost_stack_size(slot);
@@ -154,25 +115,12 @@ int yxhost_stack_size(int slot) {
     }
 }
 
-void YxProcTmr2(void*) { timer_body(0); }
-void YxProcTmr3(void*) { timer_body(1); }
-void YxProcTmr4(void*) { timer_body(2); }
-void YxProcTmr5(void*) { timer_body(3); }
 
-void _yx_os_sched_lock(void) {
-    bool was_masked = yxhost_irq_masked();
-    ARMDisableInterrupt();
-    _yx_os_status |= YXOS_CONT_SCHED_LOCKED;
-    if (!was_masked) ARMEnableInterrupt();
-}
 
-void _yx_os_sched_unlock(void) {
-    ARMDisableInterrupt();
-    _yx_os_status &= ~YXOS_CONT_SCHED_LOCKED;
-    ARMEnableInterrupt();
-}
 
 int* _os_current_sp(void) { return yxhost_current_sp(); }
+
+int _os_irq_masked(void) { return yxhost_irq_masked(); }
 
 void _os_stack_copy(int* old_end, int* new_end) {
     int* sp = yxhost_current_sp();

@@ -25,6 +25,9 @@ void _yx_os_sched_unlock(void);
 /* Moves the live part of the running stack below new_end. */
 void _os_stack_copy(int* old_end, int* new_end);
 
+/* Non-zero while IRQ is masked. */
+int _os_irq_masked(void);
+
 /* The running thread's stack pointer (for the stack depth test). */
 int* _os_current_sp(void);
 

@@ -1,0 +1,26 @@
+# The ARM port: start-up, vectors, task switch and interrupts in ARM
+# assembly, the board's timers, interrupt controller and UART, semihosting
+# for the verdict of a test run. Linked into every console application of
+# the cross build (yx_add_console_app).
+if(NOT YX_TARGET_ARM)
+  return()
+endif()
+set(YXARM_DIR ${CMAKE_CURRENT_LIST_DIR})
+add_library(yxarm STATIC
+  ${YXARM_DIR}/start.S
+  ${YXARM_DIR}/arm_cpu.cpp
+  ${YXARM_DIR}/arm_board.cpp
+  ${YXARM_DIR}/arm_fw.cpp
+  ${YXARM_DIR}/arm_boot.cpp
+  ${YXARM_DIR}/arm_gfx.cpp
+  ${YXARM_DIR}/../common/fw_kernel.cpp
+  # The blitters and glyph output are the portable ones of the host port.
+  ${YXARM_DIR}/../host/host_gfx.cpp)
+yx_warnings(yxarm)
+target_include_directories(yxarm
+  PUBLIC ${YXARM_DIR}/../../include ${YXARM_DIR}
+  PRIVATE ${YXARM_DIR}/../../src ${YXARM_DIR}/../include ${YXARM_DIR}/../host)
+target_link_options(yxarm INTERFACE -T${YXARM_DIR}/yxarm.ld)
+# The library and its port call each other; the cycle is repeated on the link line.
+target_link_libraries(yxarm PUBLIC yxlib)
+target_link_libraries(yxlib INTERFACE yxarm)

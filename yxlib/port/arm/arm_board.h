@@ -1,0 +1,18 @@
+// The emulated board (versatilepb): SP804 timers, the PL190 interrupt
+// controller, the PL011 UART and semihosting.
+#pragma once
+
+#include <stdint.h>
+
+void yxarm_uart_putc(char c);
+void yxarm_uart_write(const char* s, int n);
+
+// Programs SP804 timer n (0 or 1 of the first block) to interrupt every
+// period_us microseconds; 0 stops it.
+void yxarm_timer_program(int n, uint32_t period_us);
+// Clears and reports the pending timer interrupts (bit n = timer n).
+unsigned yxarm_timer_take_pending(void);
+void yxarm_irq_enable_timers(void);
+
+// Ends the emulation with the given status (0 = success).
+[[noreturn]] void yxarm_exit(int status);
