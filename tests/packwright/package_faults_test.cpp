@@ -70,6 +70,12 @@ TEST_F(PackageFaults, LinkBackIntoTheWalkIsSkipped) {
     EXPECT_EQ(names, (std::vector<std::string>{"|other", "\\other|y.txt", "|sub", "\\sub|x.txt", "|"}));
 }
 
+std::string hangul(int syllables) {
+    std::string text;
+    for (int i = 0; i < syllables; ++i) text += "가";
+    return text;
+}
+
 TEST_F(PackageFaults, NamesAndPathsPastTheOneByteLengths) {
     struct Case {
         const char* what;
@@ -83,6 +89,8 @@ TEST_F(PackageFaults, NamesAndPathsPastTheOneByteLengths) {
         {"path of 255 bytes", fs::path(std::string(200, 'a')) / std::string(53, 'b') / "f",
          yx::kPackageBadName},
         {"backslash in a name", fs::path("a\\b"), yx::kPackageBadName},
+        {"name the console cannot hold", fs::path("\xF0\x9F\x98\x80.txt"), yx::kPackageBadName},
+        {"85 syllables: 255 bytes here, 170 on the console", fs::path(hangul(85)), yx::kPackageOk},
     };
     for (const Case& c : cases) {
         fs::remove_all(src());

@@ -131,6 +131,26 @@ TEST_F(PackageFormat, PatchReadAsPackageStopsAfterTheMagic) {
     EXPECT_NE(patch.listing().find("vendor : Maker\r\n"), std::string::npos);
 }
 
+TEST_F(PackageFormat, KoreanTextsAreStoredInConsoleBytes) {
+    put(src() / "한글.txt", "k");
+    Package p(PackageVariant::Package);
+    p.header = sample_header();
+    p.header.app_name = "한글이름";  // 8 console bytes, 12 in UTF-8
+    ASSERT_EQ(p.build(src().string()), yx::kPackageOk) << p.failure_text();
+    ASSERT_EQ(p.write(out().string()), yx::kPackageOk) << p.failure_text();
+    const Bytes f = bytes(out());
+    EXPECT_EQ(Bytes(f.begin() + 8, f.begin() + 17),
+              (Bytes{0xC7, 0xD1, 0xB1, 0xDB, 0xC0, 0xCC, 0xB8, 0xA7, 0}));
+    Bytes list = list_part(f);
+    EXPECT_EQ(Bytes(list.begin() + 8, list.begin() + 21),
+              (Bytes{0x31, 1, 0, 9, 0xC7, 0xD1, 0xB1, 0xDB, '.', 't', 'x', 't', 0}));
+    Package back(PackageVariant::Package);
+    ASSERT_EQ(back.read(out().string()), yx::kPackageOk);
+    EXPECT_EQ(back.header.app_name, "한글이름");
+    EXPECT_EQ(back.list.entries[0].name, "한글.txt");
+    EXPECT_EQ(back.listing(), p.listing());
+}
+
 TEST_F(PackageFormat, HeaderFieldsOverTheirLimitsAreRefused) {
     struct Case {
         const char* what;
@@ -139,7 +159,8 @@ TEST_F(PackageFormat, HeaderFieldsOverTheirLimitsAreRefused) {
         {"app name of 9 bytes", [](yx::PackageHeader& h) { h.app_name = "123456789"; }},
         {"title of 64 bytes", [](yx::PackageHeader& h) { h.title = std::string(64, 't'); }},
         {"maker of 32 bytes", [](yx::PackageHeader& h) { h.maker = std::string(32, 'm'); }},
-        {"Korean app name of 9 bytes", [](yx::PackageHeader& h) { h.app_name = "한글이"; }},
+        {"Korean app name of 10 console bytes",
+         [](yx::PackageHeader& h) { h.app_name = "한글이름다"; }},
     };
     for (const Case& c : cases) {
         yx::PackageHeader h = sample_header();

@@ -1,6 +1,8 @@
 // Variants, header checks and the texts of the result codes.
 #include "package/package.h"
 
+#include "text/console_text.h"
+
 namespace yx {
 
 const PackageVariantInfo& package_variant_info(PackageVariant variant) {
@@ -10,12 +12,14 @@ const PackageVariantInfo& package_variant_info(PackageVariant variant) {
 }
 
 std::string check_package_header(const PackageHeader& header) {
-    if (header.app_name.size() > kAppNameField - 1)
+    // The limits count console bytes (code page 949).
+    if (console_length(header.app_name) > kAppNameField - 1)
         return "응용 프로그램 이름은 8바이트 이내여야 합니다";
-    if (header.title.size() > kTitleField - 1) return "타이틀은 63바이트 이내여야 합니다";
-    if (header.maker.size() > kMakerField - 1) return "제작자 이름은 31바이트 이내여야 합니다";
+    if (console_length(header.title) > kTitleField - 1) return "타이틀은 63바이트 이내여야 합니다";
+    if (console_length(header.maker) > kMakerField - 1)
+        return "제작자 이름은 31바이트 이내여야 합니다";
     // L is a 16-bit count that includes the NUL.
-    if (header.target_path.size() > 0xFFFEu) return "대상 경로가 너무 깁니다";
+    if (console_length(header.target_path) > 0xFFFEu) return "대상 경로가 너무 깁니다";
     return {};
 }
 

@@ -12,6 +12,9 @@
 //   entry:   type[1] ('0' folder, '1' file, '2' end; end has nothing more)
 //            P[1] path[P] M[1] name[M]            (every type but end)
 //            S[4] data[S]                         (files only)
+//
+// Texts and names are kept in memory as UTF-8 and stored in the console's
+// encoding (code page 949), where the byte limits are counted.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "package/package.h"
+#include "text/console_text_decode.h"
 
 namespace yx {
 
@@ -42,7 +43,7 @@ public:
         if (n > left_) return false;
         std::string raw(n, '\0');
         if (!bytes(raw.data(), n)) return false;
-        out.assign(raw.c_str(), strnlen(raw.c_str(), n));
+        out = from_console_text(std::string(raw.c_str(), strnlen(raw.c_str(), n)));
         return true;
     }
     bool counted(std::string& out) {

@@ -17,6 +17,8 @@
 #include <utility>
 
 #include "package/package.h"
+#include "text/console_text.h"
+#include "text/console_text_decode.h"
 
 namespace yx {
 
@@ -89,13 +91,15 @@ private:
         return take_file(full, relative, name, st);
     }
 
-    // The one-byte lengths carry at most 254 bytes; a backslash inside a
-    // name would read as a deeper folder on the console.
+    // The one-byte lengths carry at most 254 console bytes; a backslash
+    // inside a name would read as a deeper folder on the console.
     int check_names(const std::string& full, const std::string& relative,
                     const std::string& name) {
-        if (name.size() > kMaxEntryText)
+        if (!console_can_hold(name))
+            return package_.fail(kPackageBadName, full, "콘솔에서 쓸 수 없는 문자가 이름에 들어 있습니다");
+        if (console_length(name) > kMaxEntryText)
             return package_.fail(kPackageBadName, full, "이름이 254바이트를 넘습니다");
-        if (relative.size() > kMaxEntryText)
+        if (console_length(relative) > kMaxEntryText)
             return package_.fail(kPackageBadName, full, "상대 경로가 254바이트를 넘습니다");
         if (name.find('\\') != std::string::npos)
             return package_.fail(kPackageBadName, full, "이름에 '\\' 문자가 들어 있습니다");

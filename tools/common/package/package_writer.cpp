@@ -8,6 +8,7 @@
 
 #include "fileio/replacing_file.h"
 #include "package/package.h"
+#include "text/console_text.h"
 
 namespace yx {
 
@@ -33,15 +34,19 @@ public:
                              std::uint8_t(v >> 24)};
         return bytes(b, 4);
     }
-    // A NUL-padded field of `width` bytes; the text is cut to leave its NUL.
+    // A NUL-padded field of `width` bytes in console text; the checks keep
+    // it short enough for its NUL.
     bool field(const std::string& text, std::size_t width) {
+        const std::string console = to_console_text(text);
         std::uint8_t buf[kTitleField] = {};
-        std::memcpy(buf, text.data(), std::min(text.size(), width - 1));
+        std::memcpy(buf, console.data(), std::min(console.size(), width - 1));
         return bytes(buf, width);
     }
-    // A text with its NUL, preceded by its one-byte length.
+    // A console text with its NUL, preceded by its one-byte length.
     bool counted(const std::string& text) {
-        return u8(static_cast<std::uint8_t>(text.size() + 1)) && bytes(text.c_str(), text.size() + 1);
+        const std::string console = to_console_text(text);
+        return u8(static_cast<std::uint8_t>(console.size() + 1)) &&
+               bytes(console.c_str(), console.size() + 1);
     }
     bool ok() const { return ok_; }
 
@@ -80,8 +85,9 @@ private:
         out_.u16(h.year);
         out_.u8(h.month);
         out_.u8(h.day);
-        out_.u16(static_cast<std::uint16_t>(h.target_path.size() + 1));
-        return out_.bytes(h.target_path.c_str(), h.target_path.size() + 1);
+        const std::string target = to_console_text(h.target_path);
+        out_.u16(static_cast<std::uint16_t>(target.size() + 1));
+        return out_.bytes(target.c_str(), target.size() + 1);
     }
 
     int write_entry(const PackageEntry& entry) {
