@@ -32,6 +32,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -105,13 +106,75 @@ void command_line(const std::string& line) {
     }
 }
 
+// ---- PPP frames in command mode ---------------------------------------------
+// When a session ends the console may still be closing its side: its LCP
+// Terminate-Request gets a Terminate-Ack here, so it need not time out. A
+// Configure-Request starts a session (the console is on a direct cable).
+
+std::string s_frame;   // escaped bytes between two flags
+bool s_in_frame = false;
+
+uint16_t fcs16(const std::string& bytes) {
+    uint16_t fcs = 0xffff;
+    for (unsigned char b : bytes) {
+        fcs ^= b;
+        for (int i = 0; i < 8; ++i) fcs = (fcs & 1) ? (uint16_t)((fcs >> 1) ^ 0x8408) : (uint16_t)(fcs >> 1);
+    }
+    return (uint16_t)~fcs;
+}
+
+std::string unescape(const std::string& raw) {
+    std::string out;
+    for (size_t i = 0; i < raw.size(); ++i)
+        out += raw[i] == 0x7d && i + 1 < raw.size() ? (char)(raw[++i] ^ 0x20) : raw[i];
+    return out;
+}
+
+void send_frame(const std::string& body) {
+    std::string f = body;
+    uint16_t fcs = fcs16(body);
+    f += (char)(fcs & 0xff);
+    f += (char)(fcs >> 8);
+    std::string out(1, (char)0x7e);
+    for (unsigned char b : f) {
+        if (b == 0x7e || b == 0x7d || b < 0x20) {
+            out += (char)0x7d;
+            out += (char)(b ^ 0x20);
+        } else {
+            out += (char)b;
+        }
+    }
+    out += (char)0x7e;
+    write_all(out.data(), out.size());
+}
+
+void command_frame(const std::string& raw) {
+    std::string f = unescape(raw);
+    if (f.size() >= 2 && (unsigned char)f[0] == 0xff && f[1] == 0x03) f.erase(0, 2);
+    // protocol, code, id, length, and the two FCS bytes
+    if (f.size() < 8 || (unsigned char)f[0] != 0xc0 || f[1] != 0x21) return;
+    int code = (unsigned char)f[2];
+    if (code == 5) {
+        send_frame(std::string("\xff\x03\xc0\x21\x06", 5) + f[3] + std::string("\x00\x04", 2));
+    } else if (code == 1 && start_ppp()) {
+        std::string again = "\x7e" + raw + "\x7e";
+        peer_ppp_input((const unsigned char*)again.data(), (int)again.size());
+    }
+}
+
 void command_bytes(const unsigned char* data, int len) {
-    for (int i = 0; i < len; ++i) {
+    for (int i = 0; i < len && !s_in_ppp; ++i) {
         unsigned char c = data[i];
-        if (c == 0x7e) { // a PPP frame: the console is on a direct cable
-            s_command.clear();
-            if (start_ppp()) peer_ppp_input(data + i, len - i);
-            return;
+        if (c == 0x7e) {
+            if (s_in_frame && !s_frame.empty()) command_frame(s_frame);
+            s_frame.clear();
+            s_in_frame = true;
+            if (s_in_ppp) peer_ppp_input(data + i, len - i); // the rest of the read
+            continue;
+        }
+        if (s_in_frame) {
+            if (s_frame.size() < 2048) s_frame += (char)c;
+            continue;
         }
         if (c == '\r' || c == '\n') {
             if (!s_command.empty()) command_line(s_command);
@@ -270,8 +333,12 @@ int main(int argc, char** argv) {
         sys_check_timeouts();
         if (s_in_ppp && peer_ppp_dead()) {
             s_in_ppp = false;
+            s_in_frame = false;
+            s_frame.clear();
             reply("NO CARRIER");
-            if (sessions && ++finished >= sessions) break;
+            // The last session: a moment more for the console to finish
+            // closing its side.
+            if (sessions && ++finished >= sessions) end = std::min(end, now_ms() + 1000);
         }
     }
     peer_ppp_close();

@@ -439,6 +439,8 @@ int t_recvfrom(int s, unsigned char* msg, int len, int flags, struct sockaddr_in
     if (!msg || len < 0) return fail(k, EINVAL);
     if (len == 0) return 0;
     if (k->udp) return udp_recv_bytes(k, msg, len, flags, from);
+    if (!k->rx && !(k->pub.so_state & (SS_ISCONNECTED | SS_ISCONNECTING | SS_CANTRCVMORE)))
+        return fail(k, ENOTCONN);
     int n = tcp_recv_bytes(k, msg, len, flags);
     if (n >= 0 && from && k->tcp) fill_addr(from, ip4_addr_get_u32(&k->tcp->remote_ip), k->tcp->remote_port);
     return n;

@@ -1,0 +1,156 @@
+// Console application for the end-to-end network test: dials yxnetpeer over
+// the runner's serial port, resolves a name, exchanges data with the TCP and
+// UDP echo services and prints what happened, one "key value" line each.
+// Settings come from the environment (a test fixture, not library code):
+//   NET_E2E_USER, NET_E2E_PASS   PPP credentials
+//   NET_E2E_HOST                 name to resolve (the echo host)
+//   NET_E2E_BENCH_BYTES          when set: only a TCP echo of that many bytes
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "yxlib.h"
+#include "yxfw_net.h"
+
+namespace {
+
+int s_events[32];
+int s_event_count;
+int s_user_sends;
+
+void on_state(YX_NET_STATE st) {
+    if (st == GNS_USR_SEND) {
+        ++s_user_sends;
+        return;
+    }
+    if (s_event_count < 32) s_events[s_event_count++] = st;
+}
+
+const char* env(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v ? v : fallback;
+}
+
+void setup() {
+    yx_comm_opt.baudrate = 115200;
+    yx_comm_opt.uart_reset = swi_uart_reset;
+    yx_comm_opt.uart_open = swi_uart_open;
+    yx_comm_opt.uart_sendc = swi_uart_sendc;
+    yx_comm_opt.uart_getc = swi_uart_getc;
+    yx_comm_opt.uart_sendready = swi_uart_sendready;
+    yx_comm_opt.get_nettick = swi_net_tick_get;
+    std::memset(&yx_inet_opt, 0, sizeof yx_inet_opt);
+    std::strcpy(yx_inet_opt.yx_phone_num, "5551234");
+    std::snprintf(yx_inet_opt.yx_userid, MAX_PARAM_STRING, "%s", env("NET_E2E_USER", "console"));
+    std::snprintf(yx_inet_opt.yx_pwd, MAX_PARAM_STRING, "%s", env("NET_E2E_PASS", ""));
+    std::strcpy(yx_inet_opt.yx_modem_init_cmd, "ATZ");
+    yx_inet_opt.yx_ppp_tmo = 20000;
+    yx_inet_opt.yx_line_tmo = 10000;
+    yx_inet_opt.deliver_state = on_state;
+}
+
+// Sends len bytes over a TCP connection in chunks and reads the echo back
+// into `back`; the number of bytes that came back.
+int tcp_echo(int so, const unsigned char* out, unsigned char* back, int len, int chunk) {
+    int sent = 0, got = 0;
+    while (got < len) {
+        if (sent < len) {
+            int n = YxSockSend(so, (unsigned char*)out + sent, len - sent < chunk ? len - sent : chunk, 0);
+            if (n <= 0) return got;
+            sent += n;
+        }
+        int avail = 0;
+        YxSockOptGet(so, SO_RXDATA, &avail);
+        while (got < sent && (avail > 0 || sent == len)) {
+            int n = YxSockRecv(so, back + got, len - got, 0);
+            if (n <= 0) return got;
+            got += n;
+            YxSockOptGet(so, SO_RXDATA, &avail);
+        }
+    }
+    return got;
+}
+
+sockaddr_in echo_addr(unsigned addr) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(7);
+    to.sin_addr.s_addr = addr;
+    return to;
+}
+
+int connect_tcp(unsigned addr) {
+    int so = YxSockCreate(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to = echo_addr(addr);
+    int rc = YxSockConnect(so, &to);
+    std::printf("tcp_connect %d\n", rc);
+    return rc == 0 ? so : -1;
+}
+
+void run_tcp(unsigned addr) {
+    int so = connect_tcp(addr);
+    if (so < 0) return;
+    static unsigned char out[3000], back[3000];
+    for (int i = 0; i < 3000; ++i) out[i] = (unsigned char)(i * 7 + 1);
+    int got = tcp_echo(so, out, back, 3000, 1024);
+    std::printf("tcp_echo %s\n", got == 3000 && std::memcmp(out, back, 3000) == 0 ? "ok" : "bad");
+    std::printf("connected %d\n", YxSockConnected(so));
+    YxSockClose(so);
+}
+
+void run_udp(unsigned addr) {
+    int so = YxSockCreate(AF_INET, SOCK_DGRAM, 0);
+    int timeout = 5000;
+    YxSockOptSet(so, SO_RCVTIMEO, &timeout);
+    sockaddr_in to = echo_addr(addr);
+    const char msg[] = "datagram over the dial-up line";
+    int n = YxSockSendto(so, (unsigned char*)msg, sizeof msg, 0, &to);
+    unsigned char back[128] = {};
+    sockaddr_in from{};
+    int m = YxSockRecvfrom(so, back, sizeof back, 0, &from);
+    std::printf("udp_send %d\n", n);
+    bool same = m == (int)sizeof msg && std::memcmp(back, msg, sizeof msg) == 0 && from.sin_port == htons(7);
+    std::printf("udp_echo %s\n", same ? "ok" : "bad");
+    YxSockClose(so);
+}
+
+void run_bench(unsigned addr, int bytes) {
+    int so = connect_tcp(addr);
+    if (so < 0) return;
+    unsigned char* out = (unsigned char*)std::malloc((size_t)bytes);
+    unsigned char* back = (unsigned char*)std::malloc((size_t)bytes);
+    for (int i = 0; i < bytes; ++i) out[i] = (unsigned char)(i * 13);
+    unsigned t0 = YxTickCountGet();
+    int got = tcp_echo(so, out, back, bytes, 4096);
+    unsigned t1 = YxTickCountGet();
+    std::printf("bench %d %u %s\n", got, t1 - t0, std::memcmp(out, back, (size_t)bytes) == 0 ? "ok" : "bad");
+    std::free(out);
+    std::free(back);
+    YxSockClose(so);
+}
+
+} // namespace
+
+void YxMain(void*) {
+    setup();
+    std::printf("init %d\n", YxNetInit(1000));
+    hostent h{};
+    int rc = YxHostGetByName((unsigned char*)env("NET_E2E_HOST", "echo.test"), &h);
+    unsigned addr = 0;
+    if (rc == 0) std::memcpy(&addr, h.h_addr_list[0], 4);
+    std::printf("resolve %d %u.%u.%u.%u\n", rc, addr & 255, (addr >> 8) & 255, (addr >> 16) & 255, addr >> 24);
+    if (rc == 0) {
+        const char* bench = std::getenv("NET_E2E_BENCH_BYTES");
+        if (bench) {
+            run_bench(addr, std::atoi(bench));
+        } else {
+            run_tcp(addr);
+            run_udp(addr);
+            std::printf("user_sends %d\n", s_user_sends);
+        }
+    }
+    std::printf("events");
+    for (int i = 0; i < s_event_count; ++i) std::printf(" %d", s_events[i]);
+    std::printf("\n");
+    std::fflush(stdout);
+}
