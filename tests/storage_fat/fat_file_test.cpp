@@ -1,0 +1,244 @@
+// Open files: the write cache, reads across the cache and the card,
+// seeking, instances, pre-allocation, running out of clusters, and a
+// randomized run against a model of the file's bytes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+#include "card_fixture.h"
+#include "yxstdio/mediafat/mediafat_internal.h"
+
+using namespace fattest;
+
+namespace {
+
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override { format(DI_4M); }
+    void TearDown() override { std::remove(img_.c_str()); }
+    void format(int di) {
+        if (!img_.empty()) std::remove(img_.c_str());
+        img_ = make_blank_image(di, ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        boot_with_card(img_, true);
+    }
+    static udword chain_length(udword first) {
+        udword n = 0;
+        for (udword c = first; sm_IsDataCluster(0, c) && n < 100000; c = sm_GetFAT(0, c)) ++n;
+        return n;
+    }
+    std::string img_;
+};
+
+TEST_F(FileTest, CachedBytesReadBackBeforeAnyFlush) {
+    F_HANDLE h;
+    ASSERT_EQ(YxFileCreate("yx:\\c.bin", NOT_IF_EXIST, &h), SM_OK);
+    std::vector<uint8_t> bytes = pattern(100, 1);
+    ASSERT_EQ(YxFileWrite(h, bytes.data(), 100), SM_OK);
+    udword old;
+    ASSERT_EQ(YxFileSeek(h, FROM_BEGIN, 0, &old), SM_OK);
+    EXPECT_EQ(old, 100u);
+    std::vector<uint8_t> back(200);
+    udword n = 0;
+    EXPECT_EQ(YxFileRead(h, back.data(), 200, &n), ERR_EOF);
+    ASSERT_EQ(n, 100u);
+    back.resize(100);
+    EXPECT_EQ(back, bytes);
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+}
+
+TEST_F(FileTest, OverwriteAfterSeekFlushesFirst) {
+    F_HANDLE h;
+    ASSERT_EQ(YxFileCreate("yx:\\ab.txt", NOT_IF_EXIST, &h), SM_OK);
+    std::vector<uint8_t> a(100, 'A'), b(10, 'B');
+    ASSERT_EQ(YxFileWrite(h, a.data(), 100), SM_OK);
+    ASSERT_EQ(YxFileSeek(h, FROM_BEGIN, 30, nullptr), SM_OK);
+    ASSERT_EQ(YxFileWrite(h, b.data(), 10), SM_OK);
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+    std::vector<uint8_t> expect(100, 'A');
+    std::fill(expect.begin() + 30, expect.begin() + 40, 'B');
+    std::vector<uint8_t> back;
+    ASSERT_EQ(get_file("yx:\\ab.txt", back), SM_OK);
+    EXPECT_EQ(back, expect);
+}
+
+TEST_F(FileTest, SeekIsClampedToTheFile) {
+    ASSERT_EQ(put_file("yx:\\s.bin", pattern(100, 2)), SM_OK);
+    F_HANDLE h;
+    ASSERT_EQ(YxFileOpen("yx:\\s.bin", OPEN_R, &h), SM_OK);
+    struct Case {
+        udword mode;
+        dword offset;
+        udword pos;
+    } cases[] = {
+        {FROM_BEGIN, 5000, 100}, {FROM_CURRENT, 5000, 100}, {FROM_END, 5000, 100}, {FROM_BEGIN, -5, 0},
+        {FROM_END, -40, 60},     {FROM_CURRENT, -10, 50},   {FROM_CURRENT, -500, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(YxFileSeek(h, c.mode, c.offset, nullptr), SM_OK);
+        udword pos;
+        ASSERT_EQ(YxFileSeek(h, FROM_CURRENT, 0, &pos), SM_OK);
+        EXPECT_EQ(pos, c.pos) << c.mode << " " << c.offset;
+    }
+    EXPECT_EQ(YxFileSeek(h, 3, 0, nullptr), ERR_INVALID_PARAM);
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+}
+
+TEST_F(FileTest, InstancesKeepTheirOwnCache) {
+    ASSERT_EQ(put_file("yx:\\i.bin", pattern(50, 3)), SM_OK);
+    F_HANDLE h0, h1;
+    ASSERT_EQ(YxFileOpen("yx:\\i.bin", OPEN_R | OPEN_W, &h0), SM_OK);
+    ASSERT_EQ(YxFileOpen("yx:\\i.bin", OPEN_R, &h1), SM_OK);
+    EXPECT_EQ((h0 >> 16) & 0xFF, 0);
+    EXPECT_EQ((h1 >> 16) & 0xFF, 1);
+    std::vector<uint8_t> more(20, 'x');
+    ASSERT_EQ(YxFileSeek(h0, FROM_END, 0, nullptr), SM_OK);
+    ASSERT_EQ(YxFileWrite(h0, more.data(), 20), SM_OK);
+    ASSERT_EQ(YxFileClose(h1), SM_OK);
+    EXPECT_EQ(YxFileClose(h1), ERR_FILE_NOT_OPENED);
+    ASSERT_EQ(YxFileClose(h0), SM_OK);
+    std::vector<uint8_t> back, expect = pattern(50, 3);
+    expect.insert(expect.end(), more.begin(), more.end());
+    ASSERT_EQ(get_file("yx:\\i.bin", back), SM_OK);
+    EXPECT_EQ(back, expect);
+}
+
+TEST_F(FileTest, OpenLimits) {
+    ASSERT_EQ(put_file("yx:\\f.bin", pattern(10, 1)), SM_OK);
+    std::vector<F_HANDLE> hs(10);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(YxFileOpen("yx:\\f.bin", OPEN_R, &hs[i]), SM_OK);
+    F_HANDLE h;
+    EXPECT_EQ(YxFileOpen("yx:\\f.bin", OPEN_R, &h), ERR_FILE_OPENED);
+    ASSERT_EQ(put_file("yx:\\g.bin", pattern(10, 2)), SM_OK);
+    ASSERT_EQ(YxFileOpen("yx:\\g.bin", OPEN_R, &h), SM_OK);  // the eleventh record
+    F_HANDLE h2;
+    EXPECT_EQ(YxFileOpen("yx:\\g.bin", OPEN_R, &h2), ERR_SYSTEM_PARAMETER);
+    EXPECT_EQ(YxFileCreate("yx:\\n.bin", NOT_IF_EXIST, &h2), ERR_SYSTEM_PARAMETER);
+    for (F_HANDLE x : hs) ASSERT_EQ(YxFileClose(x), SM_OK);
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+    EXPECT_EQ(YxFileRead(0x01000002, &h, 1, nullptr), ERR_INVALID_PARAM);
+}
+
+TEST_F(FileTest, ModesAndExistingNames) {
+    ASSERT_EQ(put_file("yx:\\m.bin", pattern(30, 4)), SM_OK);
+    F_HANDLE h;
+    EXPECT_EQ(YxFileCreate("yx:\\m.bin", NOT_IF_EXIST, &h), ERR_FILE_EXIST);
+    ASSERT_EQ(YxFileOpen("yx:\\m.bin", OPEN_W, &h), SM_OK);
+    uint8_t b[30];
+    udword n = 0;
+    EXPECT_EQ(YxFileRead(h, b, 30, &n), SM_OK);  // reads though opened for writing
+    EXPECT_EQ(n, 30u);
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+    ASSERT_EQ(YxFileOpen("yx:\\m.bin", OPEN_R, &h), SM_OK);
+    EXPECT_EQ(YxFileWrite(h, b, 1), ERR_NOT_PERMITTED);
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+    std::vector<uint8_t> back;
+    ASSERT_EQ(get_file("yx:\\m.bin", back), SM_OK);
+    EXPECT_EQ(back, pattern(30, 4));
+    EXPECT_EQ(YxFileOpen("yx:\\none.bin", OPEN_R, &h), ERR_NOT_FOUND);
+}
+
+TEST_F(FileTest, ChainIsTrimmedToTheSizeAtClose) {
+    format(DI_16M);
+    ASSERT_EQ(put_file("yx:\\one.bin", pattern(16384, 5), 512), SM_OK);
+    YXFILEATTR a;
+    ASSERT_EQ(YxFileAttr("yx:\\one.bin", &a), SM_OK);
+    EXPECT_EQ(a.size, 16384u);
+    EXPECT_EQ(chain_length(a.cluster), 1u);
+    ASSERT_EQ(put_file("yx:\\two.bin", pattern(16385, 6), 700), SM_OK);
+    ASSERT_EQ(YxFileAttr("yx:\\two.bin", &a), SM_OK);
+    EXPECT_EQ(chain_length(a.cluster), 2u);
+    udword sz;
+    ASSERT_EQ(YxFileGetSize("yx:\\two.bin", &sz), SM_OK);
+    EXPECT_EQ(sz, 16385u);
+}
+
+TEST_F(FileTest, PreallocationIsReleasedWhenUnused) {
+    F_HANDLE h;
+    ASSERT_EQ(YxFileCreate("yx:\\p.bin", NOT_IF_EXIST, &h), SM_OK);
+    YXFILEATTR a;
+    ASSERT_EQ(YxFileAttr("yx:\\p.bin", &a), SM_OK);
+    ASSERT_EQ(YxFileExtend(h, 5 * 8192), SM_OK);
+    EXPECT_EQ(chain_length(a.cluster), 5u);
+    std::vector<uint8_t> bytes = pattern(20000, 7);
+    ASSERT_EQ(YxFileWrite(h, bytes.data(), (udword)bytes.size()), SM_OK);
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+    EXPECT_EQ(chain_length(a.cluster), 3u);
+    std::vector<uint8_t> back;
+    ASSERT_EQ(get_file("yx:\\p.bin", back), SM_OK);
+    EXPECT_EQ(back, bytes);
+    ASSERT_EQ(YxFileOpen("yx:\\p.bin", OPEN_W, &h), SM_OK);
+    EXPECT_EQ(YxFileExtend(h, 100u * 1024 * 1024), ERR_NO_EMPTY_BLOCK);
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+}
+
+// A full card ends a write with ERR_NO_EMPTY_CLUSTER; what reached the card
+// stays readable and the close records it.
+TEST_F(FileTest, RunningOutOfClusters) {
+    format(DI_1M);
+    F_HANDLE h;
+    ASSERT_EQ(YxFileCreate("yx:\\fill.bin", NOT_IF_EXIST, &h), SM_OK);
+    std::vector<uint8_t> chunk = pattern(4096, 8), all;
+    ERR_CODE err = SM_OK;
+    while (err == SM_OK) {
+        err = YxFileWrite(h, chunk.data(), (udword)chunk.size());
+        if (err == SM_OK) all.insert(all.end(), chunk.begin(), chunk.end());
+    }
+    EXPECT_EQ(err, ERR_NO_EMPTY_CLUSTER);
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+    ASSERT_EQ(sm_FATInit(0), SM_OK);
+    std::vector<uint8_t> back;
+    ASSERT_EQ(get_file("yx:\\fill.bin", back), SM_OK);
+    EXPECT_EQ(back, all);
+    ASSERT_EQ(YxFileRemove("yx:\\fill.bin"), SM_OK);
+    EXPECT_EQ(put_file("yx:\\next.bin", pattern(50000, 9)), SM_OK);
+}
+
+// Writes, seeks and reads of every size against a model of the bytes; the
+// card's copy is compared after each close and remount.
+TEST_F(FileTest, RandomizedAgainstAModel) {
+    std::mt19937 rng(1234);
+    std::vector<uint8_t> model;
+    F_HANDLE h;
+    ASSERT_EQ(YxFileCreate("yx:\\r.bin", NOT_IF_EXIST, &h), SM_OK);
+    size_t pos = 0;
+    for (int step = 0; step < 600; ++step) {
+        int what = rng() % 10;
+        if (what < 5) {
+            size_t n = (rng() % 4) == 0 ? rng() % 20000 : rng() % 700;
+            std::vector<uint8_t> bytes = pattern(n, step);
+            ASSERT_EQ(YxFileWrite(h, bytes.data(), (udword)n), SM_OK) << step;
+            if (pos + n > model.size()) model.resize(pos + n);
+            std::copy(bytes.begin(), bytes.end(), model.begin() + pos);
+            pos += n;
+        } else if (what < 7) {
+            dword to = (dword)(rng() % (model.size() + 100));
+            ASSERT_EQ(YxFileSeek(h, FROM_BEGIN, to, nullptr), SM_OK);
+            pos = std::min<size_t>(to, model.size());
+        } else if (what < 9) {
+            size_t n = rng() % 9000;
+            std::vector<uint8_t> got(n);
+            udword count = 0;
+            ERR_CODE err = YxFileRead(h, got.data(), (udword)n, &count);
+            size_t expect = std::min(n, model.size() - pos);
+            ASSERT_EQ(count, expect) << step;
+            ASSERT_EQ(err, expect < n ? ERR_EOF : SM_OK) << step;
+            ASSERT_TRUE(std::equal(got.begin(), got.begin() + count, model.begin() + pos)) << step;
+            pos += count;
+        } else {
+            ASSERT_EQ(YxFileClose(h), SM_OK) << step;
+            ASSERT_EQ(sm_FATInit(0), SM_OK);
+            std::vector<uint8_t> back;
+            ASSERT_EQ(get_file("yx:\\r.bin", back), SM_OK);
+            ASSERT_EQ(back, model) << step;
+            ASSERT_EQ(YxFileOpen("yx:\\r.bin", OPEN_R | OPEN_W, &h), SM_OK);
+            pos = 0;
+        }
+    }
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+    std::vector<uint8_t> back;
+    ASSERT_EQ(get_file("yx:\\r.bin", back), SM_OK);
+    EXPECT_EQ(back, model);
+}
+
+}  // namespace
