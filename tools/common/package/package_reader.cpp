@@ -20,6 +20,7 @@ public:
     PackageIn(std::FILE* file, std::uint64_t size) : file_(file), left_(size) {}
 
     bool bytes(void* dst, std::size_t n) {
+        if (n == 0) return true;
         if (n > left_ || std::fread(dst, 1, n, file_) != n) return false;
         left_ -= n;
         return true;

@@ -21,6 +21,7 @@ public:
     explicit PackageOut(std::FILE* file) : file_(file) {}
 
     bool bytes(const void* data, std::size_t size) {
+        if (size == 0) return ok_;  // an empty file's data may have no address
         ok_ = ok_ && std::fwrite(data, 1, size, file_) == size;
         return ok_;
     }
