@@ -1,0 +1,271 @@
+#include "serial/card_protocol.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace yx::serial {
+
+namespace {
+
+constexpr int kPollMs = 5;
+constexpr std::size_t kProgressEvery = 256;
+
+double initial_scale() {
+    const char* env = std::getenv("YX_SERIAL_TIME_SCALE");
+    const double v = env ? std::strtod(env, nullptr) : 1.0;
+    return v > 0 ? v : 1.0;
+}
+
+std::atomic<double>& scale_ref() {
+    static std::atomic<double> scale{initial_scale()};
+    return scale;
+}
+
+int scaled(int ms) {
+    const double v = ms * time_scale();
+    return v < 1 ? 1 : static_cast<int>(v);
+}
+
+const std::function<bool()> kNeverCancelled = [] { return false; };
+
+// One reply byte within `limit_ms`, or -1. A cancel ends the wait as a
+// missing reply.
+int wait_byte(ByteLink& link, int limit_ms, const std::function<bool()>& cancelled = kNeverCancelled) {
+    const std::int64_t start = link.now_ms();
+    for (;;) {
+        std::uint8_t b;
+        if (link.take_byte(b)) return b;
+        if (link.now_ms() - start >= limit_ms || cancelled()) return -1;
+        link.pause_ms(kPollMs);
+    }
+}
+
+void send_path(ByteLink& link, std::uint8_t request, const std::string& path) {
+    link.send_byte(request);
+    link.send_byte(static_cast<std::uint8_t>(path.size()));
+    link.send_bytes(reinterpret_cast<const std::uint8_t*>(path.data()), path.size());
+}
+
+Outcome single(Status status, const char* msg, const char* caption) {
+    Outcome o;
+    o.status = status;
+    o.messages.push_back({msg, caption});
+    return o;
+}
+
+Outcome no_reply() {
+    return single(Status::NoReply, text::kNoReply, text::kError);
+}
+
+void put_le(std::uint8_t* out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Sends one file after the console said 0xD1. False when it failed.
+bool send_file(ByteLink& link, const std::string& pc_path, const TransferObserver& obs,
+               const std::function<bool()>& cancelled) {
+    const Limits lim = limits();
+    std::ifstream in(pc_path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (end < 0 || end > 0xFFFFFFFFll) return false;
+    const std::uint32_t size = static_cast<std::uint32_t>(end);
+    const std::string name = file_name_of(pc_path);
+    if (name.empty() || name.size() > kMaxPathBytes) return false;
+
+    link.send_byte(static_cast<std::uint8_t>(name.size()));
+    link.send_bytes(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+    if (wait_byte(link, lim.file_reply, cancelled) != kSendSize) return false;
+    std::uint8_t four[4];
+    put_le(four, size, 4);
+    link.send_bytes(four, 4);
+    link.pause_ms(10);
+
+    auto progress = [&](std::uint64_t sent) {
+        if (obs.progress) obs.progress(progress_position(sent, size));
+    };
+    progress(0);
+    std::vector<std::uint8_t> block(kBlockBytes);
+    std::uint64_t sent = 0;
+    for (;;) {
+        if (wait_byte(link, lim.file_reply, cancelled) != kSendLength) return false;
+        // Never more than announced, even if the file grew meanwhile.
+        const std::uint64_t left = size - sent;
+        const std::size_t want = left < kBlockBytes ? static_cast<std::size_t>(left) : kBlockBytes;
+        in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(want));
+        const std::size_t n = static_cast<std::size_t>(in.gcount());
+        std::uint8_t two[2];
+        put_le(two, static_cast<std::uint32_t>(n), 2);
+        link.send_bytes(two, 2);
+        if (n == 0) return wait_byte(link, lim.file_reply, cancelled) == kFileStored;
+        if (wait_byte(link, lim.file_reply, cancelled) != kSendBlock) return false;
+        for (std::size_t pos = 0; pos < n; pos += kProgressEvery) {
+            const std::size_t piece = n - pos < kProgressEvery ? n - pos : kProgressEvery;
+            if (cancelled() || !link.send_bytes(block.data() + pos, piece)) return false;
+            sent += piece;
+            progress(sent);
+        }
+        progress(sent);
+    }
+}
+
+}  // namespace
+
+Limits limits() {
+    const Limits base;
+    Limits l;
+    l.first_reply = scaled(base.first_reply);
+    l.remove_reply = scaled(base.remove_reply);
+    l.format_done = scaled(base.format_done);
+    l.list_next = scaled(base.list_next);
+    l.file_reply = scaled(base.file_reply);
+    return l;
+}
+
+void set_time_scale(double scale) {
+    scale_ref() = scale > 0 ? scale : 1.0;
+}
+
+double time_scale() {
+    return scale_ref().load();
+}
+
+std::string with_arg(const char* pattern, const std::string& arg) {
+    std::string s = pattern;
+    const std::size_t at = s.find("%s");
+    if (at != std::string::npos) s.replace(at, 2, arg);
+    return s;
+}
+
+std::string file_name_of(const std::string& pc_path) {
+    const std::size_t slash = pc_path.find_last_of('/');
+    return slash == std::string::npos ? pc_path : pc_path.substr(slash + 1);
+}
+
+int progress_position(std::uint64_t sent, std::uint64_t size) {
+    if (sent > size) sent = size;
+    const std::uint64_t pos = size / 16 ? sent * 6 / (size / 16) : (size ? sent * 96 / size : 0);
+    return pos > 100 ? 100 : static_cast<int>(pos);
+}
+
+Outcome format_card(ByteLink& link) {
+    const Limits lim = limits();
+    link.clear_ring();
+    link.send_byte(kFormat);
+    bool started = false;
+    for (;;) {
+        const int b = wait_byte(link, started ? lim.format_done : lim.first_reply);
+        if (b < 0) return no_reply();
+        if (b == kFormatStarted && !started) {
+            started = true;
+            continue;
+        }
+        if (b == kFormatDone) return single(Status::Ok, text::kFormatDone, text::kOk);
+        return single(Status::Failed, text::kFormatError, text::kError);
+    }
+}
+
+Outcome list_dirs(ByteLink& link, const std::function<void(const std::string&)>& entry) {
+    const Limits lim = limits();
+    link.clear_ring();
+    link.send_byte(kListDirs);
+    int b = wait_byte(link, lim.first_reply);
+    if (b < 0) return no_reply();
+    Outcome o;
+    for (;;) {
+        if (b == kDirEnd) break;
+        if (b < 0) {
+            o.status = Status::NoReply;
+            o.messages.push_back({text::kNoReply, text::kError});
+            break;
+        }
+        if (b != kDirEntry) {
+            o.status = Status::Failed;
+            o.messages.push_back({text::kListError, text::kError});
+            break;
+        }
+        const int n = wait_byte(link, lim.list_next);
+        std::string path;
+        int c = n;
+        for (int i = 0; c >= 0 && i < n; ++i)
+            if ((c = wait_byte(link, lim.list_next)) >= 0) path.push_back(static_cast<char>(c));
+        if (n < 0 || c < 0) {
+            b = -1;  // an entry cut short is not handed on
+            continue;
+        }
+        entry(path);
+        b = wait_byte(link, lim.list_next);
+    }
+    o.messages.push_back({text::kAllDone, text::kOk});
+    return o;
+}
+
+Outcome create_dir(ByteLink& link, const std::string& path) {
+    if (path.size() > kMaxPathBytes) return single(Status::Failed, text::kUnknownError, text::kOk);
+    link.clear_ring();
+    send_path(link, kCreateDir, path);
+    switch (wait_byte(link, limits().first_reply)) {
+        case -1: return no_reply();
+        case kDirCreated: return single(Status::Ok, text::kDirCreated, text::kOk);
+        case kPathExists: return single(Status::Refused, text::kDirExists, text::kError);
+        case kPathMissing: return single(Status::Refused, text::kParentMissing, text::kError);
+        default: return single(Status::Failed, text::kUnknownError, text::kOk);
+    }
+}
+
+Outcome remove_dir(ByteLink& link, const std::string& path) {
+    if (path.size() > kMaxPathBytes) return single(Status::Failed, text::kUnknownError, text::kOk);
+    link.clear_ring();
+    send_path(link, kRemoveDir, path);
+    switch (wait_byte(link, limits().remove_reply)) {
+        case -1: return no_reply();
+        case kDirRemoved: return single(Status::Ok, text::kDirRemoved, text::kOk);
+        case kPathMissing: return single(Status::Refused, text::kDirMissing, text::kOk);
+        default: return single(Status::Failed, text::kUnknownError, text::kOk);
+    }
+}
+
+Outcome transfer_files(ByteLink& link, const std::string& dir, std::vector<TransferFile>& files,
+                       const TransferObserver& obs) {
+    if (dir.size() > kMaxPathBytes) return single(Status::Failed, text::kUnknownError, text::kError);
+    const std::function<bool()>& cancelled = obs.cancelled ? obs.cancelled : kNeverCancelled;
+    auto set_state = [&](std::size_t i, ItemState s) {
+        files[i].state = s;
+        if (obs.state) obs.state(i, s);
+    };
+    auto next_ready = [&](std::size_t from) {
+        while (from < files.size() && files[from].state != ItemState::Ready) ++from;
+        return from;
+    };
+
+    link.clear_ring();
+    send_path(link, kStartTransfer, dir);
+    std::size_t i = next_ready(0);
+    for (;;) {
+        switch (wait_byte(link, limits().first_reply, cancelled)) {
+            case kReadyForFile: break;
+            case kPathMissing: return single(Status::Refused, text::kTargetMissing, text::kError);
+            case -1: return no_reply();
+            default: return single(Status::Failed, text::kUnknownError, text::kError);
+        }
+        if (i < files.size()) {
+            set_state(i, ItemState::Transferring);
+            if (!send_file(link, files[i].pc_path, obs, cancelled)) {
+                set_state(i, ItemState::Error);
+                return single(Status::Failed, with_arg(text::kFileFailed, files[i].pc_path).c_str(), text::kOk);
+            }
+            set_state(i, ItemState::Transferred);
+            i = next_ready(i + 1);
+        }
+        if (i >= files.size()) break;
+        link.send_byte(kNextFile);
+    }
+    link.send_byte(kEndTransfer);
+    return single(Status::Ok, text::kAllSent, text::kOk);
+}
+
+}  // namespace yx::serial

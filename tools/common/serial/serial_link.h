@@ -1,0 +1,67 @@
+// CSerialLink: the PC end of the serial line to a console. A tty opened
+// raw at 8N1 with DTR and RTS raised, a reader thread that moves received
+// bytes into the 256-byte receive ring, and single-byte sends from the
+// user-interface thread.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "serial/byte_link.h"
+#include "serial/receive_ring.h"
+
+namespace yx::serial {
+
+class CSerialLink : public ByteLink {
+public:
+    CSerialLink() = default;
+    ~CSerialLink() override;
+    CSerialLink(const CSerialLink&) = delete;
+    CSerialLink& operator=(const CSerialLink&) = delete;
+
+    // Opens the device exclusively, sets the line (raw 8N1 at `baud`, no
+    // flow control), purges both directions, starts the reader thread and
+    // raises DTR and RTS. On failure everything is closed again and the
+    // reason is kept in error().
+    bool open(const std::string& device, int baud);
+    // Stops the reader thread, lowers DTR, purges and closes.
+    void close();
+
+    bool opened() const { return fd_ >= 0; }
+    bool connected() const { return connected_.load(); }
+    const std::string& error() const { return error_; }
+    const std::string& device() const { return device_; }
+    // True while the reader thread runs.
+    bool reader_running() const { return reader_alive_.load(); }
+    // Bytes waiting in the ring (tests).
+    std::size_t unread() const { return ring_.unread(); }
+
+    // ByteLink. A send waits at most one second for the line (the write
+    // time-out); a byte that cannot go is not reported further.
+    bool send_byte(std::uint8_t byte) override;
+    bool send_bytes(const std::uint8_t* bytes, std::size_t count) override;
+    bool take_byte(std::uint8_t& byte) override { return ring_.take(byte); }
+    void clear_ring() override { ring_.clear(); }
+    std::int64_t now_ms() override;
+    void pause_ms(int ms) override;
+
+    // The termios speed constant of a baud rate; false when the rate is
+    // not one the line offers.
+    static bool speed_of(int baud, unsigned& speed);
+
+private:
+    void reader();
+    void fail(const std::string& what);
+
+    int fd_ = -1;
+    int wake_[2] = {-1, -1};  // wakes the reader when closing
+    std::atomic<bool> connected_{false};
+    std::atomic<bool> reader_alive_{false};
+    std::thread thread_;
+    ReceiveRing ring_;
+    std::string error_;
+    std::string device_;
+};
+
+}  // namespace yx::serial

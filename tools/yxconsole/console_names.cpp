@@ -1,0 +1,48 @@
+#include "console_names.h"
+
+#include <cstring>
+
+namespace yxconsole {
+
+namespace {
+
+bool valid_char(unsigned char c) {
+    if (c < 0x21 || c == 0x7F) return false;
+    return std::strchr("\"*+,/:;<=>?[\\]|", c) == nullptr;
+}
+
+}  // namespace
+
+bool valid_83(const std::string& name) {
+    const std::size_t dot = name.find('.');
+    const std::string base = name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    if (dot != std::string::npos && ext.empty()) return false;
+    for (unsigned char c : base + ext)
+        if (c == '.' || !valid_char(c)) return false;
+    return true;
+}
+
+bool valid_path(const std::string& path, bool dir_form) {
+    if (path.size() >= kMaxPath || path.size() < 3) return false;
+    if ((path[0] | 0x20) != 'y' || (path[1] | 0x20) != 'x' || path[2] != ':') return false;
+    std::string rest = path.substr(3);
+    if (rest.empty()) return dir_form;
+    if (rest[0] != '\\') return false;
+    rest.erase(0, 1);
+    if (rest.empty()) return dir_form;  // the root
+    if (rest.back() == '\\') {
+        if (!dir_form) return false;
+        rest.pop_back();
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = rest.find('\\', start);
+        if (!valid_83(rest.substr(start, slash - start))) return false;
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
+}
+
+}  // namespace yxconsole

@@ -1,0 +1,236 @@
+#include "console_service.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "console_names.h"
+#include "yxstdio.h"
+
+namespace yxconsole {
+
+namespace {
+
+constexpr std::size_t kBlock = 32768;
+constexpr std::size_t kMaxWirePath = 255;
+
+// Requests and replies of the protocol.
+enum : std::uint8_t {
+    kFormat = 0x80, kFormatStarted = 0x81, kFormatDone = 0x82,
+    kList = 0x90, kDirEntry = 0x91, kDirEnd = 0x92,
+    kCreate = 0xA0, kCreated = 0xA1,
+    kRemove = 0xB0, kRemoved = 0xB1,
+    kTransfer = 0xD0, kReady = 0xD1, kSendLength = 0xD2, kSendBlock = 0xD3, kStored = 0xD4,
+    kNextFile = 0xD5, kEndTransfer = 0xD6, kSendSize = 0xD7,
+    kExists = 0xFD, kMissing = 0xFE,
+};
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool is_root(const std::string& p) {
+    return p.size() <= 4;  // "yx:" or "yx:\" once valid_path passed
+}
+
+bool is_dir(const std::string& path) {
+    if (is_root(path)) return true;
+    YXFILEATTR a{};
+    return YxFileAttr(path.c_str(), &a) == SM_OK && (a.attr & ATTRIB_DIR);
+}
+
+bool exists(const std::string& path) {
+    YXFILEATTR a{};
+    return YxFileAttr(path.c_str(), &a) == SM_OK;
+}
+
+std::string without_backslash(std::string p) {
+    if (!p.empty() && p.back() == '\\') p.pop_back();
+    return p;
+}
+
+// Subdirectories of `dir` ("...\"), each with its trailing backslash.
+std::vector<std::string> subdirs(const std::string& dir) {
+    std::vector<std::string> out;
+    udword num = 0;
+    if (YxDirEnumNum(dir.c_str(), &num) != SM_OK || num == 0) return out;
+    std::vector<YXDIRENTRY> list(num);
+    udword got = 0;
+    YxDirEnumList(dir.c_str(), 0, num, list.data(), &got);
+    for (udword i = 0; i < got && i < num; ++i) {
+        std::string name(reinterpret_cast<const char*>(list[i].name), sizeof(list[i].name));
+        name.resize(name.find('\0') == std::string::npos ? name.size() : name.find('\0'));
+        if (name.empty() || name[0] == '.') continue;
+        const std::string path = dir + lower(name);
+        if (path.size() + 1 <= kMaxWirePath && is_dir(path)) out.push_back(path + "\\");
+    }
+    return out;
+}
+
+
+}  // namespace
+
+void Service::log(const std::string& what) {
+    if (opt_.verbose) std::fprintf(stderr, "yxconsole: %s\n", what.c_str());
+}
+
+void Service::serve() {
+    for (;;) {
+        const int b = line_.get(-1);
+        if (b >= 0) handle(static_cast<std::uint8_t>(b));
+    }
+}
+
+void Service::handle(std::uint8_t request) {
+    switch (request) {
+        case kFormat: format(); break;
+        case kList: list(); break;
+        case kCreate: create_dir(); break;
+        case kRemove: remove_dir(); break;
+        case kTransfer: transfer(); break;
+        default: break;  // not a request: stray bytes are ignored
+    }
+}
+
+// Refuses with 0xFE and drops whatever the sender still pushes.
+void Service::refuse(const char* why) {
+    log(std::string("refused: ") + why);
+    line_.put(kMissing);
+    line_.drain(50, 1000);
+}
+
+// A length byte and that many bytes; false when the sender stalls.
+bool Service::read_text(std::string& out) {
+    const int n = line_.get(opt_.stall_ms);
+    if (n < 0) return false;
+    out.assign(static_cast<std::size_t>(n), '\0');
+    return line_.get_bytes(reinterpret_cast<std::uint8_t*>(out.data()), out.size(), opt_.stall_ms);
+}
+
+void Service::format() {
+    log("format");
+    line_.put(kFormatStarted);
+    udword bad = 0;
+    const ERR_CODE err = YxFormat("yx:", FORMAT_NORMAL, &bad);
+    line_.put(err == SM_OK ? kFormatDone : kMissing);
+}
+
+// Every directory, parents before children, the root first.
+void Service::list() {
+    log("list");
+    std::vector<std::string> todo{"yx:\\"};
+    for (std::size_t i = 0; i < todo.size(); ++i) {
+        const std::string& p = todo[i];
+        std::vector<std::uint8_t> entry{kDirEntry, static_cast<std::uint8_t>(p.size())};
+        entry.insert(entry.end(), p.begin(), p.end());
+        if (!line_.put_bytes(entry.data(), entry.size())) return;
+        for (const std::string& d : subdirs(p)) todo.push_back(d);
+    }
+    line_.put(kDirEnd);
+}
+
+void Service::create_dir() {
+    std::string path;
+    if (!read_text(path)) return log("create: sender stalled");
+    path = without_backslash(path);
+    log("create " + path);
+    if (!valid_path(path, false) || is_root(path)) return refuse("not a valid directory path");
+    if (exists(path)) {
+        line_.put(kExists);
+        return;
+    }
+    line_.put(YxDirCreate(path.c_str(), NOT_IF_EXIST) == SM_OK ? kCreated : kMissing);
+}
+
+void Service::remove_dir() {
+    std::string path;
+    if (!read_text(path)) return log("remove: sender stalled");
+    path = without_backslash(path);
+    log("remove " + path);
+    if (!valid_path(path, false) || is_root(path) || !is_dir(path)) return refuse("no such directory");
+    line_.put(YxDirRemove(path.c_str(), ALWAYS_DELETE) == SM_OK ? kRemoved : kMissing);
+}
+
+// 0xD0 path; then per file: 0xD1, name, 0xD7, size, blocks, 0xD4; the PC
+// ends with 0xD6 or asks for another file with 0xD5.
+void Service::transfer() {
+    std::string dir;
+    if (!read_text(dir)) return log("transfer: sender stalled");
+    if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
+    log("transfer into " + dir);
+    if (!valid_path(dir, true)) return refuse("not a valid directory path");
+    const std::string bare = without_backslash(dir);
+    // A missing target is made when its parent is there.
+    if (!is_dir(bare) && (exists(bare) || YxDirCreate(bare.c_str(), NOT_IF_EXIST) != SM_OK))
+        return refuse("target directory missing");
+    for (;;) {
+        line_.put(kReady);
+        if (!receive_file(dir)) return;
+        const int next = line_.get(opt_.stall_ms);
+        if (next != kNextFile) return;  // 0xD6, or a sender gone quiet
+    }
+}
+
+// One file into `dir`. False when it did not arrive whole; the file is
+// then removed and the exchange ends.
+bool Service::receive_file(const std::string& dir) {
+    std::string name;
+    if (!read_text(name)) {
+        log("file: sender stalled before the name");
+        return false;
+    }
+    const std::string target = dir + name;
+    if (!valid_83(name) || target.size() >= kMaxPath) {
+        refuse("not an 8.3 name");
+        return false;
+    }
+    if (exists(target)) {
+        log("file exists: " + target);
+        line_.put(kExists);
+        line_.drain(50, 1000);
+        return false;
+    }
+    line_.put(kSendSize);
+    std::uint8_t four[4];
+    if (!line_.get_bytes(four, 4, opt_.stall_ms)) return false;
+    const std::uint32_t size = four[0] | four[1] << 8 | four[2] << 16 | static_cast<std::uint32_t>(four[3]) << 24;
+    log("file " + target + " of " + std::to_string(size) + " bytes");
+
+    F_HANDLE h = 0;
+    if (YxFileCreate(target.c_str(), NOT_IF_EXIST, &h) != SM_OK) {
+        refuse("cannot create the file");
+        return false;
+    }
+    auto give_up = [&](const char* why, bool tell) {
+        YxFileClose(h);
+        YxFileRemove(target.c_str());
+        if (tell) refuse(why);
+        else log(why);
+        return false;
+    };
+    std::vector<std::uint8_t> block(kBlock);
+    std::uint32_t received = 0;
+    for (;;) {
+        line_.put(kSendLength);
+        std::uint8_t two[2];
+        if (!line_.get_bytes(two, 2, opt_.stall_ms)) return give_up("sender stalled before a length", false);
+        const std::size_t n = two[0] | two[1] << 8;
+        if (n == 0) break;
+        if (n > kBlock || n > size - received) return give_up("block longer than announced", true);
+        line_.put(kSendBlock);
+        if (!line_.get_bytes(block.data(), n, opt_.stall_ms)) return give_up("sender stalled inside a block", false);
+        if (YxFileWrite(h, block.data(), static_cast<udword>(n)) != SM_OK) return give_up("write failed", true);
+        received += static_cast<std::uint32_t>(n);
+    }
+    if (received != size) return give_up("file shorter than announced", true);
+    if (YxFileClose(h) != SM_OK) {
+        YxFileRemove(target.c_str());
+        refuse("close failed");
+        return false;
+    }
+    line_.put(kStored);
+    return true;
+}
+
+}  // namespace yxconsole
