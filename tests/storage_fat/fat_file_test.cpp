@@ -159,7 +159,7 @@ TEST_F(FileTest, PreallocationIsReleasedWhenUnused) {
     YXFILEATTR a;
     ASSERT_EQ(YxFileAttr("yx:\\p.bin", &a), SM_OK);
     ASSERT_EQ(YxFileExtend(h, 5 * 8192), SM_OK);
-    EXPECT_EQ(chain_length(a.cluster), 5u);
+    EXPECT_EQ(chain_length(a.cluster), 6u);  // five more behind the first
     std::vector<uint8_t> bytes = pattern(20000, 7);
     ASSERT_EQ(YxFileWrite(h, bytes.data(), (udword)bytes.size()), SM_OK);
     ASSERT_EQ(YxFileClose(h), SM_OK);

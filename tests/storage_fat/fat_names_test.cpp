@@ -25,7 +25,8 @@ TEST(FatName, ShortForms) {
         {"abc.", "ABC        ", 0},
         // abcde and two double-byte characters: no character is cut.
         {"abcde\xB0\xA1\xB0\xA2", "ABCDE~1    ", 1},
-        {"ab\xB0\xA1\xB0\xA2\xB0\xA3", "AB\xB0\xA1\xB0\xA2~1", 1},
+        {"ab\xB0\xA1\xB0\xA2\xB0\xA3", "AB\xB0\xA1\xB0\xA2\xB0\xA3   ", 0},
+        {"ab\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4", "AB\xB0\xA1\xB0\xA2~1   ", 1},
     };
     for (const Case& c : cases) {
         ubyte out[12];
@@ -84,7 +85,9 @@ TEST(FatName, NumericTails) {
     boot_with_card(img, true);
     sFILE_STAT st{};
     st.attr = ATTRIB_FILE;
-    for (int i = 0; i < 12; ++i) ASSERT_EQ(sm_AddToDirEntry(0, ROOT_HANDLE, "longname.txt", nullptr, &st, 0, 0, 0), SM_OK);
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_EQ(sm_AddToDirEntry(0, ROOT_HANDLE, "longnamex.txt", nullptr, &st, 0, 0, 0), SM_OK) << i;
+    }
     std::vector<std::string> names = list_dir("yx:\\");
     ASSERT_EQ(names.size(), 12u);
     EXPECT_EQ(names[0], "LONGNA~1.TXT");
