@@ -18,62 +18,92 @@ YX_BEGIN_C
 
 typedef unsigned long long u64;
 
-static inline udword sm_parity64(u64 v) {
-    return (udword)__builtin_parityll(v);
-}
-
 static inline u64 sm_load64(const ubyte* p) {
     u64 v;
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
 
-/* Bytes of a little-endian word whose index within the word has bit k set. */
-static const u64 s_byteMask[3] = {0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull,
-                                  0xFFFFFFFF00000000ull};
+/* Parity of the bits of a byte, and the column parities CP5..CP0 of a
+   byte, as tables built at compile time. */
+struct sm_EccTables {
+    ubyte parity[256];
+    ubyte column[256];
+    ubyte in_word[256]; /* LP1, LP3, LP5 (index bits 0..2) from byte parities */
+};
+
+static constexpr udword sm_parity8(udword v) {
+    v ^= v >> 4;
+    v ^= v >> 2;
+    v ^= v >> 1;
+    return v & 1;
+}
+
+static constexpr sm_EccTables sm_makeTables() {
+    sm_EccTables t{};
+    for (udword v = 0; v < 256; v++) {
+        t.parity[v] = (ubyte)sm_parity8(v);
+        t.column[v] = (ubyte)(sm_parity8(v & 0x55) | sm_parity8(v & 0xAA) << 1 | sm_parity8(v & 0x33) << 2 |
+                              sm_parity8(v & 0xCC) << 3 | sm_parity8(v & 0x0F) << 4 | sm_parity8(v & 0xF0) << 5);
+        /* v holds the parity of byte j of a word in bit j. */
+        t.in_word[v] = (ubyte)(sm_parity8(v & 0xAA) | sm_parity8(v & 0xCC) << 1 | sm_parity8(v & 0xF0) << 2);
+    }
+    return t;
+}
+
+static constexpr sm_EccTables s_ecc = sm_makeTables();
+
+static inline udword sm_fold8(u64 v) {
+    v ^= v >> 32;
+    v ^= v >> 16;
+    v ^= v >> 8;
+    return (udword)v & 0xFF;
+}
+
+/* Bit j of the result: the parity of byte j of v. */
+static inline udword sm_byteParities(u64 v) {
+    v ^= v >> 4;
+    v ^= v >> 2;
+    v ^= v >> 1;
+    v &= 0x0101010101010101ull;
+    return (udword)((v * 0x0102040810204080ull) >> 56) & 0xFF;
+}
+
+/* Spreads the 8 bits of v to the odd (odd = 1) or even bit positions. */
+static inline udword sm_spread(udword v) {
+    v = (v | v << 4) & 0x0F0F;
+    v = (v | v << 2) & 0x3333;
+    v = (v | v << 1) & 0x5555;
+    return v;
+}
 
 ERR_CODE sm_ECCEncode(const ubyte* p_buf, ubyte* p_ecc) {
     u64 w[32];
+#pragma GCC unroll 32
     for (int i = 0; i < 32; i++) w[i] = sm_load64(p_buf + 8 * i);
 
     /* Fold pairs: odd[m] collects the words whose word index has bit m set. */
     u64 odd[5];
-    int n = 32;
-    for (int m = 0; m < 5; m++) {
+#pragma GCC unroll 5
+    for (int m = 0, n = 32; m < 5; m++, n /= 2) {
         u64 acc = 0;
+#pragma GCC unroll 16
         for (int i = 0; i < n / 2; i++) {
             acc ^= w[2 * i + 1];
             w[i] = w[2 * i] ^ w[2 * i + 1];
         }
         odd[m] = acc;
-        n /= 2;
     }
     const u64 total = w[0];
-    const udword all = sm_parity64(total);
+    const udword byte_par = sm_byteParities(total);
 
-    /* lp_odd bit k = LP(2k+1), lp_even bit k = LP(2k). */
-    udword lp_odd = 0;
-    for (int k = 0; k < 3; k++) lp_odd |= sm_parity64(total & s_byteMask[k]) << k;
-    for (int m = 0; m < 5; m++) lp_odd |= sm_parity64(odd[m]) << (m + 3);
-    const udword lp_even = all ? (~lp_odd & 0xFF) : lp_odd;
-
-    udword lp = 0; /* LP15..LP0 */
-    for (int k = 0; k < 8; k++) {
-        lp |= ((lp_even >> k) & 1) << (2 * k);
-        lp |= ((lp_odd >> k) & 1) << (2 * k + 1);
-    }
-
-    u64 x = total ^ (total >> 32);
-    x ^= x >> 16;
-    x ^= x >> 8;
-    const udword col = (udword)x & 0xFF;
-    udword cp = 0; /* CP5..CP0 */
-    cp |= sm_parity64(col & 0x55) << 0;
-    cp |= sm_parity64(col & 0xAA) << 1;
-    cp |= sm_parity64(col & 0x33) << 2;
-    cp |= sm_parity64(col & 0xCC) << 3;
-    cp |= sm_parity64(col & 0x0F) << 4;
-    cp |= sm_parity64(col & 0xF0) << 5;
+    /* lp_odd bit k = LP(2k+1); lp_even bit k = LP(2k). */
+    udword lp_odd = s_ecc.in_word[byte_par];
+#pragma GCC unroll 5
+    for (int m = 0; m < 5; m++) lp_odd |= (udword)s_ecc.parity[sm_fold8(odd[m])] << (m + 3);
+    const udword lp_even = s_ecc.parity[byte_par] ? (~lp_odd & 0xFF) : lp_odd;
+    const udword lp = sm_spread(lp_even) | sm_spread(lp_odd) << 1; /* LP15..LP0 */
+    const udword cp = s_ecc.column[sm_fold8(total)];                  /* CP5..CP0 */
 
     p_ecc[0] = (ubyte)~lp;
     p_ecc[1] = (ubyte)~(lp >> 8);
