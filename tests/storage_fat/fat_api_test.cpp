@@ -1,0 +1,215 @@
+// The application file API: card and initialisation checks, relative
+// paths and their bounds, the file-I/O lock, and FAT repair.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "card_fixture.h"
+#include "host_card_fw.h"
+#include "test_machine.h"
+#include "yxmem.h"
+#include "yxos/yxos_internal.h"
+#include "yxstdio/mediafat/mediafat_internal.h"
+
+using namespace fattest;
+
+namespace {
+
+class ApiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        img_ = make_blank_image(DI_4M, ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        boot_with_card(img_, true);
+    }
+    void TearDown() override { std::remove(img_.c_str()); }
+    std::string img_;
+};
+
+TEST_F(ApiTest, RelativePaths) {
+    ASSERT_EQ(YxDirCreate("yx:\\game", 0), SM_OK);
+    ASSERT_EQ(YxRelativePathSet("yx:\\game"), SM_OK);
+    char r[MAX_PATH_NAME_LEN];
+    YxRelativePathGet(r);
+    EXPECT_STREQ(r, "yx:\\game\\");
+    ASSERT_EQ(put_file("data.bin", pattern(10, 1)), SM_OK);
+    ASSERT_EQ(put_file("..\\x.txt", pattern(20, 2)), SM_OK);
+    ASSERT_EQ(put_file("\\y.txt", pattern(30, 3)), SM_OK);
+    EXPECT_EQ(list_dir("yx:\\game"), (std::vector<std::string>{".", "..", "DATA.BIN", "Y.TXT"}));
+    std::vector<uint8_t> back;
+    ASSERT_EQ(get_file("yx:\\x.txt", back), SM_OK);
+    EXPECT_EQ(back, pattern(20, 2));
+    F_HANDLE h;
+    EXPECT_EQ(YxFileOpen("..\\..\\x.txt", OPEN_R, &h), ERR_INVALID_R_PATH);
+    ASSERT_EQ(get_file("yx:\\game\\data.bin", back), SM_OK);  // absolute paths stay as they are
+    EXPECT_EQ(back, pattern(10, 1));
+    // Move and rename take no relative names.
+    EXPECT_EQ(YxFileRename("data.bin", "d.bin"), ERR_INVALID_PARAM);
+    EXPECT_EQ(YxFileMove("data.bin", "yx:\\d.bin"), ERR_INVALID_PARAM);
+    // The format empties the relative path.
+    udword bad;
+    ASSERT_EQ(YxFormat("yx:", FORMAT_NORMAL, &bad), SM_OK);
+    YxRelativePathGet(r);
+    EXPECT_STREQ(r, "");
+    EXPECT_EQ(YxFileOpen("data.bin", OPEN_R, &h), ERR_INVALID_PARAM);  // no drive
+}
+
+TEST_F(ApiTest, RelativePathSettings) {
+    struct Case {
+        std::string path;
+        ERR_CODE err;
+    } cases[] = {
+        {"ab", ERR_NOT_FOUND},
+        {"yx\\a", ERR_NOT_FOUND},
+        {"yx:", SM_OK},
+        {"yx:\\" + std::string(240, 'a'), SM_OK},  // 244 bytes
+        {"yx:\\" + std::string(241, 'a'), ERR_OUT_OF_MEMORY},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(YxRelativePathSet(c.path.c_str()), c.err) << c.path.size();
+    }
+}
+
+// A long relative path plus a name never runs past the completed path.
+TEST_F(ApiTest, CompletedPathsAreBounded) {
+    std::string r = "yx:";
+    while (r.size() < 235) r += "\\abcdefgh";
+    ASSERT_EQ(YxRelativePathSet(r.c_str()), SM_OK);  // 238 bytes and a '\'
+    F_HANDLE h;
+    struct Case {
+        std::string name;
+        ERR_CODE err;
+    } cases[] = {
+        {"abcdefgh.txt", ERR_NOT_FOUND},  // fits: the directories do not exist
+        {std::string(20, 'x'), ERR_INVALID_R_PATH},
+        {"\\" + std::string(20, 'x'), ERR_INVALID_R_PATH},
+        {"..\\" + std::string(40, 'x'), ERR_INVALID_R_PATH},
+        {"..\\abc.txt", ERR_NOT_FOUND},
+        {"yx:\\" + std::string(300, 'x'), ERR_INVALID_R_PATH},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(YxFileOpen(c.name.c_str(), OPEN_R, &h), c.err) << c.name.size();
+        EXPECT_EQ(YxDirCreate(c.name.c_str(), 0), c.err) << c.name.size();
+    }
+}
+
+TEST_F(ApiTest, PulledCardNeedsANewInit) {
+    ASSERT_EQ(put_file("yx:\\a.txt", pattern(10, 1)), SM_OK);
+    EXPECT_EQ(YxFatInitialized(), SM_OK);
+    EXPECT_EQ(YxSMCDetected(), SM_OK);
+    yxhost_card_pull();
+    EXPECT_EQ(YxSMCDetected(), ERR_CARD_NOT_DETECTED);
+    F_HANDLE h;
+    EXPECT_EQ(YxFileOpen("yx:\\a.txt", OPEN_R, &h), ERR_CARD_NOT_DETECTED);
+    EXPECT_EQ(YxFatInitialized(), ERR_NOT_INITIALIZED);
+    ASSERT_EQ(yxhost_card_push(), 0);
+    EXPECT_EQ(YxFileOpen("yx:\\a.txt", OPEN_R, &h), ERR_NOT_INITIALIZED);
+    udword t, u, f;
+    EXPECT_EQ(YxVolumeInfo("yx:", &t, &u, &f), ERR_NOT_INITIALIZED);
+    ASSERT_EQ(YxFatInit(), SM_OK);
+    std::vector<uint8_t> back;
+    ASSERT_EQ(get_file("yx:\\a.txt", back), SM_OK);
+    EXPECT_EQ(back, pattern(10, 1));
+    yxhost_card_pull();
+    EXPECT_EQ(YxFatInit(), ERR_CARD_NOT_DETECTED);
+    yxhost_card_push();
+}
+
+TEST_F(ApiTest, VolumeInformation) {
+    udword t, u, f;
+    ASSERT_EQ(YxVolumeInfo("yx:", &t, &u, &f), SM_OK);
+    EXPECT_EQ(u, 0u);
+    EXPECT_EQ(t, f);
+    EXPECT_EQ(YxVolumeInfo("zz:", &t, &u, &f), ERR_INVALID_PARAM);
+    EXPECT_EQ(t + u + f, 0u);
+}
+
+// File calls made by YxMain on the running machine take the file-I/O lock
+// and give it back on every path.
+struct LockRun {
+    ERR_CODE results[4];
+    bool held_after = true;
+};
+LockRun s_run;
+
+void lock_main(void*) {
+    s_run.results[0] = put_file("yx:\\t.bin", pattern(3000, 1));
+    F_HANDLE h;
+    s_run.results[1] = YxFileOpen("..\\..\\x", OPEN_R, &h);
+    s_run.results[2] = YxFileOpen("yx:\\none", OPEN_R, &h);
+    std::vector<uint8_t> back;
+    s_run.results[3] = get_file("yx:\\t.bin", back);
+    if (back != pattern(3000, 1)) s_run.results[3] = ERR_INTERNAL;
+    s_run.held_after = _yx_t_lock_thread[YXOS_RESID_FIO] != nullptr;
+}
+
+TEST(ApiMachine, CallsFromYxMainReleaseTheLock) {
+    std::string img = make_blank_image(DI_4M, "lockrun");
+    boot_with_card(img, true);
+    yxtest_boot(lock_main);
+    ASSERT_EQ(yxhost_card_use(img.c_str()), 0);
+    ASSERT_EQ(YxFatInit(), SM_OK);
+    ASSERT_EQ(yxhost_run_ticks(2000), YXHOST_RUN_MAIN_RETURNED);
+    EXPECT_EQ(s_run.results[0], SM_OK);
+    EXPECT_EQ(s_run.results[1], ERR_INVALID_R_PATH);
+    EXPECT_EQ(s_run.results[2], ERR_NOT_FOUND);
+    EXPECT_EQ(s_run.results[3], SM_OK);
+    EXPECT_FALSE(s_run.held_after);
+    std::remove(img.c_str());
+}
+
+// ---- FAT repair --------------------------------------------------------------
+
+udword first_free_run(udword n) {
+    for (udword c = 2; c + n < s_fatTableIndexCount[0]; ++c) {
+        bool free = true;
+        for (udword k = 0; k < n && free; ++k) free = sm_GetFAT(0, c + k) == UNUSED_CLUSTER;
+        if (free) return c;
+    }
+    return 0;
+}
+
+TEST_F(ApiTest, RepairFreesBrokenAndLoopingChains) {
+    ASSERT_EQ(put_file("yx:\\keep.bin", pattern(30000, 1)), SM_OK);
+    udword c = first_free_run(12);
+    ASSERT_NE(c, 0u);
+    // c+0 -> c+4 -> c+2 (free): broken. c+6 -> c+7 -> c+6: a loop.
+    // c+9 -> c+10 (last): sound but unnamed, kept.
+    sm_SetFAT(0, c + 0, c + 4);
+    sm_SetFAT(0, c + 4, c + 2);
+    sm_SetFAT(0, c + 6, c + 7);
+    sm_SetFAT(0, c + 7, c + 6);
+    sm_SetFAT(0, c + 9, c + 10);
+    sm_SetFAT(0, c + 10, LAST_CLUSTER);
+    ASSERT_EQ(sm_FATUpdate(0), SM_OK);
+    EXPECT_EQ(YxRcoverFAT(), SM_OK);
+    for (udword k : {0u, 2u, 4u, 6u, 7u}) {
+        EXPECT_EQ(sm_GetFAT(0, c + k), (udword)UNUSED_CLUSTER) << k;
+    }
+    EXPECT_EQ(sm_GetFAT(0, c + 9), c + 10);
+    ASSERT_EQ(YxFATUpdate("yx:"), SM_OK);
+    ASSERT_EQ(sm_FATInit(0), SM_OK);
+    EXPECT_EQ(sm_GetFAT(0, c + 0), (udword)UNUSED_CLUSTER);
+    std::vector<uint8_t> back;
+    ASSERT_EQ(get_file("yx:\\keep.bin", back), SM_OK);
+    EXPECT_EQ(back, pattern(30000, 1));
+}
+
+// Without work memory the repair changes nothing and says so.
+TEST_F(ApiTest, RepairWithoutMemory) {
+    udword c = first_free_run(4);
+    sm_SetFAT(0, c, c + 1);
+    sm_SetFAT(0, c + 1, c + 3);
+    ASSERT_EQ(sm_FATUpdate(0), SM_OK);
+    std::vector<void*> held;
+    for (unsigned size = 1u << 20; size >= 16; size /= 2)
+        while (void* p = yx_mem_func.malloc(size)) held.push_back(p);
+    // The remount takes the FAT table's own room again; the work lists
+    // find none.
+    ERR_CODE err = YxRcoverFAT();
+    for (void* p : held) yx_mem_func.free(p);
+    EXPECT_EQ(err, ERR_OUT_OF_MEMORY);
+    ASSERT_EQ(sm_FATInit(0), SM_OK);
+    EXPECT_EQ(sm_GetFAT(0, c), c + 1);
+}
+
+}  // namespace
