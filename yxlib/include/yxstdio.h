@@ -159,6 +159,10 @@ ERR_CODE smlReadBlock(udword drv_no, udword lblock_no, udword offset, ubyte* p_b
 ERR_CODE smlReadSector(udword drv_no, udword lsector_no, udword offset, ubyte* p_buf, udword read_size);
 ERR_CODE smlReadPhysBlock(udword drv_no, udword pba, udword offset, ubyte* p_buf, udword read_size);
 ERR_CODE smlWriteBlock(udword drv_no, udword lblock_no, udword offset, const ubyte* p_buf, udword write_size);
+/* Gives the logical block a new erased physical block; *p_changed_pblock
+   receives its previous block (0: none), which keeps its data until it is
+   discarded. On failure the logical block keeps its previous block and
+   *p_changed_pblock is 0. */
 ERR_CODE smlGetNewSpecifiedBlock(udword drv_no, udword lblock_no, udword* p_changed_pblock);
 ERR_CODE smlDiscardPhysBlock(udword drv_no, udword pba);
 int smlIsPhysSectorErased(udword drv_no, udword pba, udword sectorOffset);
