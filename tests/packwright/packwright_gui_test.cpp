@@ -8,20 +8,12 @@
 
 #include "gui/packwright_window.h"
 #include "package_fixture.h"
+#include "qt_offscreen.h"
 
 namespace pwtest {
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "packwright_gui_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Kept for the whole run: destroying it among the static destructors
-    // would run after Qt's own statics are gone.
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return yxtest::offscreen_app(); }
 
 class PackwrightGui : public TempTree {
 protected:

@@ -10,20 +10,12 @@
 
 #include "fxe_fixture.h"
 #include "gui/stampwright_dialog.h"
+#include "qt_offscreen.h"
 
 namespace swtest {
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "stampwright_gui_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Kept for the whole run: destroying it among the static destructors
-    // would run after Qt's own statics are gone.
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return yxtest::offscreen_app(); }
 
 class StampwrightGui : public TempFolder {
 protected:
