@@ -13,9 +13,12 @@ add_library(yxarm STATIC
   ${YXARM_DIR}/arm_fw.cpp
   ${YXARM_DIR}/arm_boot.cpp
   ${YXARM_DIR}/arm_gfx.cpp
+  ${YXARM_DIR}/arm_devices.cpp
   ${YXARM_DIR}/../common/fw_kernel.cpp
-  # The blitters and glyph output are the portable ones of the host port.
-  ${YXARM_DIR}/../host/host_gfx.cpp)
+  # The blitters, glyph output and mixing kernels are the portable ones of
+  # the host port.
+  ${YXARM_DIR}/../host/host_gfx.cpp
+  ${YXARM_DIR}/../host/host_pcm_mix.cpp)
 yx_warnings(yxarm)
 target_include_directories(yxarm
   PUBLIC ${YXARM_DIR}/../../include ${YXARM_DIR}

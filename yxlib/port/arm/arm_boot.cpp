@@ -59,6 +59,7 @@ extern "C" void yxarm_start(void) {
     fill_tables();
     if (YxKernelInitialize() != YXOS_ERR_OK) yxarm_exit(2);
     _yx_sdk_init();
+    yxarm_display_init();
     _yx_os_status |= YXOS_CONT_STARTED;
     _yx_os_status &= ~YXOS_CONT_SCHED_LOCKED;
     yxarm_first_switch();

@@ -11,3 +11,6 @@ void yxarm_dispatch_interrupts(void);
 // harness set a failure).
 int yxarm_exit_status(void);
 void yxarm_set_exit_status(int status);
+
+// Points the display hooks at the memory LCD.
+void yxarm_display_init(void);
