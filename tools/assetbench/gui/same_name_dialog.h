@@ -19,8 +19,7 @@ public:
     // 1 Append, 2 Overwrite, 3 Cancel or closed.
     int answer() const { return answer_; }
     void press(int answer);
-
-protected:
+    // Closing the dialog answers Cancel.
     void reject() override;
 
 private:

@@ -1,0 +1,117 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <filesystem>
+
+#include "gui/workbench_file_dialog.h"
+#include "gui_fixture.h"
+
+namespace {
+
+using ab::gui::WorkbenchFileDialog;
+
+class FileDialogTest : public gx::GuiTest {
+protected:
+    void SetUp() override {
+        gx::GuiTest::SetUp();
+        std::filesystem::create_directories(file("work/sub"));
+        for (const char* n : {"work/a.gft", "work/B.GFT", "work/c.txt", "work/d.bmp", "work/sub/e.gft"})
+            write_bytes(n, "x");
+    }
+};
+
+const char* kFontFilter = "폰트 파일 (*.gft)|*.gft|텍스트 (*.txt)|*.txt|모든 파일 (*.*)|*.*||";
+
+TEST_F(FileDialogTest, ListsFoldersAndFilesOfTheCurrentType) {
+    WorkbenchFileDialog d(nullptr, "폰트", qfile("work"), kFontFilter, false);
+    EXPECT_EQ(d.windowTitle(), "폰트");
+    EXPECT_EQ(d.findChild<QLabel*>("ctl1008")->text(), qfile("work"));
+    EXPECT_EQ(d.patterns(), QStringList({"*.gft", "*.txt", "*.*"}));
+    EXPECT_EQ(d.findChild<QComboBox*>("ctl1011")->itemText(0), "폰트 파일 (*.gft)");
+    EXPECT_EQ(d.listed_names(), QStringList({"..", "B.GFT", "a.gft", "sub"}));
+    d.choose_type(1);
+    EXPECT_EQ(d.listed_names(), QStringList({"..", "c.txt", "sub"}));
+    d.choose_type(2);
+    EXPECT_EQ(d.listed_names().size(), 6);
+}
+
+TEST_F(FileDialogTest, NoFilterGivesAllFiles) {
+    WorkbenchFileDialog d(nullptr, "t", qfile("work"), "", true);
+    EXPECT_EQ(d.patterns(), QStringList({"*.*"}));
+    EXPECT_EQ(d.findChild<QComboBox*>("ctl1011")->itemText(0), "모든파일 (*.*)");
+}
+
+TEST_F(FileDialogTest, TypedNamesTakeTheExtensionOfTheType) {
+    struct Case {
+        const char* typed;
+        int type;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"font.txt", 0, "font.gft"},
+        {"font", 0, "font.gft"},
+        {"  spaced.name.x  ", 0, "spaced.name.gft"},
+        {"keep.bin", 2, "keep.bin"},  // "*" keeps any name
+        {"a.gft|b.gft", 1, "a.gft|b.gft"},
+    };
+    for (const Case& c : cases) {
+        WorkbenchFileDialog d(nullptr, "t", qfile("work"), kFontFilter, false);
+        d.choose_type(c.type);
+        d.name_edit()->setText(c.typed);
+        EXPECT_TRUE(d.press_ok()) << c.typed;
+        EXPECT_EQ(d.result_names(), c.result) << c.typed;
+    }
+}
+
+TEST_F(FileDialogTest, EmptyNameOrCancelEndsAsCancelled) {
+    WorkbenchFileDialog d(nullptr, "t", qfile("work"), kFontFilter, false);
+    d.name_edit()->setText("   ");
+    EXPECT_FALSE(d.press_ok());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    WorkbenchFileDialog e(nullptr, "t", qfile("work"), kFontFilter, false);
+    e.name_edit()->setText("x");
+    e.press_cancel();
+    EXPECT_EQ(e.result_names(), "");
+    EXPECT_EQ(e.result(), QDialog::Rejected);
+}
+
+TEST_F(FileDialogTest, SelectedFilesAreJoinedInListOrder) {
+    WorkbenchFileDialog d(nullptr, "t", qfile("work"), kFontFilter, true);
+    d.select_names({"a.gft", "B.GFT", "sub"});
+    EXPECT_EQ(d.name_edit()->text(), "B.GFT|a.gft");  // folders are skipped
+    EXPECT_TRUE(d.press_ok());
+    EXPECT_EQ(d.result_names(), "B.GFT|a.gft");
+}
+
+TEST_F(FileDialogTest, NameThatIsNotEditableKeepsTheInitialName) {
+    WorkbenchFileDialog d(nullptr, "t", qfile("work"), kFontFilter, false);
+    d.set_initial_name("fixed.gft");
+    d.set_name_editable(false);
+    EXPECT_FALSE(d.name_edit()->isEnabled());
+    d.select_names({"a.gft"});
+    EXPECT_EQ(d.name_edit()->text(), "fixed.gft");
+}
+
+TEST_F(FileDialogTest, DoubleClickEntersFoldersAndTakesFiles) {
+    WorkbenchFileDialog d(nullptr, "t", qfile("work"), kFontFilter, true);
+    d.activate("sub");
+    EXPECT_EQ(d.current_folder(), qfile("work/sub"));
+    EXPECT_EQ(d.findChild<QLabel*>("ctl1008")->text(), qfile("work/sub"));
+    EXPECT_TRUE(d.folder_changed());
+    EXPECT_EQ(d.listed_names(), QStringList({"..", "e.gft"}));
+    EXPECT_TRUE(d.isHidden() || d.result() == 0);
+    d.activate("..");
+    EXPECT_EQ(d.current_folder(), qfile("work"));
+    EXPECT_FALSE(d.folder_changed());
+    d.activate("a.gft");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.result_names(), "a.gft");
+}
+
+TEST_F(FileDialogTest, RootHasNoParentEntry) {
+    WorkbenchFileDialog d(nullptr, "t", "/", "", true);
+    EXPECT_FALSE(d.listed_names().contains(".."));
+}
+
+}  // namespace
