@@ -24,7 +24,7 @@ step "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 step "sanitizer build (build-asan/)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DYX_SANITIZE=ON -DYX_BUILD_BENCH=OFF
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYX_SANITIZE=ON -DYX_BUILD_BENCH=OFF
 ninja -C build-asan -j "$jobs"
 step "tests under ASan and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -33,7 +33,7 @@ LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
 
 step "fuzz targets (build-fuzz/, ${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DYX_FUZZ=ON -DYX_BUILD_TESTS=OFF -DYX_BUILD_TOOLS=ON -DYX_BUILD_BENCH=OFF
+  -DYX_FUZZ=ON -DYX_BUILD_BENCH=OFF
 if ninja -C build-fuzz -t targets all | grep -q '^fuzzers:'; then
   ninja -C build-fuzz -j "$jobs" fuzzers
 fi
