@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +13,7 @@
 #include <memory>
 
 #include "conv_support.h"
+#include "qt_offscreen.h"
 #include "gui/font_util_view.h"
 #include "gui/main_frame.h"
 #include "gui/mp3_info_dialog.h"
@@ -27,15 +27,6 @@ using conv::Bytes;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "conversions_gui_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
 Bytes tiny_midi() {
     return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x00, 0x60,
             'M', 'T', 'r', 'k', 0, 0, 0, 4, 0x00, 0xFF, 0x2F, 0x00};
@@ -44,7 +35,7 @@ Bytes tiny_midi() {
 class ConversionsGui : public ::testing::Test {
 protected:
     void SetUp() override {
-        app();
+        yxtest::offscreen_app();
         setenv("XDG_CONFIG_HOME", t.path("config").c_str(), 1);
         Prompts& p = prompts();
         p.message = [this](QWidget*, const QString& text, const QString& caption, MsgIcon, MsgButtons) {

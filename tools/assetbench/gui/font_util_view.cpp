@@ -25,10 +25,6 @@ int number_in(const QLineEdit* e) {
     return ok ? v : 0;
 }
 
-// A chosen path counts when it is at least 3 bytes long and has a folder
-// separator after its first byte.
-bool usable_path(const std::string& p) { return p.size() >= 3 && p.find('/', 1) != std::string::npos; }
-
 }  // namespace
 
 FontUtilView::FontUtilView(Workbench& wb, QWidget* parent) : UtilityView(wb, 131, parent) {
@@ -81,28 +77,19 @@ void FontUtilView::first_showing() {
 }
 
 void FontUtilView::fill_option_menu(QMenu* menu) {
-    auto add = [&](int number, const char* label) {
-        QAction* a = new QAction(label, this);
-        a->setObjectName(QString("ctl%1").arg(number));
-        menu->addAction(a);
-        return a;
-    };
-    connect(add(32777, "폰트 파일 열기"), &QAction::triggered, this, &FontUtilView::import_font);
-    connect(add(32779, "폰트 리소스 Export"), &QAction::triggered, this, &FontUtilView::export_font);
+    connect(add_menu_command(menu, this, 32777, "폰트 파일 열기"), &QAction::triggered, this,
+            &FontUtilView::import_font);
+    connect(add_menu_command(menu, this, 32779, "폰트 리소스 Export"), &QAction::triggered, this,
+            &FontUtilView::export_font);
     menu->addSeparator();
-    binary_action_ = add(32811, "바이너리로 출력");
-    text_action_ = add(32812, "텍스트로 출력");
-    binary_action_->setCheckable(true);
-    text_action_->setCheckable(true);
-    connect(binary_action_, &QAction::triggered, this, [this] { set_form(yx::OutForm::Binary); });
-    connect(text_action_, &QAction::triggered, this, [this] { set_form(yx::OutForm::Text); });
+    form_actions_.add_to(menu, this, 32811, "바이너리로 출력", 32812, "텍스트로 출력",
+                         [this](yx::OutForm f) { set_form(f); });
     set_form(form_);
 }
 
 void FontUtilView::set_form(yx::OutForm form) {
     form_ = form;
-    if (binary_action_) binary_action_->setChecked(form == yx::OutForm::Binary);
-    if (text_action_) text_action_->setChecked(form == yx::OutForm::Text);
+    form_actions_.show(form);
 }
 
 void FontUtilView::toggle_ascii() {
@@ -120,7 +107,7 @@ void FontUtilView::import_font() {
     if (chosen.isEmpty()) return;
     source_ = chosen;
     std::string path = ss(chosen);
-    if (!usable_path(path)) return;
+    if (!usable_chosen_path(path)) return;
     std::string folder = yx::folder_of(path);
     if (!yx::equals_ignore_case(folder, remembered)) wb_.settings.write("FontUtil", "opensrc", folder);
     path_label_->setText(chosen);

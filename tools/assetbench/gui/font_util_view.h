@@ -3,9 +3,9 @@
 #pragma once
 
 #include "export/out_file.h"
+#include "gui/export_menu.h"
 #include "gui/utility_view.h"
 
-class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -38,8 +38,7 @@ private:
     bool ascii_ = true;
     QLabel* path_label_;
     QCheckBox* ascii_box_;
-    QAction* binary_action_ = nullptr;
-    QAction* text_action_ = nullptr;
+    OutputFormActions form_actions_;
 };
 
 }  // namespace ab::gui

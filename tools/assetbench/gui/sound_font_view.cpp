@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "gui/export_menu.h"
 #include "gui/prompts.h"
 #include "pathinspect/path_inspector.h"
 
@@ -48,7 +49,7 @@ void SoundFontView::open_sf2() {
     r.filter = "SF2 파일 (*.sf2)|*.sf2||";
     r.must_exist = true;
     std::string path = ss(prompts().open_file(this, r));
-    if (path.size() < 3 || path.find('/', 1) == std::string::npos) return;
+    if (!usable_chosen_path(path)) return;
     sf2_label_->setText(qs(path));
     std::string folder = yx::folder_of(path);
     if (!yx::equals_ignore_case(folder, remembered)) wb_.settings.write("SoundUtil", "sfontopen", folder);

@@ -76,28 +76,19 @@ void SoundUtilView::first_showing() {
 }
 
 void SoundUtilView::fill_option_menu(QMenu* menu) {
-    auto add = [&](int number, const char* label) {
-        QAction* a = new QAction(label, this);
-        a->setObjectName(QString("ctl%1").arg(number));
-        menu->addAction(a);
-        return a;
-    };
-    connect(add(32781, "사운드 파일 열기"), &QAction::triggered, this, &SoundUtilView::open_source);
-    connect(add(32782, "사운드 Export"), &QAction::triggered, this, &SoundUtilView::export_sound);
+    connect(add_menu_command(menu, this, 32781, "사운드 파일 열기"), &QAction::triggered, this,
+            &SoundUtilView::open_source);
+    connect(add_menu_command(menu, this, 32782, "사운드 Export"), &QAction::triggered, this,
+            &SoundUtilView::export_sound);
     menu->addSeparator();
-    binary_action_ = add(32807, "바이너리 파일로 출력");
-    text_action_ = add(32808, "텍스트 파일로 출력");
-    binary_action_->setCheckable(true);
-    text_action_->setCheckable(true);
-    connect(binary_action_, &QAction::triggered, this, [this] { set_form(yx::OutForm::Binary); });
-    connect(text_action_, &QAction::triggered, this, [this] { set_form(yx::OutForm::Text); });
+    form_actions_.add_to(menu, this, 32807, "바이너리 파일로 출력", 32808, "텍스트 파일로 출력",
+                         [this](yx::OutForm f) { set_form(f); });
     set_form(form_);
 }
 
 void SoundUtilView::set_form(yx::OutForm form) {
     form_ = form;
-    if (binary_action_) binary_action_->setChecked(form == yx::OutForm::Binary);
-    if (text_action_) text_action_->setChecked(form == yx::OutForm::Text);
+    form_actions_.show(form);
 }
 
 QStringList SoundUtilView::listed_lines() const {
@@ -119,7 +110,7 @@ void SoundUtilView::open_source() {
     r.must_exist = true;
     QString chosen = prompts().open_file(this, r);
     std::string path = ss(chosen);
-    if (path.size() < 3 || path.find('/', 1) == std::string::npos) return;
+    if (!usable_chosen_path(path)) return;
     std::string folder = yx::folder_of(path);
     if (!yx::equals_ignore_case(folder, remembered)) wb_.settings.write("SoundUtil", "opensrc", folder);
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "export/out_file.h"
+#include "gui/export_menu.h"
 #include "gui/utility_view.h"
 #include "sound/sound_utility.h"
 
-class QAction;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -39,8 +39,7 @@ private:
     QLabel* path_label_;
     QListWidget* list_;
     QLineEdit* name_;
-    QAction* binary_action_ = nullptr;
-    QAction* text_action_ = nullptr;
+    OutputFormActions form_actions_;
 };
 
 }  // namespace ab::gui

@@ -249,6 +249,16 @@ void write_definitions(OutFile& out, size_t presets, uint64_t def_offset_field, 
     out.patch_u32le(def_at + 4, static_cast<uint32_t>(out.written() - (def_at + 8)));
 }
 
+// Name, sample-record offsets and layer count: how both forms begin a
+// preset record.
+void put_preset_head(OutFile& out, const Preset& p, const std::vector<int>& refs,
+                     const std::vector<uint32_t>& record_at) {
+    put_name(out, p.name, 16);
+    out.put_u32le(static_cast<uint32_t>(refs.size()));
+    for (int r : refs) out.put_u32le(record_at[r]);
+    out.put_u32le(static_cast<uint32_t>(p.layers.size()));
+}
+
 }  // namespace
 
 Outcome Builder::write_editing(const std::string& path) const {
@@ -273,11 +283,8 @@ Outcome Builder::write_editing(const std::string& path) const {
     out.patch_u32le(20, static_cast<uint32_t>(out.written() - 24));
     write_definitions(out, presets_.size(), 12, [&](size_t k) {
         const Preset& p = presets_[k];
-        std::vector<int> refs = sample_refs(p);
-        put_name(out, p.name, 16);
-        out.put_u32le(static_cast<uint32_t>(refs.size()));
-        for (int r : refs) out.put_u32le(record_at[r]);
-        out.put_u32le(static_cast<uint32_t>(p.layers.size()));
+        const std::vector<int> refs = sample_refs(p);
+        put_preset_head(out, p, refs, record_at);
         for (const Layer& l : p.layers) {
             put_name(out, l.name, 32);
             out.put_u32le(static_cast<uint32_t>(l.value));
@@ -318,11 +325,8 @@ Outcome Builder::write_playing(const std::string& path) const {
     out.patch_u32le(28, static_cast<uint32_t>(out.written() - 32));
     write_definitions(out, presets_.size(), 20, [&](size_t k) {
         const Preset& p = presets_[k];
-        std::vector<int> refs = sample_refs(p);
-        put_name(out, p.name, 16);
-        out.put_u32le(static_cast<uint32_t>(refs.size()));
-        for (int r : refs) out.put_u32le(record_at[r]);
-        out.put_u32le(static_cast<uint32_t>(p.layers.size()));
+        const std::vector<int> refs = sample_refs(p);
+        put_preset_head(out, p, refs, record_at);
         for (const Layer& l : p.layers) {
             uint32_t keys = 0;
             for (const Zone& z : l.zones)
