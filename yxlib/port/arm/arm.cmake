@@ -12,17 +12,20 @@ add_library(yxarm STATIC
   ${YXARM_DIR}/arm_board.cpp
   ${YXARM_DIR}/arm_fw.cpp
   ${YXARM_DIR}/arm_boot.cpp
-  ${YXARM_DIR}/arm_gfx.cpp
+  ${YXARM_DIR}/arm_shared.cpp
   ${YXARM_DIR}/arm_devices.cpp
   ${YXARM_DIR}/../common/fw_kernel.cpp
   # The blitters, glyph output and mixing kernels are the portable ones of
   # the host port.
   ${YXARM_DIR}/../host/host_gfx.cpp
-  ${YXARM_DIR}/../host/host_pcm_mix.cpp)
+  ${YXARM_DIR}/../host/host_pcm_mix.cpp
+  # The card slot and the flash emulation over an image in memory.
+  ${YXARM_DIR}/../host/host_card.cpp
+  ${YXARM_DIR}/../smc/smc_flash.cpp)
 yx_warnings(yxarm)
 target_include_directories(yxarm
   PUBLIC ${YXARM_DIR}/../../include ${YXARM_DIR}
-  PRIVATE ${YXARM_DIR}/../../src ${YXARM_DIR}/../include ${YXARM_DIR}/../host)
+  PRIVATE ${YXARM_DIR}/../../src ${YXARM_DIR}/../include ${YXARM_DIR}/../host ${YXARM_DIR}/../smc)
 target_link_options(yxarm INTERFACE -T${YXARM_DIR}/yxarm.ld)
 # The library and its port call each other; the cycle is repeated on the link line.
 target_link_libraries(yxarm PUBLIC yxlib)

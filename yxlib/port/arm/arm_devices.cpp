@@ -1,9 +1,11 @@
 // The console's other firmware services on the emulated board, where the
 // board has no such device wired to the kit: the LCD and its palettes live
 // in memory only, the sound hardware refuses every rate (so YxPcmInit
-// reports it), no card is in the slot and the network has no line.
+// reports it), the card slot holds a card image in memory when the program
+// puts one in (yxhost_card_insert_memory), and the network has no line.
 #include <string.h>
 
+#include "host_card.h"
 #include "yxfw_card.h"
 #include "yxfw_gfx.h"
 #include "yxfw_sound.h"
@@ -15,7 +17,6 @@ unsigned int s_lcd_pal[256];
 unsigned int s_log_pal[256];
 YXDRAWSURFACE* s_shown;
 short s_sndbuf[2][YXFW_SNDBUF_UNITS];
-YXFW_CARD_FN s_card_io[YXFW_CARD_ROUTINES];
 
 }  // namespace
 
@@ -47,8 +48,10 @@ void swi_set_sndbuffer(short** bufs, int) {
 
 void _YxIsrSound(void) {}
 
-int swi_smc_in(void) { return 0; }
+int swi_smc_in(void) { return yxhost_card_present(); }
 
 void swi_io_oper_set(YXFW_CARD_FN table[YXFW_CARD_ROUTINES]) {
-    memcpy(s_card_io, table, sizeof s_card_io);
+    yxhost_card_fn routines[YXHOST_CARD_ROUTINES];
+    yxhost_card_routines(routines);
+    for (int i = 0; i < YXFW_CARD_ROUTINES; ++i) table[i] = routines[i];
 }

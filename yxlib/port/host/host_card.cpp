@@ -79,6 +79,15 @@ int yxhost_card_insert(const char* path) {
     return 0;
 }
 
+int yxhost_card_insert_memory(unsigned char* image, size_t size) {
+    yxhost_card_eject();
+    yxsmc_attach(image, size, 1, nullptr);
+    set_geometry_from_header();
+    s_lines = Lines();
+    s_present = true;
+    return 0;
+}
+
 void yxhost_card_eject(void) {
     if (s_present) yxsmc_close();
     s_present = false;

@@ -4,6 +4,8 @@
 #ifndef HOST_CARD_H
 #define HOST_CARD_H
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -11,6 +13,9 @@ extern "C" {
 // Puts the card image at `path` into the slot (taking out any card that
 // was in it). 0 on success, -1 when the image cannot be opened.
 int yxhost_card_insert(const char* path);
+// The same for an image held in memory (`size` bytes at `image`), for a
+// machine without files; the memory must stay valid while the card is in.
+int yxhost_card_insert_memory(unsigned char* image, size_t size);
 // Takes the card out of the slot (the image is closed).
 void yxhost_card_eject(void);
 // 1 while a card is in the slot.

@@ -2,6 +2,7 @@
 # the console is an image file) and by the PC tools.
 add_library(yxsmc STATIC
   ${CMAKE_CURRENT_LIST_DIR}/smc_flash.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/smc_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/smc_heap.cpp)
 yx_warnings(yxsmc)
 target_include_directories(yxsmc PUBLIC ${CMAKE_CURRENT_LIST_DIR})

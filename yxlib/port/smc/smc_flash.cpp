@@ -1,12 +1,8 @@
-// Flash emulation over a memory-mapped card image: command decoding,
-// address cycles, page reads, buffered page programs, block erase, and the
-// test fault model.
-#include <errno.h>
-#include <fcntl.h>
+// Flash emulation over a card image in memory: command decoding, address
+// cycles, page reads, buffered page programs, block erase, and the test
+// fault model. Where the image's memory comes from (a mapped file, or a
+// region of a machine without files) is the opener's business.
 #include <string.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "yxsmc.h"
 
@@ -29,10 +25,11 @@ constexpr unsigned MAX_STRIDE = 528;
 constexpr int MAX_FAIL_BLOCKS = 16;
 
 struct Image {
-    int fd = -1;
+    bool open = false;
     unsigned char* map = nullptr;
     size_t size = 0;
     bool writable = false;
+    void (*release)(unsigned char* map, size_t size, int writable) = nullptr;
 };
 
 struct Chip {
@@ -209,63 +206,28 @@ unsigned char image_byte(size_t offset) {
 
 extern "C" {
 
-namespace {
-
-int open_image(const char* path, bool writable) {
+int yxsmc_attach(unsigned char* map, size_t size, int writable,
+                 void (*release)(unsigned char* map, size_t size, int writable)) {
     yxsmc_close();
-    const int fd = ::open(path, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int e = errno ? errno : EINVAL;
-        ::close(fd);
-        errno = e;
-        return -1;
-    }
-    unsigned char* map = nullptr;
-    if (st.st_size > 0) {
-        const int prot = writable ? PROT_READ | PROT_WRITE : PROT_READ;
-        void* m = mmap(nullptr, (size_t)st.st_size, prot, MAP_SHARED, fd, 0);
-        if (m == MAP_FAILED) {
-            const int e = errno;
-            ::close(fd);
-            errno = e;
-            return -1;
-        }
-        map = static_cast<unsigned char*>(m);
-    }
-    s_img.fd = fd;
-    s_img.map = map;
-    s_img.size = (size_t)st.st_size;
-    s_img.writable = writable;
+    s_img.open = true;
+    s_img.map = size ? map : nullptr;
+    s_img.size = map ? size : 0;
+    s_img.writable = writable != 0;
+    s_img.release = release;
     s_chip = Chip();
     yxsmc_fault_reset();
     return 0;
 }
 
-}  // namespace
-
-int yxsmc_open(const char* path) {
-    return open_image(path, true);
-}
-
-int yxsmc_open_readonly(const char* path) {
-    return open_image(path, false);
-}
-
 void yxsmc_close(void) {
     yxsmc_reset();
     yxsmc_free_all();
-    if (s_img.map) {
-        if (s_img.writable) msync(s_img.map, s_img.size, MS_SYNC);
-        munmap(s_img.map, s_img.size);
-    }
-    if (s_img.fd >= 0) ::close(s_img.fd);
+    if (s_img.open && s_img.release) s_img.release(s_img.map, s_img.size, s_img.writable);
     s_img = Image();
 }
 
 int yxsmc_is_open(void) {
-    return s_img.fd >= 0;
+    return s_img.open;
 }
 
 size_t yxsmc_image_size(void) {

@@ -34,6 +34,12 @@ int yxsmc_open(const char* path);
 /* Opens an image for reading only: every program and erase reports
    failure and the file is never changed. */
 int yxsmc_open_readonly(const char* path);
+/* Uses `size` bytes at `map` as the image (a machine without files keeps
+   its card in memory); a read-only image refuses every program and erase.
+   `release`, when given, is called with the same arguments at close.
+   Closes any open image first; returns 0. */
+int yxsmc_attach(unsigned char* map, size_t size, int writable,
+                 void (*release)(unsigned char* map, size_t size, int writable));
 /* Closes the image: the address count returns to zero, every block of the
    tracking allocator is released and the file is closed. */
 void yxsmc_close(void);

@@ -1,0 +1,55 @@
+// Opening a card image file for the flash emulation: the file is mapped
+// shared, so every program and erase lands in the file as it completes.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "yxsmc.h"
+
+namespace {
+
+int s_fd = -1;
+
+void release_file(unsigned char* map, size_t size, int writable) {
+    if (map) {
+        if (writable) msync(map, size, MS_SYNC);
+        munmap(map, size);
+    }
+    if (s_fd >= 0) ::close(s_fd);
+    s_fd = -1;
+}
+
+int open_image(const char* path, bool writable) {
+    yxsmc_close();
+    const int fd = ::open(path, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = errno ? errno : EINVAL;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    unsigned char* map = nullptr;
+    if (st.st_size > 0) {
+        const int prot = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+        void* m = mmap(nullptr, (size_t)st.st_size, prot, MAP_SHARED, fd, 0);
+        if (m == MAP_FAILED) {
+            const int e = errno;
+            ::close(fd);
+            errno = e;
+            return -1;
+        }
+        map = static_cast<unsigned char*>(m);
+    }
+    s_fd = fd;
+    return yxsmc_attach(map, (size_t)st.st_size, writable, release_file);
+}
+
+}  // namespace
+
+int yxsmc_open(const char* path) { return open_image(path, true); }
+
+int yxsmc_open_readonly(const char* path) { return open_image(path, false); }
