@@ -107,7 +107,8 @@ TEST(Mp3Inspect, GenreOfEightyOrMoreIsUnknown) {
 TEST(Mp3Inspect, ShortTagGivesUnknownTexts) {
     conv::TempDir t;
     Bytes b = conv::read_bytes(tagged_mp3(t));
-    b.resize(b.size() - 100);  // 28 bytes of the tag remain
+    ASSERT_GT(b.size(), 200u);
+    b.erase(b.end() - 100, b.end());  // 28 bytes of the tag remain
     Mp3Info info;
     ASSERT_TRUE(inspect_mp3_bytes(b.data(), b.size(), info));
     EXPECT_EQ(info.tag_present, 1);
