@@ -3,12 +3,11 @@
 #include <QFont>
 #include <QFontDatabase>
 
+#include "gui/app_font.h"
 #include "gui/main_frame.h"
 
 namespace ab::gui {
 
-// Korean texts need a Hangul font; the Nanum family is preferred when the
-// system has it.
 void use_korean_font(QApplication& app) {
     for (const char* family : {"NanumGothic", "NanumBarunGothic", "Noto Sans CJK KR", "UnDotum"}) {
         if (QFontDatabase::hasFamily(family)) {

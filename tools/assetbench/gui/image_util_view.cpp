@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,13 +95,15 @@ ImageUtilView::ImageUtilView(Workbench& wb, QWidget* parent) : UtilityView(wb, 1
                                  {1032, "Accept", &ImageUtilView::accept_fields},
                                  {1033, "Default", &ImageUtilView::show_default},
                                  {1043, "Remove", &ImageUtilView::remove_selected}};
-    int col = 0;
+    auto* row_of_buttons = new QHBoxLayout;
     for (const ButtonDef& b : buttons) {
         auto* button = new QPushButton(b.text, this);
         button->setObjectName(QString("ctl%1").arg(b.number));
         connect(button, &QPushButton::clicked, this, b.slot);
-        grid->addWidget(button, 2, col++);
+        row_of_buttons->addWidget(button);
     }
+    row_of_buttons->addStretch(1);
+    grid->addLayout(row_of_buttons, 2, 0, 1, 4);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(3, 1);
     connect(list_, &QComboBox::activated, this, &ImageUtilView::choose);

@@ -1,3 +1,112 @@
-// Renders every utility view and dialog of the workbench to PNG files, for
-// review: assetbench_render OUTDIR (run on the offscreen platform).
-int main() { return 0; }
+// Renders every utility view and dialog of the workbench to PNG files for
+// review: assetbench_render OUTDIR [PICTURE.bmp|PICTURE.pcx]. Meant for the
+// offscreen platform (scripts/render-views.sh); questions are answered
+// without showing anything, and a given picture is added to the image
+// utility so its preview shows.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <cstdio>
+
+#include "gui/about_dialog.h"
+#include "gui/app_font.h"
+#include "gui/image_util_view.h"
+#include "gui/main_frame.h"
+#include "gui/medium_dialog.h"
+#include "gui/progress_dialog.h"
+#include "gui/prompts.h"
+#include "gui/same_name_dialog.h"
+#include "gui/sample_rate_dialog.h"
+#include "gui/serial_dialog.h"
+#include "gui/workbench_file_dialog.h"
+
+using namespace ab::gui;
+
+namespace {
+
+QString out_dir;
+int failures = 0;
+
+void save(QWidget* w, const QString& name) {
+    w->show();
+    QApplication::processEvents();
+    QString path = out_dir + "/" + name + ".png";
+    if (!w->grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        ++failures;
+        return;
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+
+void quiet_prompts(const QString& picture) {
+    Prompts& p = prompts();
+    p.message = [](QWidget*, const QString& text, const QString&, MsgIcon, MsgButtons) {
+        std::printf("  message: %s\n", qPrintable(text));
+        return MsgAnswer::No;
+    };
+    p.choose_medium = [](QWidget*) { return MediumMode::Card; };
+    p.start_helper = [] {};
+    p.run_file_dialog = [picture](QWidget*, WorkbenchFileDialog& d) {
+        if (picture.isEmpty()) return false;
+        QFileInfo info(picture);
+        d.set_current_folder(info.absolutePath());
+        if (info.suffix().compare("bmp", Qt::CaseInsensitive) == 0) d.choose_type(1);
+        d.name_edit()->setText(info.fileName());
+        return d.press_ok();
+    };
+}
+
+void render_views(const QString& picture) {
+    MainFrame frame;
+    frame.resize(1100, 720);
+    for (const UtilityInfo& u : utilities()) {
+        frame.switch_to(u.number);
+        if (u.number == 152 && !picture.isEmpty()) {
+            auto* view = dynamic_cast<ImageUtilView*>(frame.active_view());
+            view->add_pictures();
+            if (!view->entries().empty()) view->choose(0);
+        }
+        save(&frame, QString("view_%1").arg(u.number));
+    }
+}
+
+void render_dialogs() {
+    yx::SettingsStore settings;
+    MediumDialog medium(nullptr);
+    save(&medium, "dialog_175_medium");
+    SerialDialog serial(nullptr, settings);
+    save(&serial, "dialog_155_serial");
+    SampleRateDialog rate(nullptr);
+    save(&rate, "dialog_174_sample_rate");
+    AboutDialog about(nullptr);
+    save(&about, "dialog_100_about");
+    WorkbenchFileDialog files(nullptr, "이미지 파일", QDir::currentPath(),
+                              "PCX 파일 (*.pcx)|*.pcx|BMP 파일 (*.bmp)|*.bmp||", true);
+    save(&files, "dialog_134_files");
+    SameNameDialog same(nullptr, QDir::currentPath() + "/picture.yxg", kSameNameOverwrite | kSameNameCancel);
+    save(&same, "dialog_148_same_name");
+    QWidget owner;
+    ProgressDialog progress(&owner);
+    progress.set_range(0, 100);
+    progress.set_pos(40);
+    save(&progress, "dialog_104_progress");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: assetbench_render OUTDIR [PICTURE]\n");
+        return 2;
+    }
+    use_korean_font(app);
+    out_dir = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out_dir);
+    quiet_prompts(argc > 2 ? QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath() : QString());
+    render_views(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
+    render_dialogs();
+    return failures ? 1 : 0;
+}
