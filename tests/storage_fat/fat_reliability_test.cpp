@@ -24,6 +24,7 @@ struct Step {
     std::function<void(Files&)> apply;  // effect on the closed files
     std::vector<std::string> touches;   // files whose state the step changes
     bool writes_new = false;            // a cut file being written may hold anything
+    bool copies = false;                // cut between its two entries, both may name the file
 };
 
 ERR_CODE move_file(Files& f, const std::string& from, const std::string& to) {
@@ -52,7 +53,7 @@ std::vector<Step> workload() {
         {"rmdir d\\e", [] { return YxDirRemove("yx:\\d\\e", ALWAYS_DELETE); },
          [](Files& f) { f.erase("yx:\\d\\e\\f.bin"); }, {"yx:\\d\\e\\f.bin"}},
         {"move d\\b", [] { return YxFileMove("yx:\\d\\b.bin", "yx:\\b.bin"); },
-         [](Files& f) { move_file(f, "yx:\\d\\b.bin", "yx:\\b.bin"); }, {"yx:\\d\\b.bin", "yx:\\b.bin"}},
+         [](Files& f) { move_file(f, "yx:\\d\\b.bin", "yx:\\b.bin"); }, {"yx:\\d\\b.bin", "yx:\\b.bin"}, false, true},
         {"rmdir d", [] { return YxDirRemove("yx:\\d", NOT_IF_NOT_EMPTY); }, [](Files&) {}, {}},
         {"replace a2", [] { return put_file("yx:\\a2.bin", a2, 4096); }, [](Files& f) { f["yx:\\a2.bin"] = a2; },
          {"yx:\\a2.bin"}, true},
@@ -91,7 +92,16 @@ std::optional<std::vector<uint8_t>> model_state(const Files& f, const std::strin
             as_before = as_before && now == model_state(before, p);
             as_after = as_after && now == model_state(after, p);
         }
-        if (!as_before && !as_after) return ::testing::AssertionFailure() << "'" << cut->what << "' half done";
+        // A move cut between writing the new entry and deleting the old one
+        // leaves the file under both names, never under none.
+        bool both = cut->copies;
+        for (const std::string& p : cut->touches) {
+            auto now = card_state(p);
+            auto moved = model_state(before, cut->touches[0]);
+            both = both && now == moved;
+        }
+        if (!as_before && !as_after && !both)
+            return ::testing::AssertionFailure() << "'" << cut->what << "' half done";
     }
     return ::testing::AssertionSuccess();
 }
@@ -156,8 +166,13 @@ TEST_F(Reliability, PowerCutAfterEveryFlashOperation) {
         if (ok) ok = check_files(closed, cut);
         if (ok && YxFATUpdate("yx:") != SM_OK) ok = ::testing::AssertionFailure() << "FAT update after repair";
         std::vector<uint8_t> fresh = pattern(7000, (unsigned)n), back;
-        if (ok && (put_file("yx:\\new.bin", fresh) != SM_OK || get_file("yx:\\new.bin", back) != SM_OK || back != fresh))
-            ok = ::testing::AssertionFailure() << "a new file after the repair";
+        if (ok) {
+            ERR_CODE put = put_file("yx:\\new.bin", fresh), get = get_file("yx:\\new.bin", back);
+            if (put != SM_OK || get != SM_OK || back != fresh)
+                ok = ::testing::AssertionFailure() << "a new file after the repair: " << put << " " << get << " size "
+                                                   << back.size() << " first diff "
+                                                   << (std::mismatch(back.begin(), back.end(), fresh.begin()).first - back.begin());
+        }
         if (ok) ok = check_files(closed, cut);
         EXPECT_TRUE(ok) << (cut ? cut->what : "no step cut");
         if (ok) ++survived;

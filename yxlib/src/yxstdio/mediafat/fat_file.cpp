@@ -272,15 +272,22 @@ ERR_CODE smCreateFile(const char* p_filename, udword fcreate_mode, F_HANDLE* p_h
         sm_SetFAT(drv, c, UNUSED_CLUSTER);
         return err;
     }
-    sFILE_STAT st;
-    sm_memset(&st, 0, sizeof(st));
-    st.attr = ATTRIB_FILE;
-    st.cluster = c;
-    sm_GetTime(&st.time);
-    err = sm_AddToDirEntry(drv, parent, last, NULL, &st, 0, 0, 0);
+    /* The card's FAT owns the cluster before an entry names it: after a
+       power loss in between, the card holds a lost cluster at worst, never
+       an entry whose cluster a later file would be given as well. */
+    err = sm_FATUpdate(drv);
+    if (err == SM_OK) {
+        sFILE_STAT st;
+        sm_memset(&st, 0, sizeof(st));
+        st.attr = ATTRIB_FILE;
+        st.cluster = c;
+        sm_GetTime(&st.time);
+        err = sm_AddToDirEntry(drv, parent, last, NULL, &st, 0, 0, 0);
+    }
     if (err != SM_OK) {
         release_record(drv, r);
         sm_SetFAT(drv, c, UNUSED_CLUSTER);
+        sm_FATUpdate(drv);
         return err;
     }
     *p_handle = make_handle(drv, r);
@@ -300,7 +307,8 @@ static ERR_CODE give_first_cluster(udword drv, F_HANDLE parent, const char* last
     e[26] = (ubyte)c;
     e[27] = (ubyte)(c >> 8);
     e[28] = e[29] = e[30] = e[31] = 0;
-    err = sm_WriteEntry(drv, cl, off, e);
+    err = sm_FATUpdate(drv); /* before the entry names it, as at create */
+    if (err == SM_OK) err = sm_WriteEntry(drv, cl, off, e);
     if (err != SM_OK) sm_SetFAT(drv, c, UNUSED_CLUSTER);
     return err;
 }
