@@ -50,23 +50,26 @@ void setup() {
 }
 
 // Sends len bytes over a TCP connection in chunks and reads the echo back
-// into `back`; the number of bytes that came back.
+// into `back`; the number of bytes that came back. Sending never blocks
+// while echoed bytes wait to be read (both windows would fill up).
 int tcp_echo(int so, const unsigned char* out, unsigned char* back, int len, int chunk) {
     int sent = 0, got = 0;
     while (got < len) {
+        bool moved = false;
         if (sent < len) {
-            int n = YxSockSend(so, (unsigned char*)out + sent, len - sent < chunk ? len - sent : chunk, 0);
-            if (n <= 0) return got;
-            sent += n;
+            int n = YxSockSend(so, (unsigned char*)out + sent, len - sent < chunk ? len - sent : chunk, MSG_DONTWAIT);
+            if (n > 0) {
+                sent += n;
+                moved = true;
+            } else if (t_errno(so) != EWOULDBLOCK) {
+                return got;
+            }
         }
-        int avail = 0;
-        YxSockOptGet(so, SO_RXDATA, &avail);
-        while (got < sent && (avail > 0 || sent == len)) {
-            int n = YxSockRecv(so, back + got, len - got, 0);
-            if (n <= 0) return got;
+        int n = YxSockRecv(so, back + got, len - got, moved || sent < len ? MSG_DONTWAIT : 0);
+        if (n > 0)
             got += n;
-            YxSockOptGet(so, SO_RXDATA, &avail);
-        }
+        else if (n == 0 || t_errno(so) != EWOULDBLOCK)
+            return got;
     }
     return got;
 }

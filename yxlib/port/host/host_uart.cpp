@@ -76,6 +76,16 @@ bool fill() {
 
 bool valid(int port) { return port == 0; }
 
+// The byte services are called once per byte; they are interrupt points
+// every kBytesPerIrqPoint calls, which keeps interrupt delivery prompt
+// without reading the machine clock for every byte of a transfer.
+constexpr unsigned kBytesPerIrqPoint = 32;
+
+void byte_irq_point() {
+    static unsigned calls;
+    if (++calls % kBytesPerIrqPoint == 0) yxhost_irq_point();
+}
+
 } // namespace
 
 bool yxhost_uart_attach(const char* path) {
@@ -113,7 +123,7 @@ void swi_uart_open(int port, int baud, int mode) {
 }
 
 void swi_uart_sendc(int port, unsigned char ch) {
-    yxhost_irq_point();
+    byte_irq_point();
     if (!valid(port) || s_port.fd < 0) return;
     if (s_port.out_len == kBufBytes) drain();
     if (s_port.out_len < kBufBytes) s_port.out[s_port.out_len++] = ch;
@@ -121,7 +131,7 @@ void swi_uart_sendc(int port, unsigned char ch) {
 }
 
 int swi_uart_getc(int port, unsigned char* ch) {
-    yxhost_irq_point();
+    byte_irq_point();
     if (!valid(port) || !ch) return 0;
     drain(); // a poll for input is when sent bytes leave at the latest
     if (!fill()) return 0;
@@ -130,7 +140,7 @@ int swi_uart_getc(int port, unsigned char* ch) {
 }
 
 int swi_uart_sendready(int port) {
-    yxhost_irq_point();
+    byte_irq_point();
     if (!valid(port)) return 0;
     if (s_port.fd < 0) return 1;
     if (s_port.out_len < kBufBytes) return 1;

@@ -33,6 +33,7 @@ const int kDefaultPppTimeoutS = 30;
 const int kDefaultLineTimeoutS = 30;
 const int kMaxPollBytes = 4096;
 const unsigned kSendReadyTries = 1u << 20;
+const unsigned kQuietStepsBeforeSleep = 200;
 
 enum dial_step { STEP_NONE, STEP_INIT, STEP_DIAL };
 
@@ -342,10 +343,17 @@ extern "C" void nstack_link_timer(void) {
 }
 
 extern "C" void nstack_wait_step(void) {
+    /* A reply usually follows within a few polls: keep polling for a while,
+       and only when the line stays quiet give the other threads a tick. */
+    static unsigned quiet_steps;
     nstack_activity = 0;
     tk_yield();
-    /* Nothing arrived: let the other threads run for a tick. */
-    if (!nstack_activity) YxThreadSleep(1);
+    if (nstack_activity)
+        quiet_steps = 0;
+    else if (++quiet_steps >= kQuietStepsBeforeSleep) {
+        quiet_steps = 0;
+        YxThreadSleep(1);
+    }
 }
 
 extern "C" int nstack_link_wait_up(void) {

@@ -87,6 +87,16 @@ bool wait_until(uint32_t timeout_ms, Done done) {
 
 bool dont_wait(nsock* k, int flags) { return k->nonblock || (flags & MSG_DONTWAIT); }
 
+/* A call that must not wait still looks at the line once before it says
+   "would block": a polling application then moves data at the pace it
+   polls, not at the network thread's. */
+template <class Ready>
+bool ready_after_one_step(Ready ready) {
+    if (ready()) return true;
+    tk_yield();
+    return ready();
+}
+
 /* ---- lwIP callbacks --------------------------------------------------- */
 
 err_t on_tcp_recv(void* arg, struct tcp_pcb* pcb, struct pbuf* p, err_t) {
@@ -180,11 +190,15 @@ int tcp_send_bytes(nsock* k, const unsigned char* msg, int len, int flags) {
         if (!k->tcp) return sent ? sent : fail(k, k->pub.so_error ? k->pub.so_error : ENOTCONN);
         if (room == 0 || tcp_sndqueuelen(k->tcp) >= TCP_SND_QUEUELEN - 1) {
             tcp_output(k->tcp);
-            if (dont_wait(k, flags)) return sent ? sent : fail(k, EWOULDBLOCK);
             nsock* self = k;
-            bool ok = wait_until(k->snd_timeo, [self] {
+            auto writable = [self] {
                 return !self->tcp || (tcp_sndbuf(self->tcp) > 0 && tcp_sndqueuelen(self->tcp) < TCP_SND_QUEUELEN - 1);
-            });
+            };
+            if (dont_wait(k, flags)) {
+                if (sent || !ready_after_one_step(writable)) return sent ? sent : fail(k, EWOULDBLOCK);
+                continue;
+            }
+            bool ok = wait_until(k->snd_timeo, writable);
             if (!ok) return sent ? sent : fail(k, EWOULDBLOCK);
             continue;
         }
@@ -206,7 +220,7 @@ int tcp_recv_bytes(nsock* k, unsigned char* msg, int len, int flags) {
     nsock* self = k;
     auto readable = [self] { return self->rx || (self->pub.so_state & SS_CANTRCVMORE) || !self->tcp; };
     if (!readable()) {
-        if (dont_wait(k, flags)) return fail(k, EWOULDBLOCK);
+        if (dont_wait(k, flags) && !ready_after_one_step(readable)) return fail(k, EWOULDBLOCK);
         if (!wait_until(k->rcv_timeo, readable)) return fail(k, EWOULDBLOCK);
     }
     if (!k->rx) {
@@ -241,7 +255,7 @@ int udp_recv_bytes(nsock* k, unsigned char* msg, int len, int flags, struct sock
     nsock* self = k;
     auto ready = [self] { return self->dg_count > 0; };
     if (!ready()) {
-        if (dont_wait(k, flags)) return fail(k, EWOULDBLOCK);
+        if (dont_wait(k, flags) && !ready_after_one_step(ready)) return fail(k, EWOULDBLOCK);
         if (!wait_until(k->rcv_timeo, ready)) return fail(k, EWOULDBLOCK);
     }
     datagram& d = k->dg[k->dg_head];
