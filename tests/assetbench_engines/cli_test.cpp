@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "cli/command.h"
+#include "fixtures.h"
+#include "settings/settings_store.h"
+
+namespace {
+
+// Runs a registered family as main() would; keeps what went to stderr.
+struct Outcome {
+    int status;
+    std::string err;
+    std::string out;
+};
+
+Outcome run(const std::vector<std::string>& words) {
+    for (const ab::Command& c : ab::commands()) {
+        if (words[0] != c.family) continue;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        int status = c.run(std::vector<std::string>(words.begin() + 1, words.end()));
+        std::string out = testing::internal::GetCapturedStdout();
+        return {status, testing::internal::GetCapturedStderr(), out};
+    }
+    ADD_FAILURE() << "no family " << words[0];
+    return {-1, {}, {}};
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", dir_.file("config").c_str(), 1);
+        fx::write_palette(dir_.file("std.act"), fx::gray_palette());
+        pic_ = fx::pattern_picture(20, 12, 30);
+        ASSERT_TRUE(fx::make_picture(pic_, "BMP3", dir_.file("p.bmp")));
+    }
+    std::vector<std::uint8_t> gray_indices() const {
+        std::vector<std::uint8_t> out;
+        for (const fx::Rgb& c : pic_.pixels) out.push_back(fx::reference_nearest(fx::gray_palette(), c));
+        return out;
+    }
+    fx::ScratchDir dir_;
+    fx::Picture pic_;
+};
+
+TEST_F(CliTest, ImageInfoTellsKindSizeAndDepth) {
+    Outcome o = run({"image", "info", dir_.file("p.bmp")});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("kind: BMP"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("size: 20 x 12"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("bits: 8"), std::string::npos) << o.out;
+    o = run({"image", "info", dir_.file("none.pcx")});
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(o.err.find("파일을 열 수 없습니다"), std::string::npos);
+}
+
+TEST_F(CliTest, ExportCutsFramesAsAsked) {
+    Outcome o = run({"image", "export", "--palette", dir_.file("std.act"), "--frames", "2", "2", "3",
+                     "--offset", "0", "2", "--frame-size", "10", "5", dir_.file("p.bmp"), "-o",
+                     dir_.file("g.yxg")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    yx::FrameSettings f;
+    f.x_frames = 2, f.y_frames = 2, f.total = 3, f.y_offset = 2, f.frame_width = 10, f.frame_height = 5;
+    fx::Bytes file = fx::read_file(dir_.file("g.yxg"));
+    EXPECT_EQ(fx::Bytes(file.begin() + 8, file.end()), fx::reference_words(gray_indices(), 20, 12, f));
+}
+
+TEST_F(CliTest, ExportDefaultsAndThePaletteSetting) {
+    // Without --palette the registered standard palette is used.
+    EXPECT_NE(run({"image", "export", dir_.file("p.bmp"), "-o", dir_.file("a.yxg")}).status, 0);
+    yx::SettingsStore().write("etc", "paldft", dir_.file("std.act"));
+    Outcome o = run({"image", "export", "--text", dir_.file("p.bmp"), "-o", dir_.file("a.txt")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    fx::Bytes text = fx::read_file(dir_.file("a.txt"));
+    EXPECT_EQ(std::string(text.begin(), text.end()).rfind("/*frame = 1, width=20, height=12*/\r\n", 0), 0u);
+}
+
+TEST_F(CliTest, ExportRefusals) {
+    struct Case {
+        std::vector<std::string> extra;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"--frames", "2", "1", "3"}, "전체 프레임 수는"},
+        {{"--frame-size", "21", "12"}, "프레임 설정이 그림의 범위를 벗어납니다"},
+        {{"--frame-size", "0", "12"}, "프레임의 크기와 개수는 1 이상이어야 합니다"},
+        {{"--offset", "x", "0"}, "--offset"},
+        {{"--frames", "1"}, "--frames needs 3"},
+        {{"--bogus"}, "unknown option --bogus"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = {"image", "export", "--palette", dir_.file("std.act"),
+                                          dir_.file("p.bmp"), "-o", dir_.file("bad.yxg")};
+        words.insert(words.end(), c.extra.begin(), c.extra.end());
+        Outcome o = run(words);
+        EXPECT_NE(o.status, 0) << c.err;
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("bad.yxg"))) << c.err;
+    }
+}
+
+TEST_F(CliTest, GxfBuildsAndChecksInOrder) {
+    fx::write_text(dir_.file("a.axf"), std::string(50, 'a'));
+    ASSERT_TRUE(fx::make_picture(fx::pattern_picture(32, 32, 40), "BMP3", dir_.file("i.bmp")));
+    Outcome o = run({"gxf", "--title", "Demo", "--axf", dir_.file("a.axf"), "--icon", dir_.file("i.bmp"),
+                     "-o", dir_.file("demo")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(std::filesystem::file_size(dir_.file("demo.gxf")), 1580u + 50u);
+
+    struct Case {
+        std::vector<std::string> words;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"gxf", "--title", "  ", "--axf", dir_.file("a.axf"), "-o", dir_.file("x")}, "제목이 누락되었습니다"},
+        {{"gxf", "--title", "T", "--axf", dir_.file("none.axf"), "-o", dir_.file("x")}, "AXF 파일을 찾을 수 없습니다"},
+        {{"gxf", "--title", "T", "--axf", dir_.file("a.axf"), "--icon", dir_.file("p.bmp"), "-o", dir_.file("x")},
+         "아이콘 파일의 크기는 32 x 32 이어야 합니다"},
+        {{"gxf", "--title", "T", "--axf", dir_.file("a.axf"), "-o", dir_.file("ninechars")}, "최대 8자"},
+    };
+    for (const Case& c : cases) {
+        Outcome bad = run(c.words);
+        EXPECT_NE(bad.status, 0) << c.err;
+        EXPECT_NE(bad.err.find(c.err), std::string::npos) << bad.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("ninechars.gxf")));
+}
+
+TEST_F(CliTest, SampleRate) {
+    Outcome o = run({"samplerate", "--clock", "40", "--entry", "PCM_S11"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "11160 Hz\n");
+    EXPECT_NE(run({"samplerate", "--clock", "-1"}).status, 0);
+    EXPECT_NE(run({"samplerate", "--clock", "40", "--entry", "PCM_X"}).status, 0);
+}
+
+}  // namespace
