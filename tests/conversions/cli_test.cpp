@@ -163,6 +163,27 @@ TEST(CliSound, Mp3TitleAndArtistGoIntoTheExport) {
     EXPECT_EQ(r.err, "assetbench: 연주자의 길이는 30자를 초과할 수 없습니다\n");
 }
 
+TEST(CliSound, Mp3TagTextNotGivenIsKept) {
+    conv::TempDir t;
+    std::string mp3 = lame_mp3(t);
+    // An ID3 v1 tag whose artist is 가수 in the console's encoding.
+    Bytes tag(128, 0);
+    const char head[] = "TAGSong";
+    std::copy(head, head + 7, tag.begin());
+    const uint8_t artist[] = {0xB0, 0xA1, 0xBC, 0xF6};
+    std::copy(artist, artist + 4, tag.begin() + 33);
+    Bytes b = conv::read_bytes(mp3);
+    b.insert(b.end(), tag.begin(), tag.end());
+    conv::write_bytes(mp3, b);
+    CliRun r = run("sound", {"info", mp3});
+    EXPECT_NE(r.out.find("Artist = 가수\n"), std::string::npos) << r.out;
+    r = run("sound", {"export", "--title", "New", mp3, "-o", t.path("s.smp")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Bytes out = conv::read_bytes(t.path("s.smp"));
+    EXPECT_STREQ(reinterpret_cast<const char*>(&out[16]), "New");
+    EXPECT_EQ(Bytes(out.begin() + 48, out.begin() + 53), (Bytes{0xB0, 0xA1, 0xBC, 0xF6, 0}));
+}
+
 TEST(CliSound, Mp3TextFormIsText) {
     conv::TempDir t;
     std::string mp3 = lame_mp3(t);

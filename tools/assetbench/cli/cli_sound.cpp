@@ -49,8 +49,9 @@ int sound_export(const std::vector<std::string>& args) {
     if (a.has("--title") || a.has("--artist")) {
         o = yx::sound::check_mp3_editable(src);
         if (!o.ok()) return fail(o.message);
-        std::string title = a.has("--title") ? a.value("--title") : src.mp3.title;
-        std::string artist = a.has("--artist") ? a.value("--artist") : src.mp3.artist;
+        // A text not given keeps the tag's, read back as UTF-8 like the dialog shows it.
+        std::string title = a.has("--title") ? a.value("--title") : yx::sound::display_text(src.mp3.title);
+        std::string artist = a.has("--artist") ? a.value("--artist") : yx::sound::display_text(src.mp3.artist);
         o = yx::sound::set_mp3_texts(src.mp3, title, artist);
         if (!o.ok()) return fail(o.message);
     }
