@@ -51,6 +51,12 @@ uint32_t nstack_now_ms(void) {
     return yxnet_cticks;
 }
 
+unsigned nstack_strnlen(const char* s, unsigned max) {
+    unsigned n = 0;
+    while (n < max && s[n]) ++n;
+    return n;
+}
+
 /* ---- The user table ------------------------------------------------------ */
 
 namespace {
@@ -65,12 +71,12 @@ struct user_entry {
 
 user_entry s_users[kMaxUsers];
 
-bool fits(const char* s, unsigned cap) { return s && strnlen(s, cap) < cap; }
+bool fits(const char* s, unsigned cap) { return s && nstack_strnlen(s, cap) < cap; }
 
 /* Compares every byte whatever the first difference, so the time taken
    does not tell how much of a guess was right. */
 bool same_text(const char* a, const char* b, unsigned cap) {
-    unsigned la = (unsigned)strnlen(a, cap), lb = (unsigned)strnlen(b, cap);
+    unsigned la = nstack_strnlen(a, cap), lb = nstack_strnlen(b, cap);
     unsigned diff = la ^ lb;
     for (unsigned i = 0; i < cap; ++i) {
         unsigned char ca = i < la ? (unsigned char)a[i] : 0;

@@ -75,6 +75,8 @@ uint32_t nstack_now_ms(void);
 void nstack_modem_poll(void);
 void nstack_link_timer(void);
 void nstack_link_reset(void);
+/* Length of s, at most max (s need not be terminated within max). */
+unsigned nstack_strnlen(const char* s, unsigned max);
 /* Counts input moved by the last poll (for nstack_wait_step). */
 extern unsigned nstack_activity;
 

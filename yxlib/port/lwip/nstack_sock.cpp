@@ -314,7 +314,7 @@ struct host_record {
 host_record s_host;
 
 int fill_host(const char* name, uint32_t addr, struct hostent* out) {
-    size_t n = strnlen(name, DNS_MAX_NAME_LENGTH);
+    size_t n = nstack_strnlen(name, DNS_MAX_NAME_LENGTH);
     memcpy(s_host.name, name, n);
     s_host.name[n] = 0;
     s_host.aliases[0] = nullptr;
@@ -566,7 +566,7 @@ int t_setsockopt(int s, int optname, void* optval) {
 }
 
 int t_gethostbyname(char* name, struct hostent* out) {
-    if (!name || !out || !name[0] || strnlen(name, DNS_MAX_NAME_LENGTH + 1) > DNS_MAX_NAME_LENGTH)
+    if (!name || !out || !name[0] || nstack_strnlen(name, DNS_MAX_NAME_LENGTH + 1) > DNS_MAX_NAME_LENGTH)
         return fail(nullptr, EINVAL);
     ip_addr num = 0;
     if (in_reshost(name, &num, 3) == 0) return fill_host(name, num, out);
