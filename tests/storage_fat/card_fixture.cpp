@@ -37,16 +37,6 @@ std::string make_blank_image(int di, const std::string& name) {
     return path;
 }
 
-std::vector<uint8_t> read_host_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_host_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-}
-
 void boot_with_card(const std::string& image, bool format) {
     yxtest_boot_library();
     if (yxhost_card_use(image.c_str()) != 0) throw std::runtime_error("cannot insert " + image);
@@ -87,16 +77,6 @@ ERR_CODE get_file(const std::string& path, std::vector<uint8_t>& bytes) {
     }
     YxFileClose(h);
     return err == ERR_EOF ? SM_OK : err;
-}
-
-std::vector<uint8_t> pattern(size_t n, unsigned seed) {
-    std::vector<uint8_t> v(n);
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        v[i] = (uint8_t)(x >> 16);
-    }
-    return v;
 }
 
 std::vector<std::string> list_dir(const std::string& path) {

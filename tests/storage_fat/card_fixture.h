@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "card_bytes.h"
 #include "yxstdio.h"
 
 namespace fattest {
@@ -24,8 +25,6 @@ extern const CardModel kModels[8];
 // Writes a blank image (header and erased page area) of capacity row `di`
 // into the temporary folder.
 std::string make_blank_image(int di, const std::string& name);
-std::vector<uint8_t> read_host_file(const std::string& path);
-void write_host_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Boots a fresh library machine, puts the image in the slot and runs
 // YxFatInit; with `format` the card is formatted as well.
@@ -34,9 +33,6 @@ void boot_with_card(const std::string& image, bool format);
 // Whole files through the file API (absolute console paths).
 ERR_CODE put_file(const std::string& path, const std::vector<uint8_t>& bytes, size_t chunk = 4096);
 ERR_CODE get_file(const std::string& path, std::vector<uint8_t>& bytes);
-
-// Deterministic test bytes.
-std::vector<uint8_t> pattern(size_t n, unsigned seed);
 
 // Names listed in a directory, in order.
 std::vector<std::string> list_dir(const std::string& path);

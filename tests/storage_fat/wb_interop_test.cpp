@@ -1,0 +1,234 @@
+// The workbench build and the card engine: cards of several sizes filled
+// through the engine are checked by fsck.fat and read back with mtools;
+// files that mtools put into an exported volume are written back sector by
+// sector and read through the file API.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "card/card_image.h"
+#include "card/card_volume.h"
+#include "card_bytes.h"
+#include "yxstdio.h"
+#include "yxsmc.h"
+
+using namespace fattest;
+using yx::card::CardVolume;
+
+namespace {
+
+std::string temp_path(const std::string& name) {
+    return "/tmp/yxwb_" + std::to_string(::getpid()) + "_" + name;
+}
+
+// Runs a shell command line of fixed words and test paths; gives its exit
+// status and output.
+int run(const std::string& cmd, std::string* out = nullptr) {
+    std::string full = cmd + " 2>&1";
+    FILE* p = ::popen(full.c_str(), "r");
+    if (!p) return -1;
+    std::string text;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) text.append(buf, n);
+    int status = ::pclose(p);
+    if (out) *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Card {
+    std::string image;
+    CardVolume vol;
+    explicit Card(int model, const std::string& name) : image(temp_path(name + ".smc")) {
+        EXPECT_EQ(yx::card::create_image(image, 0, model), yx::card::CreateResult::Ok);
+        std::string error;
+        EXPECT_TRUE(vol.open(image, error)) << error;
+    }
+    ~Card() {
+        vol.close();
+        std::remove(image.c_str());
+    }
+};
+
+// Writes the exported volume and gives the partition's byte offset.
+size_t export_volume(CardVolume& vol, const std::string& path) {
+    std::vector<uint8_t> img;
+    EXPECT_EQ(vol.export_sectors(img), SM_OK);
+    write_host_file(path, img);
+    return (size_t)(img[0x1C6] | img[0x1C7] << 8 | img[0x1C8] << 16 | img[0x1C9] << 24) * 512;
+}
+
+class Interop : public ::testing::TestWithParam<int> {};
+
+TEST_P(Interop, FsckAndMtoolsReadWhatTheStackWrote) {
+    const int model = GetParam();
+    Card card(model, "fill" + std::to_string(model));
+    unsigned bad = 0;
+    ASSERT_EQ(card.vol.format("NO NAME", false, bad), SM_OK);
+    struct File {
+        std::string dir, name;
+        size_t size;
+    };
+    const std::vector<File> files = {
+        {"yx:\\", "empty.txt", 0},          {"yx:\\", "one.bin", 1},
+        {"yx:\\", "sector.bin", 512},       {"yx:\\", "big.dat", 300000},
+        {"yx:\\game", "data.bin", 40000},   {"yx:\\game", "readme.txt", 777},
+        {"yx:\\game\\lvl", "map01.lvl", 9000},
+    };
+    ASSERT_EQ(card.vol.make_dir("yx:\\game"), SM_OK);
+    ASSERT_EQ(card.vol.make_dir("yx:\\game\\lvl"), SM_OK);
+    ASSERT_EQ(card.vol.make_dir("yx:\\empty"), SM_OK);
+    for (size_t i = 0; i < files.size(); ++i)
+        ASSERT_EQ(card.vol.put(files[i].dir, files[i].name, pattern(files[i].size, (unsigned)i)), SM_OK) << files[i].name;
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(card.vol.put("yx:\\game", "f" + std::to_string(i) + ".bin", pattern(i * 100, i)), SM_OK);
+    ASSERT_EQ(card.vol.remove_file("yx:\\game\\f7.bin"), SM_OK);
+
+    const std::string img = temp_path("vol" + std::to_string(model) + ".img");
+    const size_t offset = export_volume(card.vol, img);
+    const std::string part = img + ".part";
+    ASSERT_EQ(run("dd if=" + img + " of=" + part + " bs=512 skip=" + std::to_string(offset / 512) + " status=none"), 0);
+    std::string out;
+    EXPECT_EQ(run("fsck.fat -n " + part, &out), 0) << out;
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string dos = "::" + files[i].dir.substr(3) + (files[i].dir.size() > 4 ? "\\" : "") + files[i].name;
+        for (char& c : dos) c = c == '\\' ? '/' : c;
+        const std::string got = temp_path("got.bin");
+        ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mcopy -n -o -i " + img + "@@" + std::to_string(offset) + " " + dos + " " + got,
+                      &out),
+                  0)
+            << dos << ": " << out;
+        EXPECT_EQ(read_host_file(got), pattern(files[i].size, (unsigned)i)) << dos;
+        std::remove(got.c_str());
+    }
+    std::remove(img.c_str());
+    std::remove(part.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Interop, ::testing::Values(DI_1M, DI_4M, DI_16M, DI_64M),
+                         [](const auto& info) { return yx::card::model_name(info.param); });
+
+TEST(InteropBack, FilesThatMtoolsPutReadThroughTheApi) {
+    Card card(DI_16M, "back");
+    unsigned bad = 0;
+    ASSERT_EQ(card.vol.format("NO NAME", false, bad), SM_OK);
+    ASSERT_EQ(card.vol.make_dir("yx:\\dir"), SM_OK);
+    ASSERT_EQ(card.vol.put("yx:\\dir", "mine.txt", pattern(1234, 1)), SM_OK);
+    const std::string img = temp_path("back.img");
+    const size_t offset = export_volume(card.vol, img);
+    const std::string at = " -i " + img + "@@" + std::to_string(offset) + " ";
+    struct File {
+        const char* host;
+        const char* dos;
+        const char* card;
+        size_t size;
+    } files[] = {
+        {"a.bin", "::/A.BIN", "yx:\\a.bin", 70000},
+        {"b.txt", "::/DIR/B.TXT", "yx:\\dir\\b.txt", 10},
+        {"longname.text", "::/DIR/A long name.text", "yx:\\dir\\along~1.tex", 5000},
+        {"z.bin", "::/NEWDIR/Z.BIN", "yx:\\newdir\\z.bin", 16384},
+    };
+    std::string out;
+    ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mmd" + at + "::/NEWDIR", &out), 0) << out;
+    for (size_t i = 0; i < 4; ++i) {
+        const std::string host = temp_path(files[i].host);
+        write_host_file(host, pattern(files[i].size, 100 + (unsigned)i));
+        ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mcopy -o" + at + host + " \"" + files[i].dos + "\"", &out), 0) << out;
+        std::remove(host.c_str());
+    }
+    ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mdel" + at + "::/DIR/MINE.TXT", &out), 0) << out;
+    ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mdir -/" + at + "::/", &out), 0) << out;
+    ASSERT_EQ(card.vol.import_sectors(read_host_file(img)), SM_OK);
+    for (size_t i = 0; i < 4; ++i) {
+        std::vector<uint8_t> back;
+        ASSERT_EQ(card.vol.get(files[i].card, back), SM_OK) << files[i].card << "\n" << out;
+        EXPECT_EQ(back, pattern(files[i].size, 100 + (unsigned)i)) << files[i].card;
+    }
+    std::vector<uint8_t> gone;
+    EXPECT_EQ(card.vol.get("yx:\\dir\\mine.txt", gone), ERR_NOT_FOUND);
+    // Long-name entries are not listed, and go with their file.
+    std::vector<CardVolume::Entry> entries;
+    ASSERT_EQ(card.vol.list("yx:\\dir", entries), SM_OK);
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "B.TXT", "ALONGN~1.TEX"}));
+    ASSERT_EQ(card.vol.remove_file("yx:\\dir\\alongn~1.tex"), SM_OK);
+    ASSERT_EQ(card.vol.put("yx:\\dir", "after.bin", pattern(3000, 9)), SM_OK);
+    export_volume(card.vol, img);
+    const std::string part = img + ".part";
+    ASSERT_EQ(run("dd if=" + img + " of=" + part + " bs=512 skip=" + std::to_string(offset / 512) + " status=none"), 0);
+    EXPECT_EQ(run("fsck.fat -n " + part, &out), 0) << out;
+    std::remove(img.c_str());
+    std::remove(part.c_str());
+}
+
+TEST(Workbench, PutRefusesWhatItCannotStoreWhole) {
+    Card card(DI_1M, "put");
+    unsigned bad = 0;
+    ASSERT_EQ(card.vol.format("", false, bad), SM_OK);
+    ASSERT_EQ(card.vol.put("yx:\\", "a.txt", pattern(10, 1)), SM_OK);
+    EXPECT_EQ(card.vol.put("yx:\\", "a.txt", pattern(20, 2)), ERR_FILE_EXIST);
+    EXPECT_EQ(card.vol.put("yx:\\", "abcdefghi.txt", pattern(20, 2)), ERR_INVALID_PARAM);
+    EXPECT_EQ(card.vol.put("yx:\\", "abcdefghijk", pattern(20, 2)), ERR_INVALID_PARAM);
+    EXPECT_EQ(card.vol.put("yx:\\", "a b.txt", pattern(20, 2)), ERR_INVALID_PARAM);
+    std::vector<uint8_t> back;
+    ASSERT_EQ(card.vol.get("yx:\\a.txt", back), SM_OK);
+    EXPECT_EQ(back, pattern(10, 1));
+    // Too big for the card: nothing of it stays.
+    sVOL_INFO before, after;
+    ASSERT_EQ(card.vol.volume_info(before), SM_OK);
+    EXPECT_EQ(card.vol.put("yx:\\", "huge.bin", pattern(2 * 1024 * 1024, 3)), ERR_NO_EMPTY_CLUSTER);
+    EXPECT_EQ(card.vol.get("yx:\\huge.bin", back), ERR_NOT_FOUND);
+    ASSERT_EQ(card.vol.volume_info(after), SM_OK);
+    EXPECT_EQ(after.used_size, before.used_size);
+    // A MIDI file is stored as a sound file with its header.
+    std::string stored;
+    ASSERT_EQ(card.vol.put("yx:\\", "song.mid", pattern(300, 4), &stored), SM_OK);
+    EXPECT_EQ(stored, "yx:\\song.sbg");
+    ASSERT_EQ(card.vol.get("yx:\\song.sbg", back), SM_OK);
+    ASSERT_EQ(back.size(), 308u);
+    EXPECT_EQ(std::string(back.begin(), back.begin() + 4), "sbg ");
+    EXPECT_EQ(back[4] | back[5] << 8, 300);
+    EXPECT_EQ(card.vol.put("yx:\\", "song.mid", pattern(300, 4)), ERR_FILE_EXIST);
+}
+
+TEST(Workbench, TreeListsEveryDirectoryParentsFirst) {
+    Card card(DI_4M, "tree");
+    unsigned bad = 0;
+    ASSERT_EQ(card.vol.format("", false, bad), SM_OK);
+    for (const char* d : {"yx:\\a", "yx:\\a\\b", "yx:\\a\\b\\c", "yx:\\z"}) ASSERT_EQ(card.vol.make_dir(d), SM_OK);
+    ASSERT_EQ(card.vol.put("yx:\\a\\b", "f.txt", pattern(5, 1)), SM_OK);
+    std::vector<std::string> dirs;
+    ASSERT_EQ(card.vol.tree(dirs), SM_OK);
+    EXPECT_EQ(dirs, (std::vector<std::string>{"yx:\\", "yx:\\A\\", "yx:\\Z\\", "yx:\\A\\B\\", "yx:\\A\\B\\C\\"}));
+    ASSERT_EQ(card.vol.remove_dir("yx:\\a"), SM_OK);
+    ASSERT_EQ(card.vol.tree(dirs), SM_OK);
+    EXPECT_EQ(dirs, (std::vector<std::string>{"yx:\\", "yx:\\Z\\"}));
+}
+
+// The workbench writes exactly 512 bytes through at once; the console keeps
+// them cached. Both reach the same card.
+TEST(Workbench, FullSectorWritesGoThrough) {
+    Card card(DI_4M, "sector");
+    unsigned bad = 0;
+    ASSERT_EQ(card.vol.format("", false, bad), SM_OK);
+    F_HANDLE h;
+    ASSERT_EQ(YxFileCreate("yx:\\s.bin", NOT_IF_EXIST, &h), SM_OK);
+    std::vector<uint8_t> bytes = pattern(512, 5);
+    const unsigned long before = yxsmc_op_count();
+    ASSERT_EQ(YxFileWrite(h, bytes.data(), 512), SM_OK);
+    EXPECT_GT(yxsmc_op_count(), before);  // programmed at once
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+    std::vector<uint8_t> back;
+    ASSERT_EQ(card.vol.get("yx:\\s.bin", back), SM_OK);
+    EXPECT_EQ(back, bytes);
+    // Re-opening the image releases every block of the stack.
+    card.vol.close();
+    EXPECT_EQ(yxsmc_blocks_held(), 0u);
+}
+
+}  // namespace
