@@ -104,6 +104,30 @@ TEST_F(GxfViewTest, ExportsWithAndWithoutIcon) {
     EXPECT_TRUE(v->findChild<QLineEdit*>("ctl1051")->text().isEmpty());
 }
 
+TEST_F(GxfViewTest, CancelKeepsAChoiceAndAnUnreadableOneClearsIt) {
+    write_bytes("prog.axf", "p");
+    make_picture("icon.bmp", 32, 32, "BMP3");
+    MainFrame frame;
+    GxfView* v = open_view(frame);
+    open_files_.push_back(qfile("prog.axf"));
+    v->choose_executable();
+    v->choose_executable();  // Cancel
+    EXPECT_EQ(v->executable_path(), qfile("prog.axf"));
+    open_files_.push_back(qfile("gone.axf"));
+    v->choose_executable();
+    EXPECT_EQ(texts(), QStringList({"오류: 파일을 찾을 수 없습니다"}));
+    EXPECT_TRUE(v->executable_path().isEmpty());
+    EXPECT_TRUE(v->findChild<QLabel*>("ctl1046")->text().isEmpty());
+
+    open_files_.push_back(qfile("icon.bmp"));
+    v->choose_icon();
+    EXPECT_TRUE(v->icon().loaded());
+    open_files_.push_back(qfile(""));  // a folder: no file to read
+    v->choose_icon();
+    EXPECT_EQ(texts(), QStringList({"오류: 파일을 찾을 수 없습니다"}));
+    EXPECT_FALSE(v->icon().loaded());
+}
+
 TEST_F(GxfViewTest, LongPathsAreShownByTheirTail) {
     QString longp = "/" + QString(80, 'a') + "/p.axf";
     QString shown = GxfView::shown_path(longp);

@@ -20,6 +20,7 @@ namespace ab::gui {
 namespace {
 
 bool readable(const std::string& path) {
+    if (!yx::file_exists(path)) return false;  // folders open too, but hold no program
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     std::fclose(f);
@@ -83,13 +84,13 @@ QString GxfView::shown_path(const QString& path) {
     return "..." + QString::fromUtf8(bytes.mid(from));
 }
 
-QString GxfView::choose_file(const char* setting, const QString& filter, QLabel* label) {
+bool GxfView::choose_file(const char* setting, const QString& filter, QLabel* label, QString& path) {
     FileRequest r;
     r.folder = qs(wb_.settings.read("GXFUtil", setting));
     r.filter = filter;
     r.must_exist = true;
     QString chosen = prompts().open_file(this, r);
-    if (chosen.isEmpty()) return {};
+    if (chosen.isEmpty()) return false;
     if (readable(ss(chosen))) {
         wb_.settings.write("GXFUtil", setting, yx::folder_of(ss(chosen)));
     } else {
@@ -97,26 +98,27 @@ QString GxfView::choose_file(const char* setting, const QString& filter, QLabel*
         chosen.clear();
     }
     label->setText(shown_path(chosen));
-    return chosen;
+    path = chosen;
+    return true;
 }
 
 void GxfView::choose_executable() {
-    FileRequest dummy;
-    QString chosen = choose_file("axfpath", "AXF 파일 (*.axf)|*.axf|모든 파일 (*.*)|*.*||", axf_label_);
-    // Cancel keeps the previous choice; an unreadable file clears it.
-    if (!chosen.isEmpty() || axf_label_->text().isEmpty()) axf_path_ = chosen;
+    choose_file("axfpath", "AXF 파일 (*.axf)|*.axf|모든 파일 (*.*)|*.*||", axf_label_, axf_path_);
 }
 
 void GxfView::choose_icon() {
-    QString chosen = choose_file("iconpath", "PCX 파일 (*.pcx)|*.pcx|BMP 파일 (*.bmp)|*.bmp||", icon_label_);
-    if (chosen.isEmpty()) {
-        if (icon_label_->text().isEmpty()) icon_path_.clear();
+    if (!choose_file("iconpath", "PCX 파일 (*.pcx)|*.pcx|BMP 파일 (*.bmp)|*.bmp||", icon_label_, icon_path_))
+        return;
+    // The previous icon goes; an unreadable choice leaves none.
+    icon_.clear();
+    if (icon_path_.isEmpty()) {
+        refresh_preview();
         return;
     }
-    icon_path_ = chosen;
-    if (icon_.load(ss(chosen))) {
+    if (icon_.load(ss(icon_path_))) {
         if (!icon_.is_32x32())
-            show_message(this, QString("GXF ICON 의 크기는 %1 x %2 이어야 합니다").arg(yx::kGxfIconSize).arg(yx::kGxfIconSize),
+            show_message(this,
+                         QString("GXF ICON 의 크기는 %1 x %2 이어야 합니다").arg(yx::kGxfIconSize).arg(yx::kGxfIconSize),
                          "경고", MsgIcon::Error);
     } else {
         show_message(this, qs(icon_.error_text()), "오류", MsgIcon::Error);

@@ -30,9 +30,10 @@ public:
     static QString shown_path(const QString& path);
 
 private:
-    // Standard open dialog over a remembered folder; empty on Cancel or
-    // when the chosen file cannot be read.
-    QString choose_file(const char* setting, const QString& filter, QLabel* label);
+    // Standard open dialog over a remembered folder. Returns false on
+    // Cancel; otherwise `path` is the chosen file, or empty when it cannot
+    // be read (the label then shows nothing).
+    bool choose_file(const char* setting, const QString& filter, QLabel* label, QString& path);
     void refresh_preview();
 
     QString axf_path_;
