@@ -1,5 +1,6 @@
 #include "export/out_file.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
@@ -63,7 +64,14 @@ void OutFile::flush() {
 
 void OutFile::write(const void* data, size_t n) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < n; ++i) put(p[i]);
+    while (n) {
+        if (buf_.size() >= kBufSize) flush();
+        size_t k = std::min(n, kBufSize - buf_.size());
+        buf_.insert(buf_.end(), p, p + k);
+        written_ += k;
+        p += k;
+        n -= k;
+    }
 }
 
 void OutFile::put_u16le(uint32_t v) {

@@ -11,7 +11,7 @@ namespace {
 
 constexpr size_t kBlock = 64 * 1024;
 
-// Writes 16-bit words in either form.
+// Writes 16-bit little-endian words in either form.
 class WordSink {
 public:
     WordSink(OutFile& out) : out_(out), text_(word_array_text(out)) {}
@@ -21,6 +21,11 @@ public:
         else
             text_.value(w & 0xFFFF);
     }
+    // N bytes of words already in file order.
+    void words(const uint8_t* p, size_t n) {
+        if (out_.form() == OutForm::Binary) return out_.write(p, n);
+        for (size_t i = 0; i < n; i += 2) text_.value(le16(p + i));
+    }
 
 private:
     OutFile& out_;
@@ -28,14 +33,15 @@ private:
 };
 
 uint32_t copy_16bit(FILE* src, uint32_t size, WordSink& sink, Medium medium, Progress* progress) {
-    // Card mode stores samples unsigned: adding 0x8000 flips the top bit.
-    const uint32_t bias = medium == Medium::Card ? 0x8000 : 0;
     std::vector<uint8_t> buf(kBlock);
     uint32_t taken = 0;
     while (taken < size) {
         size_t want = std::min<uint64_t>(kBlock, (uint64_t(size) - taken + 1) & ~uint64_t(1));
         size_t got = std::fread(buf.data(), 1, want, src) & ~size_t(1);
-        for (size_t i = 0; i < got; i += 2) sink.word((le16(&buf[i]) + bias) & 0xFFFF);
+        // Card mode stores samples unsigned: adding 0x8000 flips the top bit.
+        if (medium == Medium::Card)
+            for (size_t i = 1; i < got; i += 2) buf[i] ^= 0x80;
+        sink.words(buf.data(), got);
         taken += static_cast<uint32_t>(got);
         progress_pos(progress, taken);
         if (got < want) break;  // the file ended
