@@ -93,11 +93,20 @@ void Service::handle(std::uint8_t request) {
     }
 }
 
-// Refuses with 0xFE and drops whatever the sender still pushes.
+// Refuses with 0xFE. The PC stops at a reply it did not expect, so
+// nothing of this request follows.
 void Service::refuse(const char* why) {
     log(std::string("refused: ") + why);
     line_.put(kMissing);
-    line_.drain(50, 1000);
+}
+
+// A sender that went quiet inside a request may still push the rest
+// later: whatever comes before the line has been quiet for another stall
+// period is dropped, so that stale data bytes (a 0x80 among them) are not
+// taken for requests.
+void Service::stalled(const char* where) {
+    log(std::string("sender stalled ") + where);
+    line_.drain(opt_.stall_ms, 10 * opt_.stall_ms);
 }
 
 // A length byte and that many bytes; false when the sender stalls.
@@ -132,7 +141,7 @@ void Service::list() {
 
 void Service::create_dir() {
     std::string path;
-    if (!read_text(path)) return log("create: sender stalled");
+    if (!read_text(path)) return stalled("in a create request");
     path = without_backslash(path);
     log("create " + path);
     if (!valid_path(path, false) || is_root(path)) return refuse("not a valid directory path");
@@ -145,7 +154,7 @@ void Service::create_dir() {
 
 void Service::remove_dir() {
     std::string path;
-    if (!read_text(path)) return log("remove: sender stalled");
+    if (!read_text(path)) return stalled("in a remove request");
     path = without_backslash(path);
     log("remove " + path);
     if (!valid_path(path, false) || is_root(path) || !is_dir(path)) return refuse("no such directory");
@@ -156,7 +165,7 @@ void Service::remove_dir() {
 // ends with 0xD6 or asks for another file with 0xD5.
 void Service::transfer() {
     std::string dir;
-    if (!read_text(dir)) return log("transfer: sender stalled");
+    if (!read_text(dir)) return stalled("in a transfer request");
     if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
     log("transfer into " + dir);
     if (!valid_path(dir, true)) return refuse("not a valid directory path");
@@ -177,7 +186,7 @@ void Service::transfer() {
 bool Service::receive_file(const std::string& dir) {
     std::string name;
     if (!read_text(name)) {
-        log("file: sender stalled before the name");
+        stalled("before a file name");
         return false;
     }
     const std::string target = dir + name;
@@ -188,12 +197,14 @@ bool Service::receive_file(const std::string& dir) {
     if (exists(target)) {
         log("file exists: " + target);
         line_.put(kExists);
-        line_.drain(50, 1000);
         return false;
     }
     line_.put(kSendSize);
     std::uint8_t four[4];
-    if (!line_.get_bytes(four, 4, opt_.stall_ms)) return false;
+    if (!line_.get_bytes(four, 4, opt_.stall_ms)) {
+        stalled("before a file size");
+        return false;
+    }
     const std::uint32_t size = four[0] | four[1] << 8 | four[2] << 16 | static_cast<std::uint32_t>(four[3]) << 24;
     log("file " + target + " of " + std::to_string(size) + " bytes");
 
@@ -202,11 +213,12 @@ bool Service::receive_file(const std::string& dir) {
         refuse("cannot create the file");
         return false;
     }
+    // Tells the PC (refused) or drops what a stalled PC sends late.
     auto give_up = [&](const char* why, bool tell) {
         YxFileClose(h);
         YxFileRemove(target.c_str());
         if (tell) refuse(why);
-        else log(why);
+        else stalled(why);
         return false;
     };
     std::vector<std::uint8_t> block(kBlock);
@@ -214,12 +226,12 @@ bool Service::receive_file(const std::string& dir) {
     for (;;) {
         line_.put(kSendLength);
         std::uint8_t two[2];
-        if (!line_.get_bytes(two, 2, opt_.stall_ms)) return give_up("sender stalled before a length", false);
+        if (!line_.get_bytes(two, 2, opt_.stall_ms)) return give_up("before a block length", false);
         const std::size_t n = two[0] | two[1] << 8;
         if (n == 0) break;
         if (n > kBlock || n > size - received) return give_up("block longer than announced", true);
         line_.put(kSendBlock);
-        if (!line_.get_bytes(block.data(), n, opt_.stall_ms)) return give_up("sender stalled inside a block", false);
+        if (!line_.get_bytes(block.data(), n, opt_.stall_ms)) return give_up("inside a block", false);
         if (YxFileWrite(h, block.data(), static_cast<udword>(n)) != SM_OK) return give_up("write failed", true);
         received += static_cast<std::uint32_t>(n);
     }

@@ -39,6 +39,7 @@ private:
     bool receive_file(const std::string& dir);
     bool read_text(std::string& out);
     void refuse(const char* why);
+    void stalled(const char* where);
     void log(const std::string& what);
 
     Line& line_;

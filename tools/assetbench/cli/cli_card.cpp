@@ -56,6 +56,7 @@ std::vector<CardSubcommand>& registry() {
 int run_card(const std::vector<std::string>& args) {
     if (args.empty()) return fail("usage: assetbench card SUBCOMMAND ... (try --help)");
     const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (const CardSubcommand* serial = card_serial_subcommand(args[0], rest)) return serial->run(rest);
     for (const CardSubcommand& s : card_subcommands())
         if (args[0] == s.name) return s.run(rest);
     return fail("unknown card subcommand '" + args[0] + "'");
@@ -87,6 +88,8 @@ AB_REGISTER_COMMAND("card",
                     "  card mkdir --image FILE.smc PATH      create a directory\n"
                     "  card rmdir --image FILE.smc PATH      remove a directory with all it holds\n"
                     "  card put --image FILE.smc DIR FILE... store PC files in DIR (8.3 names, never replaced)\n"
+                    "  card format|tree|mkdir|rmdir|put --serial DEVICE [--baud N] ...\n"
+                    "                                        the same on the card of a console on a serial line\n"
                     "  card get --image FILE.smc PATH OUTFILE\n"
                     "                                        copy a card file to the PC\n"
                     "  card rm --image FILE.smc PATH         remove a file\n"

@@ -18,6 +18,10 @@ struct CardSubcommand {
 bool register_card_subcommand(const CardSubcommand& sub);
 const std::vector<CardSubcommand>& card_subcommands();
 
+// The serial-line form of a subcommand when `args` hold "--serial"
+// (cli_card_serial.cpp); nullptr when they do not.
+const CardSubcommand* card_serial_subcommand(const std::string& name, const std::vector<std::string>& args);
+
 // Prints the FAT volume lines of "card info" (cli_card_fat.cpp).
 int card_volume_info_lines(const std::string& image);
 

@@ -63,14 +63,4 @@ PathCheck remove_path(const std::string& text) {
     return PathCheck{p, ""};
 }
 
-bool midi_target(std::string& target) {
-    if (target.size() < 3) return false;
-    std::string tail = target.substr(target.size() - 3);
-    for (char& c : tail)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (tail != "mid") return false;
-    target.replace(target.size() - 3, 3, "sbg");
-    return true;
-}
-
 }  // namespace yx::card

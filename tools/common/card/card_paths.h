@@ -23,10 +23,6 @@ PathCheck create_path(const std::string& text);
 // Directory to remove: no trailing backslash.
 PathCheck remove_path(const std::string& text);
 
-// The last three characters "mid" (any case) become "sbg": a MIDI file is
-// stored as a sound file.
-bool midi_target(std::string& target);
-
 namespace text {
 inline constexpr const char* kPathEmpty = "생성할 디렉토리의 전체 경로를 입력해야 합니다";
 inline constexpr const char* kRootPrefix = "ROOT 경로는 'yx:'로 시작합니다";

@@ -1,13 +1,15 @@
-// The card utility's operations on a virtual card image through the
-// workbench build of the file API: load and close an image, format it,
-// create and remove directories, store PC files and list two levels of
-// directories for the tree. Each returns the messages to show.
+// The card utility's operations on a virtual card image, over the card
+// engine's volume (workbench build of the file API): load and close an
+// image, format it, create and remove directories, store PC files and
+// list two levels of directories for the tree. Each returns the messages
+// the card utility shows.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "card/card_volume.h"
 #include "serial/card_protocol.h"
 
 namespace yx::card {
@@ -28,7 +30,7 @@ public:
     LoadResult load(const std::string& path);
     // Releases every block of the storage stack and closes the file.
     void close();
-    bool loaded() const { return loaded_; }
+    bool loaded() const { return volume_.is_open(); }
     const std::string& path() const { return path_; }
 
     // YxFormat on "yx:" in its normal mode, counting bad blocks.
@@ -49,7 +51,7 @@ public:
     std::vector<std::string> directories();
 
 private:
-    bool loaded_ = false;
+    CardVolume volume_;
     std::string path_;
 };
 

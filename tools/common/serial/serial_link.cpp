@@ -165,6 +165,11 @@ bool CSerialLink::send_bytes(const std::uint8_t* bytes, std::size_t count) {
     return true;
 }
 
+void CSerialLink::clear_ring() {
+    if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
+    ring_.clear();
+}
+
 bool CSerialLink::send_byte(std::uint8_t byte) {
     return send_bytes(&byte, 1);
 }

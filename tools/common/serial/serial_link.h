@@ -42,7 +42,8 @@ public:
     bool send_byte(std::uint8_t byte) override;
     bool send_bytes(const std::uint8_t* bytes, std::size_t count) override;
     bool take_byte(std::uint8_t& byte) override { return ring_.take(byte); }
-    void clear_ring() override { ring_.clear(); }
+    // Drops the ring's unread bytes and whatever still waits in the driver.
+    void clear_ring() override;
     std::int64_t now_ms() override;
     void pause_ms(int ms) override;
 

@@ -1,0 +1,117 @@
+// "assetbench card ... --serial DEVICE" against yxconsole: the same output
+// and exit status as the --image forms on the same card.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/wait.h>
+
+#include "serial_fixture.h"
+
+namespace {
+
+using namespace cardtest;
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+Result assetbench(const std::string& dir, const std::vector<std::string>& words) {
+    std::string cmd = quote(binary_dir() + "/bin/assetbench");
+    for (const std::string& w : words) cmd += " " + quote(w);
+    cmd += " >" + quote(dir + "/out.txt") + " 2>" + quote(dir + "/err.txt");
+    const int rc = std::system(cmd.c_str());
+    auto text = [&](const char* f) {
+        Bytes b = read_file(dir + "/" + f);
+        return std::string(b.begin(), b.end());
+    };
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, text("out.txt"), text("err.txt")};
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+    return s;
+}
+
+class CliSerial : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = temp_dir();
+        serial_image_ = formatted_image(dir_, 4);
+        ::rename(serial_image_.c_str(), (dir_ + "/serial.smc").c_str());
+        serial_image_ = dir_ + "/serial.smc";
+        image_ = formatted_image(dir_, 4);
+        console_ = std::make_unique<Console>(serial_image_);
+    }
+    // The same subcommand on both media.
+    std::pair<Result, Result> both(const std::string& sub, const std::vector<std::string>& rest) {
+        std::vector<std::string> s{"card", sub, "--serial", console_->device()};
+        std::vector<std::string> i{"card", sub, "--image", image_};
+        s.insert(s.end(), rest.begin(), rest.end());
+        i.insert(i.end(), rest.begin(), rest.end());
+        return {assetbench(dir_, s), assetbench(dir_, i)};
+    }
+    std::string dir_, serial_image_, image_;
+    std::unique_ptr<Console> console_;
+};
+
+TEST_F(CliSerial, DirectoriesAndTreeMatchTheImageForms) {
+    for (const char* p : {"yx:\\game", "yx:\\game\\demo"}) {
+        auto [s, i] = both("mkdir", {p});
+        EXPECT_EQ(s.status, 0) << s.err;
+        EXPECT_EQ(s.status, i.status);
+        EXPECT_EQ(s.out, i.out);
+    }
+    auto [again, again_img] = both("mkdir", {"yx:\\game"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.status, again_img.status);
+    EXPECT_NE(again.err.find("지정한 경로는 이미 존재합니다"), std::string::npos) << again.err;
+
+    auto [tree, tree_img] = both("tree", {});
+    EXPECT_EQ(tree.status, 0);
+    EXPECT_EQ(tree.out, "yx:\\\nyx:\\game\\\nyx:\\game\\demo\\\n");
+    EXPECT_EQ(tree.out, lower(tree_img.out));
+
+    auto [rm, rm_img] = both("rmdir", {"yx:\\game"});
+    EXPECT_EQ(rm.status, 0);
+    EXPECT_EQ(rm.out, rm_img.out);
+    auto [rm2, rm2_img] = both("rmdir", {"yx:\\game"});
+    EXPECT_EQ(rm2.status, 1);
+    EXPECT_EQ(rm2.status, rm2_img.status);
+}
+
+TEST_F(CliSerial, PutStoresFilesAndRefusesASecondPut) {
+    const Bytes a = pattern(70000, 1);
+    write_file(dir_ + "/a.yxg", a);
+    write_file(dir_ + "/b.sef", pattern(3, 2));
+    auto [s, i] = both("put", {"yx:\\", dir_ + "/a.yxg", dir_ + "/b.sef"});
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.out, i.out);
+    auto [again, again_img] = both("put", {"yx:\\", dir_ + "/a.yxg"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again_img.status, 1);
+    EXPECT_NE(again.err.find("파일을 전송하는 도중 오류가 발생했습니다"), std::string::npos);
+    console_->stop();
+    Bytes back;
+    ASSERT_TRUE(card_file(serial_image_, "yx:\\a.yxg", back));
+    EXPECT_EQ(back, a);
+}
+
+TEST_F(CliSerial, FormatAndRefusedForms) {
+    const Result f = assetbench(dir_, {"card", "format", "--serial", console_->device()});
+    EXPECT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(f.out, "포맷을 완료 했습니다\n");
+    EXPECT_EQ(assetbench(dir_, {"card", "ls", "--serial", console_->device(), "yx:\\"}).status, 1);
+    EXPECT_EQ(assetbench(dir_, {"card", "tree", "--serial", "/nonexistent/tty"}).status, 1);
+    EXPECT_EQ(assetbench(dir_, {"card", "mkdir", "--serial", console_->device(), "c:\\x"}).err,
+              "assetbench: ROOT 경로는 'yx:'로 시작합니다\n");
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// yxconsole trusts nothing it receives: raw requests over the pseudo-
+// terminal with paths that are too long, names that are not 8.3, blocks
+// longer than announced and senders that stall. Each gets its reply byte
+// or is timed out, and no half-written file stays on the card.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "serial_fixture.h"
+
+namespace {
+
+using namespace cardtest;
+
+class ConsoleChecks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = temp_dir();
+        image_ = formatted_image(dir_);
+        console_ = std::make_unique<Console>(image_, 200);  // a stalled sender is dropped after 200 ms
+        ASSERT_TRUE(link_.open(console_->device(), 115200)) << link_.error();
+    }
+    // Sends bytes and returns the next reply byte (-1 after 2 s).
+    int say(const Bytes& bytes) {
+        link_.send_bytes(bytes.data(), bytes.size());
+        for (int i = 0; i < 400; ++i) {
+            std::uint8_t b;
+            if (link_.take_byte(b)) return b;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return -1;
+    }
+    static Bytes with_text(std::uint8_t request, const std::string& text) {
+        Bytes b{request, static_cast<std::uint8_t>(text.size())};
+        b.insert(b.end(), text.begin(), text.end());
+        return b;
+    }
+    static Bytes name(const std::string& n) {
+        Bytes b{static_cast<std::uint8_t>(n.size())};
+        b.insert(b.end(), n.begin(), n.end());
+        return b;
+    }
+    // Starts a transfer into the root and announces one file.
+    void announce(const std::string& file, std::uint32_t size) {
+        ASSERT_EQ(say(with_text(0xD0, "yx:\\")), 0xD1);
+        ASSERT_EQ(say(name(file)), 0xD7);
+        ASSERT_EQ(say({static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
+                       static_cast<std::uint8_t>(size >> 16), static_cast<std::uint8_t>(size >> 24)}),
+                  0xD2);
+    }
+    std::vector<std::string> names_on_card() {
+        link_.close();
+        console_->stop();
+        return card_names(image_, "yx:\\");
+    }
+    std::string dir_, image_;
+    std::unique_ptr<Console> console_;
+    yx::serial::CSerialLink link_;
+};
+
+TEST_F(ConsoleChecks, PathsAndNamesRefused) {
+    struct Case {
+        Bytes request;
+        int reply;
+    } cases[] = {
+        {with_text(0xA0, "yx:\\" + std::string(210, 'a')), 0xFE},  // too long
+        {with_text(0xA0, "yx:\\toolongname"), 0xFE},
+        {with_text(0xA0, "yx:\\a*b"), 0xFE},
+        {with_text(0xA0, "c:\\game"), 0xFE},
+        {with_text(0xA0, "yx:\\"), 0xFE},  // the root
+        {with_text(0xB0, "yx:\\"), 0xFE},
+        {with_text(0xB0, "yx:\\none"), 0xFE},
+        {with_text(0xD0, "yx:\\bad name\\"), 0xFE},
+        {with_text(0xA0, "yx:\\ok"), 0xA1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(say(c.request), c.reply);
+    ASSERT_EQ(say(with_text(0xD0, "yx:\\")), 0xD1);
+    EXPECT_EQ(say(name("toolongname.txt")), 0xFE);
+    ASSERT_EQ(say(with_text(0xD0, "yx:\\")), 0xD1);
+    EXPECT_EQ(say(name("a.b.c")), 0xFE);
+    EXPECT_EQ(names_on_card(), std::vector<std::string>{"OK"});
+}
+
+TEST_F(ConsoleChecks, BlockLongerThanAnnounced) {
+    announce("a.bin", 10);
+    EXPECT_EQ(say({20, 0}), 0xFE);
+    announce("b.bin", 40000);
+    EXPECT_EQ(say({0x01, 0x90}), 0xFE);  // 36865 bytes: more than a block
+    EXPECT_TRUE(names_on_card().empty());
+}
+
+TEST_F(ConsoleChecks, FileShorterThanAnnounced) {
+    announce("a.bin", 100);
+    ASSERT_EQ(say({50, 0}), 0xD3);
+    ASSERT_EQ(say(Bytes(50, 7)), 0xD2);
+    EXPECT_EQ(say({0, 0}), 0xFE);
+    EXPECT_TRUE(names_on_card().empty());
+}
+
+TEST_F(ConsoleChecks, StalledSenderIsDroppedAndTheNextRequestServed) {
+    announce("a.bin", 100);
+    ASSERT_EQ(say({100, 0}), 0xD3);
+    link_.send_bytes(Bytes(40, 0x80).data(), 40);  // format bytes as data: must not format
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // stalled after 200 ms
+    link_.send_bytes(Bytes(60, 0x80).data(), 60);  // the late rest, inside the quiet period: dropped
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(say(with_text(0xA0, "yx:\\next")), 0xA1);
+    EXPECT_EQ(names_on_card(), std::vector<std::string>{"NEXT"});
+}
+
+TEST_F(ConsoleChecks, ExistingFileRefused) {
+    announce("a.bin", 1);
+    ASSERT_EQ(say({1, 0}), 0xD3);
+    ASSERT_EQ(say({42}), 0xD2);
+    ASSERT_EQ(say({0, 0}), 0xD4);
+    link_.send_byte(0xD6);
+    ASSERT_EQ(say(with_text(0xD0, "yx:\\")), 0xD1);
+    EXPECT_EQ(say(name("a.bin")), 0xFD);
+    EXPECT_EQ(names_on_card(), std::vector<std::string>{"A.BIN"});
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// Test support of the card utility: blank card images, a yxconsole on a
+// pseudo-terminal, a link that records what crosses the wire, a scripted
+// peer on a pseudo-terminal pair, and reading files back from an image.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "serial/byte_link.h"
+#include "serial/serial_link.h"
+
+namespace cardtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh temporary folder for one test.
+std::string temp_dir();
+// A blank SAMSUNG image of model row `model` (0 = DI_1M ... 7 = DI_128M).
+std::string blank_image(const std::string& dir, int model = 4);
+// A blank image formatted through the workbench build.
+std::string formatted_image(const std::string& dir, int model = 4);
+void write_file(const std::string& path, const Bytes& bytes);
+Bytes read_file(const std::string& path);
+Bytes pattern(std::size_t n, unsigned seed);
+
+// A file read back from a console path of an image through the workbench
+// build; false when it cannot be opened.
+bool card_file(const std::string& image, const std::string& console_path, Bytes& out);
+// Names in a console directory of an image.
+std::vector<std::string> card_names(const std::string& image, const std::string& dir);
+
+std::string binary_dir();  // the build folder (YX_BINARY_DIR)
+
+// yxconsole --image IMAGE --pty, running until stop() or destruction.
+class Console {
+public:
+    explicit Console(const std::string& image, int stall_ms = 10000);
+    ~Console();
+    const std::string& device() const { return device_; }
+    void stop();
+
+private:
+    pid_t pid_ = -1;
+    std::string device_;
+};
+
+// Forwards to a link and records the bytes sent.
+class RecordingLink : public yx::serial::ByteLink {
+public:
+    explicit RecordingLink(yx::serial::ByteLink& inner) : inner_(inner) {}
+    Bytes sent;
+    bool send_byte(std::uint8_t b) override {
+        sent.push_back(b);
+        return inner_.send_byte(b);
+    }
+    bool send_bytes(const std::uint8_t* p, std::size_t n) override {
+        sent.insert(sent.end(), p, p + n);
+        return inner_.send_bytes(p, n);
+    }
+    bool take_byte(std::uint8_t& b) override { return inner_.take_byte(b); }
+    void clear_ring() override { inner_.clear_ring(); }
+    std::int64_t now_ms() override { return inner_.now_ms(); }
+    void pause_ms(int ms) override { inner_.pause_ms(ms); }
+
+private:
+    yx::serial::ByteLink& inner_;
+};
+
+// A pseudo-terminal pair: the test holds the master, the link opens the
+// slave path. `script` runs on its own thread with the master; it ends
+// when the script returns or the peer is destroyed.
+class ScriptedPeer {
+public:
+    using Script = std::function<void(ScriptedPeer&)>;
+    explicit ScriptedPeer(Script script);
+    ~ScriptedPeer();
+    const std::string& device() const { return device_; }
+
+    // Bytes from the PC within `limit_ms` (fewer on time-out).
+    Bytes read(std::size_t n, int limit_ms = 2000);
+    void write(const Bytes& bytes);
+    bool stopping() const { return stop_.load(); }
+    // Everything the PC sent, as the script read it.
+    Bytes received;
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string device_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace cardtest
