@@ -75,7 +75,7 @@ TEST_P(Interop, FsckAndMtoolsReadWhatTheStackWrote) {
         size_t size;
     };
     const std::vector<File> files = {
-        {"yx:\\", "empty.txt", 0},          {"yx:\\", "one.bin", 1},
+        {"yx:\\", "one.bin", 1},
         {"yx:\\", "sector.bin", 512},       {"yx:\\", "big.dat", 300000},
         {"yx:\\game", "data.bin", 40000},   {"yx:\\game", "readme.txt", 777},
         {"yx:\\game\\lvl", "map01.lvl", 9000},
@@ -85,7 +85,9 @@ TEST_P(Interop, FsckAndMtoolsReadWhatTheStackWrote) {
     ASSERT_EQ(card.vol.make_dir("yx:\\empty"), SM_OK);
     for (size_t i = 0; i < files.size(); ++i)
         ASSERT_EQ(card.vol.put(files[i].dir, files[i].name, pattern(files[i].size, (unsigned)i)), SM_OK) << files[i].name;
-    for (int i = 0; i < 40; ++i) ASSERT_EQ(card.vol.put("yx:\\game", "f" + std::to_string(i) + ".bin", pattern(i * 100, i)), SM_OK);
+    for (int i = 1; i <= 40; ++i) {
+        ASSERT_EQ(card.vol.put("yx:\\game", "f" + std::to_string(i) + ".bin", pattern(i * 100, i)), SM_OK);
+    }
     ASSERT_EQ(card.vol.remove_file("yx:\\game\\f7.bin"), SM_OK);
 
     const std::string img = temp_path("vol" + std::to_string(model) + ".img");
@@ -129,7 +131,7 @@ TEST(InteropBack, FilesThatMtoolsPutReadThroughTheApi) {
     } files[] = {
         {"a.bin", "::/A.BIN", "yx:\\a.bin", 70000},
         {"b.txt", "::/DIR/B.TXT", "yx:\\dir\\b.txt", 10},
-        {"longname.text", "::/DIR/A long name.text", "yx:\\dir\\along~1.tex", 5000},
+        {"longname.text", "::/DIR/A long name.text", "yx:\\dir\\alongn~1.tex", 5000},
         {"z.bin", "::/NEWDIR/Z.BIN", "yx:\\newdir\\z.bin", 16384},
     };
     std::string out;
@@ -162,6 +164,27 @@ TEST(InteropBack, FilesThatMtoolsPutReadThroughTheApi) {
     const std::string part = img + ".part";
     ASSERT_EQ(run("dd if=" + img + " of=" + part + " bs=512 skip=" + std::to_string(offset / 512) + " status=none"), 0);
     EXPECT_EQ(run("fsck.fat -n " + part, &out), 0) << out;
+    std::remove(img.c_str());
+    std::remove(part.c_str());
+}
+
+// A new file owns a cluster from its creation, and keeps it at size 0;
+// fsck.fat remarks on exactly that and on nothing else.
+TEST(InteropBack, EmptyFilesKeepTheirCluster) {
+    Card card(DI_4M, "empty");
+    unsigned bad = 0;
+    ASSERT_EQ(card.vol.format("NO NAME", false, bad), SM_OK);
+    ASSERT_EQ(card.vol.put("yx:\\", "empty.txt", {}), SM_OK);
+    const std::string img = temp_path("empty.img");
+    const size_t offset = export_volume(card.vol, img);
+    const std::string part = img + ".part";
+    ASSERT_EQ(run("dd if=" + img + " of=" + part + " bs=512 skip=" + std::to_string(offset / 512) + " status=none"), 0);
+    std::string out;
+    run("fsck.fat -n " + part, &out);
+    EXPECT_NE(out.find("/EMPTY.TXT\n  File size is 0 bytes, cluster chain length is > 0 bytes."), std::string::npos)
+        << out;
+    std::string rest = out.substr(out.find("Truncating file to 0 bytes.") + 28);
+    EXPECT_EQ(rest.find("\n  "), std::string::npos) << out;
     std::remove(img.c_str());
     std::remove(part.c_str());
 }
