@@ -1,11 +1,60 @@
 #!/usr/bin/env bash
-# The kit's main job: builds the kit and runs a sample console application
-# on the virtual console (deterministic clock).
+# The kit's main job, headless, from a clean clone:
+#   installs what is missing, builds the kit (host and ARM), makes and
+#   converts the sample game's assets, packs the game (GXF, FXE) and its
+#   data (package), puts everything on a 16 MB virtual card, runs the game
+#   from the card on the deterministic clock with a key script and leaves
+#   out/screen.png, out/sound.wav and out/card.smc behind.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-ninja -C build kernel_tour
-echo
-echo "== kernel_tour on the virtual YX40 (1000 ticks of 2 ms) =="
-./build/bin/kernel_tour --ticks 1000
+root=$(pwd)
+jobs=$(nproc)
+out=$root/out
+log=$out/build.log
+mkdir -p "$out"
+
+step() { printf '\n== %s ==\n' "$*"; }
+
+step "building the kit (build/)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$log" 2>&1 ||
+  { cat "$log"; exit 1; }
+ninja -C build -j "$jobs" assetbench stampwright packwright yx_fonts hello_yx40 kernel_tour >> "$log" 2>&1 ||
+  { tail -n 40 "$log"; exit 1; }
+echo "  device library, host port, Assetbench, Stampwright, Packwright, fonts, hello_yx40"
+
+arm=-
+if command -v arm-none-eabi-gcc > /dev/null; then
+  step "cross-building hello_yx40 for the console's processor (build-arm/)"
+  cmake -S . -B build-arm -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm-none-eabi.cmake >> "$log" 2>&1 ||
+    { tail -n 40 "$log"; exit 1; }
+  ninja -C build-arm -j "$jobs" hello_yx40 >> "$log" 2>&1 || { tail -n 40 "$log"; exit 1; }
+  arm=$root/build-arm
+  echo "  build-arm/bin/hello_yx40.elf"
+else
+  echo "arm-none-eabi-gcc is missing: the GXF and FXE files are left out"
+fi
+
+step "assets, packing, card and the run"
+examples/hello_yx40/make_card.sh build "$arm" "$out"
+
+step "the kernel tour (examples/kernel_tour), first lines"
+./build/bin/kernel_tour --ticks 1000 | sed -n 1,8p
+
+step "where everything is"
+cat <<EOF
+  out/screen.png        the LCD at the end of the run (320 x 240)
+  out/sound.wav         everything the console played (16-bit mono 11025 Hz)
+  out/card.smc          the virtual card image: yx:\\font\\eng8x16.gft, kor16.gft,
+                        yx:\\hello\\ sprites.yxg blip.sef standard.act hello.fpk
+                        hello.gxf hello.fxe and the game's hiscore.dat
+  out/card-fat.img      its FAT volume as a raw disk image
+  out/assets/           the source assets and what the tools made of them
+  build/share/fonts/    the default fonts (.gft)
+  out/build.log         the build output
+
+  list the card:        build/bin/assetbench card ls --image out/card.smc 'yx:\\hello'
+  play it in a window:  build/bin/hello_yx40 --window --scale 2 --card out/card.smc
+  run every test:       ./test.sh
+EOF
