@@ -73,7 +73,8 @@ card=$out/card.smc
 rm -f "$card"
 step "16 MB virtual card"
 assetbench card create --maker samsung --model DI_16M "$card"
-assetbench card format --image "$card"
+# "NO NAME" is how FAT tools spell "no label" (fsck.fat flags a blank one).
+assetbench card format --image "$card" --label "NO NAME"
 done_ "card.smc"
 
 step "files onto the card"

@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Checks what the hello_yx40 pipeline left in OUT_DIR against expectations
+computed from the sources, not from the kit's own code paths:
+
+    check_demo.py OUT_DIR UNIFONT.hex
+
+- screen.png: the hero sprite (frame 0 of sprites.bmp) in its grid cell, the
+  title, score and name lines glyph by glyph from GNU Unifont (a Hangul
+  syllable is its conjoining jamo laid over each other), every colour the
+  standard palette's as the LCD shows it;
+- sound.wav: the catch sound played twice, sample for sample;
+- the card's FAT volume passes fsck.fat -n, and mtools reads the same
+  high-score file back that the kit's card tool got;
+- hiscore.dat: score 1 and the name typed through the Hangul automaton.
+Prints each failed check and exits 1 when any failed.
+"""
+import struct
+import subprocess
+import sys
+import tempfile
+import unicodedata
+import wave
+
+W, H = 320, 240
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+# ---- sources ---------------------------------------------------------------
+
+def read_palette(path):
+    data = open(path, "rb").read()
+    return [tuple(data[3 * i:3 * i + 3]) for i in range(256)]
+
+
+def lcd_colour(rgb):
+    """A palette colour as the LCD shows it: 5 bits a component, widened."""
+    return tuple((c >> 3) << 3 | (c >> 3) >> 2 for c in rgb)
+
+
+def read_bmp8(path):
+    """Rows (top first) of palette indices of an 8-bit BMP."""
+    data = open(path, "rb").read()
+    offset, = struct.unpack_from("<I", data, 10)
+    w, h = struct.unpack_from("<ii", data, 18)
+    stride = (w + 3) & ~3
+    rows = [list(data[offset + r * stride:offset + r * stride + w]) for r in range(h)]
+    return rows[::-1]
+
+
+def read_unifont(path):
+    glyphs = {}
+    for line in open(path, encoding="ascii"):
+        code, _, digits = line.strip().partition(":")
+        glyphs[int(code, 16)] = digits
+    return glyphs
+
+
+def glyph_rows(glyphs, code):
+    """16 rows of booleans of one Unifont glyph."""
+    digits = glyphs[code]
+    per_row = len(digits) // 16
+    width = per_row * 4
+    return [[(int(digits[r * per_row:(r + 1) * per_row], 16) >> (width - 1 - x)) & 1 == 1
+             for x in range(width)] for r in range(16)]
+
+
+def text_ink(glyphs, text):
+    """Ink pixels {(x, y)} of a one-line text as YxTextOut lays it out from
+    (0, 0) with 16 x 16 Korean and 8 x 16 English cells and a 1-pixel gap:
+    Korean cells from the line top, English cells 2 pixels lower."""
+    ink, pen = set(), 0
+    for ch in text:
+        if ord(ch) < 0x80:
+            rows, dy, advance = glyph_rows(glyphs, ord(ch)), 2, 9
+        else:
+            jamo = unicodedata.normalize("NFD", ch)
+            layers = [glyph_rows(glyphs, ord(j)) for j in jamo]
+            rows = [[any(l[y][x] for l in layers) for x in range(16)] for y in range(16)]
+            dy, advance = 0, 17
+        for y, row in enumerate(rows):
+            for x, on in enumerate(row):
+                if on:
+                    ink.add((pen + x, dy + y))
+        pen += advance
+    return ink, pen
+
+
+def read_screen(path):
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
+                         capture_output=True).stdout
+    if len(raw) != W * H * 3:
+        raise SystemExit(f"{path}: not a {W} x {H} picture")
+    return lambda x, y: tuple(raw[(y * W + x) * 3:(y * W + x) * 3 + 3])
+
+
+# ---- checks ------------------------------------------------------------------
+
+def check_text(px, glyphs, x0, y0, text, ink_rgb, back_rgb):
+    ink, width = text_ink(glyphs, text)
+    wrong = [(x, y) for y in range(18) for x in range(width) if y0 + y < H
+             and px(x0 + x, y0 + y) != (ink_rgb if (x, y) in ink else back_rgb)]
+    check(not wrong, f"text {text!r} at ({x0}, {y0}): {len(wrong)} pixels differ, first {wrong[:3]}")
+
+
+def check_screen(out, glyphs):
+    pal = read_palette(f"{out}/assets/standard.act")
+    colour = lambda r, g, b: lcd_colour(pal[36 * r + 6 * g + b])
+    back, field = colour(0, 0, 2), colour(0, 1, 3)
+    white, yellow = colour(5, 5, 5), colour(5, 5, 1)
+    px = read_screen(f"{out}/screen.png")
+
+    # The hero stands (frame 0) in cell (4, 1) of the grid at (0, 48): two
+    # steps right of its start, where it caught the first star.
+    hero = [row[:32] for row in read_bmp8(f"{out}/assets/sprites.bmp")]
+    wrong = [(x, y) for y in range(32) for x in range(32)
+             if px(128 + x, 80 + y) != (lcd_colour(pal[hero[y][x]]) if hero[y][x] else field)]
+    check(not wrong, f"hero sprite at (128, 80): {len(wrong)} pixels differ, first {wrong[:3]}")
+    check(px(0, 0) == back and px(0, 60) == field, "background and field colours")
+
+    check_text(px, glyphs, 8, 4, "안녕하세요 YX40!", yellow, back)
+    check_text(px, glyphs, 8, 26, "Score 1  Best 1", white, back)
+    check_text(px, glyphs, 8, 222, "이름: 하나", white, back)
+
+
+def check_sound(out):
+    sef = open(f"{out}/assets/blip.sef", "rb").read()
+    count, = struct.unpack_from("<I", sef, 4)
+    expected = b"".join(struct.pack("<h", (s - 128) * 256) for s in sef[8:8 + count])
+    with wave.open(f"{out}/sound.wav", "rb") as w:
+        check(w.getnchannels() == 1 and w.getsampwidth() == 2 and w.getframerate() == 11025,
+              "sound.wav is 16-bit mono 11025 Hz")
+        played = w.readframes(w.getnframes())
+    first = played.find(expected)
+    check(first >= 0 and first % 2 == 0, "sound.wav holds the catch sound sample for sample")
+    check(first >= 0 and played.find(expected, first + len(expected)) > 0,
+          "sound.wav holds it twice (ENTER, then the catch)")
+
+
+def check_card(out):
+    img = open(f"{out}/card-fat.img", "rb").read()
+    start, = struct.unpack_from("<I", img, 0x1BE + 8)
+    check(img[510:512] == b"\x55\xaa" and start > 0, "card-fat.img begins with a partition table")
+    with tempfile.TemporaryDirectory() as tmp:
+        volume = f"{tmp}/volume.img"
+        open(volume, "wb").write(img[start * 512:])
+        fsck = subprocess.run(["fsck.fat", "-n", volume], capture_output=True, text=True)
+        check(fsck.returncode == 0, "fsck.fat -n passes the card's volume:\n" + fsck.stdout + fsck.stderr)
+        mtype = subprocess.run(["mtype", "-i", volume, "::/HELLO/HISCORE.DAT"], capture_output=True,
+                               env={"MTOOLS_SKIP_CHECK": "1", "PATH": "/usr/bin:/bin"})
+        record = open(f"{out}/hiscore.dat", "rb").read()
+        check(mtype.returncode == 0 and mtype.stdout == record,
+              "mtools reads the same hiscore.dat from the volume")
+    check(len(record) == 24 and record[:4] == b"hsc ", "hiscore.dat: 24 bytes, magic 'hsc '")
+    score, = struct.unpack_from("<I", record, 4)
+    name = record[8:].rstrip(b"\0").decode("euc-kr", "replace")
+    check(score == 1 and name == "하나", f"hiscore.dat holds score 1 and 하나, not {score} and {name!r}")
+
+
+def main(argv):
+    if len(argv) != 3:
+        sys.stderr.write(__doc__)
+        return 2
+    out, unifont = argv[1], argv[2]
+    check_screen(out, read_unifont(unifont))
+    check_sound(out)
+    check_card(out)
+    print("demo outputs: " + ("all checks passed" if not failures else f"{len(failures)} checks failed"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
