@@ -39,6 +39,15 @@ protected:
     void set_field(ImageUtilView* v, int number, const QString& text) {
         v->findChild<QLineEdit*>(QString("ctl%1").arg(number))->setText(text);
     }
+    // A registered palette and the view holding one 8 x 8 BMP.
+    ImageUtilView* view_with_one_bmp(MainFrame& frame, const std::string& name) {
+        register_palette();
+        make_picture(name, 8, 8, "BMP3");
+        ImageUtilView* v = open_view(frame);
+        choose(".", QString::fromStdString(name));
+        v->add_pictures();
+        return v;
+    }
     QComboBox* list(ImageUtilView* v) { return v->findChild<QComboBox*>("ctl1026"); }
     int index_of(ImageUtilView* v, const QString& name) { return list(v)->findText(name); }
     QStringList texts() {
@@ -172,12 +181,8 @@ TEST_F(ImageViewTest, ExportAllGoesOnAfterFailures) {
 }
 
 TEST_F(ImageViewTest, FramesOutsideThePictureAreRefusedAtExport) {
-    register_palette();
-    make_picture("s.bmp", 8, 8, "BMP3");
     MainFrame frame;
-    ImageUtilView* v = open_view(frame);
-    choose(".", "s.bmp");
-    v->add_pictures();
+    ImageUtilView* v = view_with_one_bmp(frame, "s.bmp");
     v->choose(0);
     set_field(v, 1040, "9");  // accepted here unchecked
     v->accept_fields();
@@ -187,12 +192,8 @@ TEST_F(ImageViewTest, FramesOutsideThePictureAreRefusedAtExport) {
 }
 
 TEST_F(ImageViewTest, NewJobEmptiesTheList) {
-    register_palette();
-    make_picture("a.bmp", 8, 8, "BMP3");
     MainFrame frame;
-    ImageUtilView* v = open_view(frame);
-    choose(".", "a.bmp");
-    v->add_pictures();
+    ImageUtilView* v = view_with_one_bmp(frame, "a.bmp");
     v->new_job();
     EXPECT_TRUE(v->entries().empty());
     EXPECT_EQ(list(v)->count(), 0);

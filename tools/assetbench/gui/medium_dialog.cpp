@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/dialog_buttons.h"
 #include "gui/prompts.h"
 
 namespace ab::gui {
@@ -21,15 +22,11 @@ MediumDialog::MediumDialog(QWidget* parent) : QDialog(parent) {
     list_->addItem("가상 Smart Media 파일");
     list_->setCurrentIndex(0);
     layout->addWidget(list_);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("ctl1");
-    QPushButton* cancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-    cancel->setObjectName("ctl2");
-    layout->addWidget(buttons);
-    connect(ok, &QPushButton::clicked, this, &MediumDialog::press_ok);
+    DialogButtons buttons = dialog_buttons(this);
+    layout->addWidget(buttons.box);
+    connect(buttons.ok, &QPushButton::clicked, this, &MediumDialog::press_ok);
     // Cancel leaves card mode.
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    connect(buttons.cancel, &QPushButton::clicked, this, [this] {
         medium_ = MediumMode::Card;
         reject();
     });

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "gui/dialog_buttons.h"
 #include "pcm/sample_rate.h"
 
 namespace ab::gui {
@@ -30,11 +31,9 @@ SampleRateDialog::SampleRateDialog(QWidget* parent) : QDialog(parent) {
     form->addRow("CPU Clock Speed (MHz)", clock_);
     form->addRow("Output Sample Rate", entries_);
     form->addRow("Input Sample Rate", rate);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("ctl1");
-    form->addRow(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    DialogButtons buttons = dialog_buttons(this, false);
+    form->addRow(buttons.box);
+    connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(clock_, &QLineEdit::textChanged, this, &SampleRateDialog::recompute);
     connect(entries_, &QComboBox::currentIndexChanged, this, &SampleRateDialog::recompute);
     recompute();

@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QPushButton>
 
+#include "gui/dialog_buttons.h"
 #include "gui/workbench.h"
 
 namespace ab::gui {
@@ -36,14 +37,10 @@ SerialDialog::SerialDialog(QWidget* parent, const yx::SettingsStore& settings)
     ports_->addItem("COM2", 2);
     form->addRow("Baudrate", speeds_);
     form->addRow("COM port", ports_);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("ctl1");
-    QPushButton* cancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-    cancel->setObjectName("ctl2");
-    form->addRow(buttons);
-    connect(ok, &QPushButton::clicked, this, &SerialDialog::press_ok);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    DialogButtons buttons = dialog_buttons(this);
+    form->addRow(buttons.box);
+    connect(buttons.ok, &QPushButton::clicked, this, &SerialDialog::press_ok);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // Unknown values are repaired to 2400 and COM1.
     int speed = speeds_->findData(stored_number(settings_, "baudrate"));

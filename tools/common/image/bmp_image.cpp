@@ -92,32 +92,39 @@ bool BmpImage::read_headers(std::FILE* f, long length) {
     return true;
 }
 
-bool BmpImage::open_check() {
-    clear();
+// Opens the file and checks its headers and depth, leaving it at the pixel
+// rows; null with the error text set on any failure.
+std::FILE* BmpImage::open_checked() {
     std::FILE* f = std::fopen(path_.c_str(), "rb");
     if (!f) {
         char text[1024];
         std::snprintf(text, sizeof text, image_text::kBmpCannotOpen, path_.c_str());
-        return fail(text);
+        fail(text);
+        return nullptr;
     }
     bool ok = read_headers(f, file_length(f));
-    std::fclose(f);
+    // Rows of other depths would be read as 8-bit pixels: refuse them.
     if (ok && bit_count_ != 8) ok = fail(image_text::kNot8BitBmp);
-    return ok;
+    if (!ok) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+bool BmpImage::open_check() {
+    clear();
+    std::FILE* f = open_checked();
+    if (!f) return false;
+    std::fclose(f);
+    return true;
 }
 
 bool BmpImage::load() {
     clear();
     error_.clear();
-    std::FILE* f = std::fopen(path_.c_str(), "rb");
-    if (!f) {
-        char text[1024];
-        std::snprintf(text, sizeof text, image_text::kBmpCannotOpen, path_.c_str());
-        return fail(text);
-    }
-    bool ok = read_headers(f, file_length(f));
-    // Rows of other depths would be read as 8-bit pixels: refuse them.
-    if (ok && bit_count_ != 8) ok = fail(image_text::kNot8BitBmp);
+    std::FILE* f = open_checked();
+    bool ok = f != nullptr;
     if (ok) {
         try {
             rows_.resize(file_size_ - pixel_offset_);
@@ -126,8 +133,8 @@ bool BmpImage::load() {
         } catch (const std::bad_alloc&) {
             ok = fail(image_text::kBmpReadError);
         }
+        std::fclose(f);
     }
-    std::fclose(f);
     if (!ok) {
         std::string keep = error_;
         clear();

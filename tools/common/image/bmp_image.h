@@ -59,6 +59,7 @@ public:
 
 private:
     bool read_headers(std::FILE* f, long file_length);
+    std::FILE* open_checked();
     bool fail(const std::string& text);
     void clear();
 
