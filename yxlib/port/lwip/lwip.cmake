@@ -27,7 +27,8 @@ file(GLOB YX_LWIP_CORE_SOURCES
   ${YX_LWIP_SRC}/src/core/*.c
   ${YX_LWIP_SRC}/src/core/ipv4/*.c
   ${YX_LWIP_SRC}/src/netif/ppp/*.c)
-list(APPEND YX_LWIP_CORE_SOURCES ${YX_LWIP_SRC}/src/netif/ppp/polarssl/md5.c)
+list(APPEND YX_LWIP_CORE_SOURCES ${YX_LWIP_SRC}/src/netif/ppp/polarssl/md5.c
+  ${CMAKE_CURRENT_LIST_DIR}/lwip_fixes.c)
 
 # lwIP's headers with the kit's options, for every user of the stack.
 add_library(yxlwip_headers INTERFACE)
@@ -41,6 +42,9 @@ target_compile_options(yxlwip_core PRIVATE -w)
 target_compile_definitions(yxlwip_core PRIVATE YX_LWIP_INTERNAL)
 set_source_files_properties(${YX_LWIP_SRC}/src/netif/ppp/auth.c
   TARGET_DIRECTORY yxlwip_core PROPERTIES COMPILE_DEFINITIONS YX_LWIP_AUTH_C)
+# The CHAP peer name copy goes through a bounded formatter (lwip_fixes.c).
+set_source_files_properties(${YX_LWIP_SRC}/src/netif/ppp/chap-new.c
+  TARGET_DIRECTORY yxlwip_core PROPERTIES COMPILE_DEFINITIONS ppp_slprintf=yxlwip_name_slprintf)
 
 # The console's stack on lwIP: the socket, link and dialler parts against
 # the stack interface the network modules call (port/include/yxfw_net.h),
