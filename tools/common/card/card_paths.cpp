@@ -1,12 +1,10 @@
 #include "card/card_paths.h"
 
+#include "pathinspect/path_inspector.h"
+
 namespace yx::card {
 
 namespace {
-
-bool blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
 
 bool has_root(const std::string& p) {
     return p.compare(0, 3, "yx:") == 0;
@@ -23,13 +21,7 @@ PathCheck refuse(const char* message) {
 }  // namespace
 
 std::string normalise_path(const std::string& text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && blank(text[b])) ++b;
-    while (e > b && blank(text[e - 1])) --e;
-    std::string p = text.substr(b, e - b);
-    for (char& c : p)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return p;
+    return lower_ascii(trim_blanks(text));
 }
 
 PathCheck transfer_path(const std::string& text) {

@@ -2,13 +2,13 @@
 
 #include <strings.h>
 
+#include "pathinspect/path_inspector.h"
+
 
 namespace yx::card {
 
 int CardTree::insert(const std::string& received) {
-    std::string path = received;
-    for (char& c : path)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string path = lower_ascii(received);
     // The parent runs up to and including the backslash before the name.
     const std::size_t end = !path.empty() && path.back() == '\\' ? path.size() - 1 : path.size();
     const std::size_t slash = end ? path.find_last_of('\\', end - 1) : std::string::npos;

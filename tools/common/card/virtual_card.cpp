@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "pathinspect/path_inspector.h"
+
 namespace yx::card {
 
 namespace {
@@ -17,12 +19,6 @@ Outcome one(Status status, const std::string& msg, const char* caption) {
     o.status = status;
     o.messages.push_back({msg, caption});
     return o;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 // Backslashes after "yx:\": 0 for the root, 1 for "yx:\game\", ...
@@ -94,7 +90,7 @@ std::vector<std::string> VirtualCard::directories() {
     if (all.empty()) all.push_back("yx:\\");
     std::vector<std::string> out;
     for (const std::string& d : all)
-        if (depth(d) <= 2) out.push_back(lower(d));
+        if (depth(d) <= 2) out.push_back(lower_ascii(d));
     return out;
 }
 

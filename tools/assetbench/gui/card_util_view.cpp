@@ -1,0 +1,421 @@
+#include "gui/card_util_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "gui/card_image_dialog.h"
+#include "gui/prompts.h"
+#include "gui/workbench_file_dialog.h"
+#include "card/card_paths.h"
+#include "pathinspect/path_inspector.h"
+#include "serial/link_settings.h"
+
+namespace ab::gui {
+
+namespace {
+
+using yx::serial::ItemState;
+namespace ser = yx::serial;
+
+constexpr const char* kPortBusy = "COMM PORT를 사용하고 있습니다";
+constexpr const char* kFilter =
+    "프로그램 파일 (*.gxf)|*.gxf|이미지 파일 (*.yxg)|*.yxg|사운드 파일 (*.sbg)|*.sbg|"
+    "효과음 파일 (*.sef)|*.sef|MP3 파일 (*.smp)|*.smp|모든 파일 (*.*)|*.*||";
+constexpr const char* kVsmcFilter = "Virtual SMC 파일 (*.smc)|*.smc||";
+constexpr std::size_t kMaxName = 12;
+
+// Status cells: as the list is rebuilt, and while items change state.
+const char* kListed[] = {"Ready", "Transfer", "Complete", "Error"};
+const char* kChanging[] = {"Ready", "Transferring", "Transferred", "Error"};
+
+QString fmt(const char* pattern, const QString& arg) {
+    return QString::fromUtf8(pattern).replace("%s", arg);
+}
+
+}  // namespace
+
+// Marks the link busy for a card-mode request: the option menu is greyed
+// and redrawn, and enabled again when the count returns to 0.
+class CardUtilView::Busy {
+public:
+    explicit Busy(CardUtilView& v) : v_(v) {
+        if (v_.busy_++ == 0 && v_.options_) v_.options_->menuAction()->setEnabled(false);
+    }
+    ~Busy() {
+        if (--v_.busy_ == 0 && v_.options_) v_.options_->menuAction()->setEnabled(true);
+    }
+
+private:
+    CardUtilView& v_;
+};
+
+CardUtilView::CardUtilView(Workbench& wb, QWidget* parent) : UtilityView(wb, 153, parent) {
+    auto* grid = new QGridLayout(this);
+    tree_view_ = new QTreeWidget(this);
+    tree_view_->setObjectName("ctl1038");
+    tree_view_->setHeaderHidden(true);
+    path_ = new QLineEdit(this);
+    path_->setObjectName("ctl1039");
+    list_ = new QTreeWidget(this);
+    list_->setObjectName("ctl1040");
+    list_->setRootIsDecorated(false);
+    list_->setColumnCount(2);
+    list_->setHeaderLabels({"Status", "File"});
+    list_->header()->resizeSection(0, 100);
+    list_->header()->resizeSection(1, 600);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName("ctl1042");
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    cancel_ = new QPushButton("Cancel", this);
+    cancel_->setObjectName("transferCancel");
+    cancel_->setEnabled(false);
+
+    grid->addWidget(new QLabel("SMC Structure", this), 0, 0);
+    grid->addWidget(new QLabel("Transfer List", this), 0, 1);
+    grid->addWidget(tree_view_, 1, 0);
+    grid->addWidget(list_, 1, 1);
+    grid->addWidget(new QLabel("Selected Path", this), 2, 0);
+    grid->addWidget(path_, 3, 0);
+    grid->addWidget(progress_, 3, 1);
+    grid->addWidget(cancel_, 4, 1, Qt::AlignRight);
+    grid->setColumnStretch(1, 3);
+
+    connect(tree_view_, &QTreeWidget::itemSelectionChanged, this, [this] { on_tree_selection(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { cancel_requested_ = true; });
+}
+
+CardUtilView::~CardUtilView() {
+    link_.close();
+    card_.close();
+}
+
+void CardUtilView::fill_option_menu(QMenu* menu) {
+    options_ = menu;
+    auto add = [&](QMenu* m, int number, const char* text, bool enabled = true) {
+        QAction* a = m->addAction(QString::fromUtf8(text));
+        a->setObjectName(QString("ctl%1").arg(number));
+        a->setEnabled(enabled);
+        actions_[number] = a;
+        return a;
+    };
+    QMenu* medium = menu->addMenu("매체선택");
+    add(medium, 32813, "스마트 미디어 카드");
+    add(medium, 32814, "가상 SMC 파일");
+    medium->menuAction()->setEnabled(false);
+    QMenu* vsmc = menu->addMenu("가상 SMC 옵션");
+    connect(add(vsmc, 32815, "새로 만들기"), &QAction::triggered, this, [this] { new_image(); });
+    connect(add(vsmc, 32816, "가상 SMC 열기"), &QAction::triggered, this, [this] { open_image(); });
+    vsmc->menuAction()->setEnabled(wb_.medium == MediumMode::VirtualCard);
+    connect(add(menu, 32792, "SMC 포맷"), &QAction::triggered, this, [this] { format_card(); });
+    connect(add(menu, 32793, "SMC 디렉토리 보기"), &QAction::triggered, this, [this] { show_tree(); });
+    connect(add(menu, 32798, "SMC 디렉토리 생성"), &QAction::triggered, this, [this] { create_dir(); });
+    connect(add(menu, 32799, "SMC 디렉토리 제거"), &QAction::triggered, this, [this] { remove_dir(); });
+    add(menu, 32800, "SMC 파일 제거", false);
+    add(menu, 32817, "SMC 파일 보기", false);
+    connect(add(menu, 32801, "새 작업"), &QAction::triggered, this, [this] { new_job(); });
+    connect(add(menu, 32790, "전송할 파일 열기"), &QAction::triggered, this, [this] { add_files(); });
+    connect(add(menu, 32791, "전송 시작"), &QAction::triggered, this, [this] { start_transfer(); });
+}
+
+QAction* CardUtilView::action(int number) const {
+    auto it = actions_.find(number);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void CardUtilView::first_showing() {
+    open_link();
+    list_->clear();
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    if (wb_.medium == MediumMode::VirtualCard) open_image();
+}
+
+// ---- The serial link --------------------------------------------------------
+
+void CardUtilView::open_link() {
+    const ser::LinkSettings s = ser::read_link_settings(wb_.settings);
+    port_ = s.port;
+    if (!link_.open(s.device, s.baud))
+        show_message(this, QString("COM%1 port를 열 수 없습니다.").arg(port_), "치명적 오류", MsgIcon::Error);
+}
+
+bool CardUtilView::link_ready() {
+    if (busy_ == 0 && link_.opened()) return true;
+    show_message(this, kPortBusy, "오류", MsgIcon::Error);
+    return false;
+}
+
+bool CardUtilView::image_ready() {
+    if (card_.loaded()) return true;
+    show_message(this, yx::card::text::kNoImage, "오류", MsgIcon::Error);
+    return false;
+}
+
+void CardUtilView::tell(const ser::Outcome& o, bool error_icon) {
+    for (const ser::Message& m : o.messages)
+        show_message(this, qs(m.text), qs(m.caption), error_icon && !o.ok() ? MsgIcon::Error : MsgIcon::None);
+}
+
+// Lets the window repaint and the Cancel button work while a transfer
+// runs. The frame's menu bar is off meanwhile, so no other command and no
+// utility switch can start.
+void CardUtilView::pump() {
+    QApplication::processEvents();
+}
+
+// ---- Commands ---------------------------------------------------------------
+
+void CardUtilView::format_card() {
+    if (!ask_yes_no(this, "SMC 의 모든 데이터를 잃게 됩니다.\n계속하시겠습니다", "확인", MsgIcon::Question, false))
+        return;
+    if (wb_.medium == MediumMode::Card) {
+        if (!link_ready()) return;
+        Busy b(*this);
+        tell(ser::format_card(link_));
+        return;
+    }
+    if (!image_ready()) return;
+    tell(card_.format(), true);
+}
+
+void CardUtilView::show_tree() {
+    tree_view_->clear();
+    tree_.clear();
+    tree_items_.clear();
+    tree_live_ = true;
+    if (wb_.medium == MediumMode::Card) {
+        if (!link_ready()) return;
+        Busy b(*this);
+        tell(ser::list_dirs(link_, [this](const std::string& p) { insert_path(p); }));
+        return;
+    }
+    if (!image_ready()) return;
+    for (const std::string& d : card_.directories()) insert_path(d);
+    show_message(this, yx::card::text::kAllDone, "확인");
+}
+
+void CardUtilView::insert_path(const std::string& path) {
+    const int index = tree_.insert(path);
+    if (index < 0) return;
+    const yx::card::CardDirNode& node = tree_.nodes()[static_cast<std::size_t>(index)];
+    QTreeWidgetItem* item = nullptr;
+    if (node.parent < 0) {
+        item = new QTreeWidgetItem(tree_view_, QStringList{qs(node.label)});
+    } else {
+        QTreeWidgetItem* parent = tree_items_[static_cast<std::size_t>(node.parent)];
+        item = new QTreeWidgetItem(parent, QStringList{qs(node.label)});
+        parent->setExpanded(true);
+    }
+    item->setData(0, Qt::UserRole, index);
+    tree_items_.push_back(item);
+}
+
+void CardUtilView::on_tree_selection() {
+    if (busy_ > 0 || !tree_live_) return;
+    const QList<QTreeWidgetItem*> sel = tree_view_->selectedItems();
+    if (sel.isEmpty()) return;
+    const int index = sel.first()->data(0, Qt::UserRole).toInt();
+    if (index < 0 || static_cast<std::size_t>(index) >= tree_.nodes().size()) return;
+    path_->setText(qs(yx::card::CardTree::edit_text(tree_.nodes()[static_cast<std::size_t>(index)])));
+}
+
+void CardUtilView::create_dir() {
+    const yx::card::PathCheck p = yx::card::create_path(ss(path_->text()));
+    if (!p.ok()) {
+        show_message(this, qs(p.message), "오류");
+        path_->setFocus();
+        return;
+    }
+    if (wb_.medium == MediumMode::Card) {
+        if (!link_ready()) return;
+        Busy b(*this);
+        tell(ser::create_dir(link_, p.path));
+        return;
+    }
+    if (!image_ready()) return;
+    tell(card_.create_dir(p.path), true);
+}
+
+void CardUtilView::remove_dir() {
+    const yx::card::PathCheck p = yx::card::remove_path(ss(path_->text()));
+    if (!p.ok()) {
+        show_message(this, qs(p.message), "오류");
+        path_->setFocus();
+        return;
+    }
+    const QString ask = fmt("%s\n디렉토리내의 모든 데이터를 삭제합니다.\n계속하시겠습니까?", qs(p.path));
+    if (!ask_yes_no(this, ask, "확인", MsgIcon::Question, false)) return;
+    if (wb_.medium == MediumMode::Card) {
+        if (!link_ready()) return;
+        Busy b(*this);
+        tell(ser::remove_dir(link_, p.path));
+        return;
+    }
+    if (!image_ready()) return;
+    tell(card_.remove_dir(p.path), true);
+}
+
+// The tree keeps its items until the next listing, but selecting them no
+// longer fills the path edit.
+void CardUtilView::new_job() {
+    if (busy_ > 0) return;
+    link_.close();
+    items_.clear();
+    tree_.clear();
+    tree_items_.clear();
+    tree_live_ = false;
+    list_->clear();
+    open_link();
+}
+
+void CardUtilView::add_files() {
+    const std::string remembered = wb_.settings.read("SMCUtil", "opensrc");
+    WorkbenchFileDialog dialog(this, "전송 파일 열기", qs(remembered), kFilter, true);
+    dialog.set_initial_name("");
+    if (!prompts().run_file_dialog(this, dialog)) return;
+    std::string folder = ss(dialog.current_folder());
+    if (!yx::equals_ignore_case(folder, remembered)) wb_.settings.write("SMCUtil", "opensrc", folder);
+    if (folder.empty() || folder.back() != '/') folder += '/';
+
+    bool any = false;
+    for (const QString& name : dialog.result_names().split('|', Qt::SkipEmptyParts)) {
+        if (static_cast<std::size_t>(name.toUtf8().size()) > kMaxName) {
+            show_message(this, QString("파일 이름은 %1자를 넘을 수 없습니다").arg(kMaxName), "확인");
+            continue;
+        }
+        const std::string path = folder + ss(name);
+        if (!yx::file_exists(path)) continue;
+        bool listed = false;
+        for (const TransferItem& t : items_) listed = listed || yx::equals_ignore_case(t.path, path);
+        if (listed) {
+            show_message(this, fmt("%s \n 이미 열려있는 파일입니다", name), "확인");
+            continue;
+        }
+        TransferItem t;
+        t.number = next_number_++;
+        t.path = path;
+        t.size = yx::inspect_path(path).size;
+        items_.push_back(t);
+        any = true;
+    }
+    if (any) rebuild_list();
+}
+
+void CardUtilView::rebuild_list() {
+    list_->clear();
+    for (const TransferItem& t : items_) {
+        auto* row = new QTreeWidgetItem(list_, QStringList{kListed[static_cast<int>(t.state)], qs(t.path)});
+        row->setData(0, Qt::UserRole, t.number);
+    }
+}
+
+void CardUtilView::set_state(std::size_t item, ItemState state) {
+    items_[item].state = state;
+    if (QTreeWidgetItem* row = list_->topLevelItem(static_cast<int>(item)))
+        row->setText(0, kChanging[static_cast<int>(state)]);
+    list_->viewport()->repaint();
+}
+
+std::vector<ser::TransferFile> CardUtilView::transfer_files() const {
+    std::vector<ser::TransferFile> files;
+    for (const TransferItem& t : items_) files.push_back({t.path, t.state});
+    return files;
+}
+
+void CardUtilView::start_transfer() {
+    const yx::card::PathCheck p = yx::card::transfer_path(ss(path_->text()));
+    if (!p.ok()) {
+        show_message(this, qs(p.message), "오류");
+        return;
+    }
+    bool ready = false;
+    for (const TransferItem& t : items_) ready = ready || t.state == ItemState::Ready;
+    if (!ready) {
+        show_message(this, "전송할 리스트가 존재하지 않거나 이미 모두 전송했습니다", "오류");
+        return;
+    }
+    if (wb_.medium == MediumMode::VirtualCard) {
+        if (!image_ready()) return;
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (items_[i].state != ItemState::Ready) continue;
+            set_state(i, ItemState::Transferring);
+            if (!card_.store_file(items_[i].path, p.path, [this](int pos) { progress_->setValue(pos); })) {
+                set_state(i, ItemState::Error);
+                show_message(this, fmt(ser::text::kFileFailed, qs(items_[i].path)), "확인");
+                return;
+            }
+            set_state(i, ItemState::Transferred);
+        }
+        show_message(this, ser::text::kAllSent, "확인");
+        return;
+    }
+
+    if (!link_ready()) return;
+    Busy b(*this);
+    auto* frame = qobject_cast<QMainWindow*>(wb_.main_window);
+    if (frame) frame->menuBar()->setEnabled(false);
+    cancel_requested_ = false;
+    cancel_->setEnabled(true);
+    std::vector<ser::TransferFile> files = transfer_files();
+    ser::TransferObserver obs;
+    obs.state = [this](std::size_t i, ItemState s) { set_state(i, s); };
+    obs.progress = [this](int pos) {
+        progress_->setValue(pos);
+        pump();
+    };
+    obs.cancelled = [this] {
+        pump();
+        return cancel_requested_;
+    };
+    const ser::Outcome o = ser::transfer_files(link_, p.path, files, obs);
+    cancel_->setEnabled(false);
+    if (frame) frame->menuBar()->setEnabled(true);
+    tell(o);
+}
+
+// ---- Virtual card images ----------------------------------------------------
+
+void CardUtilView::new_image() {
+    if (wb_.medium != MediumMode::VirtualCard) return;
+    CardImageDialog d(this, wb_);
+    d.exec();
+}
+
+void CardUtilView::open_image() {
+    if (wb_.medium != MediumMode::VirtualCard) return;
+    if (card_.loaded()) {
+        if (!ask_yes_no(this, "이미 가상 SMC 파일이 로드되어 있습니다.\n기존 파일을 닫을 까요?", "확인",
+                        MsgIcon::Question, false))
+            return;
+        card_.close();
+    }
+    FileRequest r;
+    r.folder = qs(wb_.settings.read("SMCUtil", "vsmcpath"));
+    r.filter = kVsmcFilter;
+    r.default_suffix = "smc";
+    r.must_exist = true;
+    const QString chosen = prompts().open_file(this, r);
+    if (chosen.isEmpty()) return;
+    if (!yx::file_exists(ss(chosen))) {
+        show_message(this, yx::card::text::kNotFound, "오류", MsgIcon::Error);
+        return;
+    }
+    wb_.settings.write("SMCUtil", "vsmcpath", yx::folder_of(ss(chosen)));
+    if (card_.load(ss(chosen)) != yx::card::LoadResult::Ok)
+        show_message(this, yx::card::text::kCannotOpen, "오류", MsgIcon::Error);
+}
+
+AB_REGISTER_VIEW(153, CardUtilView);
+
+}  // namespace ab::gui

@@ -1,0 +1,99 @@
+// Card utility (153) with option menu 154: a list of PC files to send to a
+// card, the card's directory tree, and format, directory and transfer
+// commands on the medium chosen at start: the card in a console over the
+// serial link, or a virtual card image through the workbench storage
+// stack.
+#pragma once
+
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "card/card_tree.h"
+#include "card/virtual_card.h"
+#include "gui/utility_view.h"
+#include "serial/card_protocol.h"
+#include "serial/serial_link.h"
+
+class QAction;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace ab::gui {
+
+struct TransferItem {
+    int number = 0;
+    std::string path;  // full PC path
+    std::uint64_t size = 0;
+    yx::serial::ItemState state = yx::serial::ItemState::Ready;
+};
+
+class CardUtilView : public UtilityView {
+    Q_OBJECT
+public:
+    CardUtilView(Workbench& wb, QWidget* parent);
+    ~CardUtilView() override;
+
+    void first_showing() override;
+    void fill_option_menu(QMenu* menu) override;
+
+    // Commands of menu 154.
+    void format_card();
+    void show_tree();
+    void create_dir();
+    void remove_dir();
+    void new_job();
+    void add_files();
+    void start_transfer();
+    void new_image();
+    void open_image();
+
+    const std::vector<TransferItem>& items() const { return items_; }
+    const yx::card::CardTree& card_tree() const { return tree_; }
+    bool busy() const { return busy_ > 0; }
+    bool link_open() const { return link_.opened(); }
+    bool image_loaded() const { return card_.loaded(); }
+    QAction* action(int number) const;
+    // The Cancel button beside the progress bar; pressed, it ends a
+    // running transfer after the current piece.
+    QPushButton* cancel_button() const { return cancel_; }
+
+private:
+    class Busy;
+
+    void open_link();
+    bool link_ready();
+    bool image_ready();
+    void tell(const yx::serial::Outcome& o, bool error_icon = false);
+    void rebuild_list();
+    void set_state(std::size_t item, yx::serial::ItemState state);
+    void insert_path(const std::string& path);
+    void on_tree_selection();
+    std::vector<yx::serial::TransferFile> transfer_files() const;
+    void pump();
+
+    yx::serial::CSerialLink link_;
+    int port_ = 1;
+    int busy_ = 0;
+    bool cancel_requested_ = false;
+    std::vector<TransferItem> items_;
+    int next_number_ = 0;
+    yx::card::CardTree tree_;
+    std::vector<QTreeWidgetItem*> tree_items_;
+    bool tree_live_ = true;  // selecting a node fills the path edit
+    yx::card::VirtualCard card_;
+
+    QTreeWidget* tree_view_;
+    QLineEdit* path_;
+    QTreeWidget* list_;
+    QProgressBar* progress_;
+    QPushButton* cancel_;
+    QPointer<QMenu> options_;
+    std::map<int, QAction*> actions_;
+};
+
+}  // namespace ab::gui
