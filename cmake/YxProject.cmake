@@ -8,6 +8,10 @@ set(YX_DEVICE_FLAGS -fno-exceptions -fno-rtti)
 
 if(YX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # The instrumentation makes GCC's object-size warnings report bounds that
+  # no code path reaches; the sanitizers check those accesses at run time.
+  add_compile_options(-Wno-error=stringop-overflow -Wno-error=stringop-overread
+                      -Wno-error=array-bounds -Wno-error=maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(YX_FUZZ)
