@@ -4,6 +4,8 @@
 // Settings come from the environment (a test fixture, not library code):
 //   NET_E2E_USER, NET_E2E_PASS   PPP credentials
 //   NET_E2E_HOST                 name to resolve (the echo host)
+//   NET_E2E_PHONE                number to dial; "-" for a direct cable
+//   NET_E2E_LINE_TMO             line time-out in milliseconds
 //   NET_E2E_BENCH_BYTES          when set: only a TCP echo of that many bytes
 #include <cstdio>
 #include <cstdlib>
@@ -40,12 +42,13 @@ void setup() {
     yx_comm_opt.uart_sendready = swi_uart_sendready;
     yx_comm_opt.get_nettick = swi_net_tick_get;
     std::memset(&yx_inet_opt, 0, sizeof yx_inet_opt);
-    std::strcpy(yx_inet_opt.yx_phone_num, "5551234");
+    const char* phone = env("NET_E2E_PHONE", "5551234");
+    std::snprintf(yx_inet_opt.yx_phone_num, MAX_PARAM_STRING, "%s", std::strcmp(phone, "-") ? phone : "");
     std::snprintf(yx_inet_opt.yx_userid, MAX_PARAM_STRING, "%s", env("NET_E2E_USER", "console"));
     std::snprintf(yx_inet_opt.yx_pwd, MAX_PARAM_STRING, "%s", env("NET_E2E_PASS", ""));
     std::strcpy(yx_inet_opt.yx_modem_init_cmd, "ATZ");
     yx_inet_opt.yx_ppp_tmo = 20000;
-    yx_inet_opt.yx_line_tmo = 10000;
+    yx_inet_opt.yx_line_tmo = std::atoi(env("NET_E2E_LINE_TMO", "10000"));
     yx_inet_opt.deliver_state = on_state;
 }
 

@@ -11,6 +11,9 @@
 //     --remote ADDR       the console's address (default 192.0.2.2)
 //     --name NAME=ADDR    a name the DNS service answers (repeatable)
 //     --echo-port N       TCP and UDP echo port (default 7)
+//     --dial-reply TEXT   the modem's answer to a dial command (default
+//                         "CONNECT 115200"; "BUSY", "NO CARRIER" or ""
+//                         for silence try the console's dialler)
 //     --sessions N        stop after N PPP sessions (default: run on)
 //     --timeout S         stop after S seconds whatever happens (default 600)
 //     --quiet             no log lines
@@ -50,6 +53,7 @@ int s_fd = -1;
 volatile sig_atomic_t s_stop = 0;
 bool s_in_ppp = false;
 std::string s_command;
+std::string s_dial_reply = "CONNECT 115200";
 
 void on_signal(int) { s_stop = 1; }
 
@@ -99,7 +103,12 @@ void command_line(const std::string& line) {
     }
     if (up.rfind("ATD", 0) == 0) {
         peer_log("dial");
-        reply("CONNECT 115200");
+        // A busy line or silence, when the user asked for one.
+        if (s_dial_reply.rfind("CONNECT", 0) != 0) {
+            if (!s_dial_reply.empty()) reply(s_dial_reply.c_str());
+            return;
+        }
+        reply(s_dial_reply.c_str());
         start_ppp();
     } else {
         reply("OK");
@@ -166,6 +175,13 @@ void command_bytes(const unsigned char* data, int len) {
     for (int i = 0; i < len && !s_in_ppp; ++i) {
         unsigned char c = data[i];
         if (c == 0x7e) {
+            // A sender that was busy a moment ago omits the opening flag:
+            // bytes that begin with the PPP address byte are a frame too.
+            if (!s_in_frame && !s_command.empty() && (unsigned char)s_command[0] == 0xff) {
+                s_frame = s_command;
+                s_in_frame = true;
+            }
+            s_command.clear();
             if (s_in_frame && !s_frame.empty()) command_frame(s_frame);
             s_frame.clear();
             s_in_frame = true;
@@ -230,7 +246,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: yxnetpeer [--link PATH | --line DEVICE] [--user NAME:PASS]... [--auth pap|chap|none]\n"
                  "                 [--local ADDR] [--remote ADDR] [--name NAME=ADDR]... [--echo-port N]\n"
-                 "                 [--sessions N] [--timeout S] [--quiet]\n");
+                 "                 [--dial-reply TEXT] [--sessions N] [--timeout S] [--quiet]\n");
     return 2;
 }
 
@@ -290,6 +306,7 @@ int main(int argc, char** argv) {
             if (!parse_addr(val.substr(val.find('=') + 1).c_str(), n.addr)) return usage();
             g_peer.names.push_back(n);
         }
+        else if (a == "--dial-reply") s_dial_reply = val;
         else if (a == "--echo-port" && atoi(v) > 0 && atoi(v) < 65536) g_peer.echo_port = atoi(v);
         else if (a == "--sessions" && atoi(v) > 0) sessions = atoi(v);
         else if (a == "--timeout" && atoi(v) > 0) timeout_s = atoi(v);
