@@ -14,6 +14,7 @@ namespace ab::gui {
 MediumDialog::MediumDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("ctl175");
     setWindowTitle("Assetbench Ver2.0.0 - [저장 매체 선택 화면]");
+    setMinimumWidth(360);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("저장 매체", this));
     list_ = new QComboBox(this);

@@ -16,6 +16,7 @@ ProgressDialog::ProgressDialog(QWidget* main_window, int caption)
     : QDialog(main_window), owner_(main_window) {
     setObjectName("ctl104");
     setModal(false);
+    setMinimumWidth(320);
     if (owner_ && owner_->isEnabled()) {
         owner_->setEnabled(false);
         disabled_owner_ = true;
