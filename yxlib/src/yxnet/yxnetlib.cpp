@@ -76,11 +76,18 @@ int YxNetInit(int net_tps) {
     return YXC_ENET_OK;
 }
 
+/* Runs one stack call under the NET lock and returns its result. */
+template <class Call>
+static int under_net_lock(Call call) {
+    net_lock();
+    int rc = call();
+    net_unlock();
+    return rc;
+}
+
 int YxNetParseIp(unsigned char* host, unsigned* m_ip) {
     if (!host || !m_ip) return YXC_ENET_INVALIDARG;
-    net_lock();
-    int rc = in_reshost((char*)host, m_ip, 3);
-    net_unlock();
+    int rc = under_net_lock([&] { return in_reshost((char*)host, m_ip, 3); });
     return rc == 0 ? YXC_ENET_OK : YXC_ENET_INVALIDARG;
 }
 
@@ -89,104 +96,65 @@ static void announce_send(void) {
 }
 
 int YxSockCreate(int family, int type, int protocol) {
-    net_lock();
-    int rc = t_socket(family, type, protocol);
-    net_unlock();
-    return rc;
+    return under_net_lock([&] { return t_socket(family, type, protocol); });
 }
 
 int YxSockConnect(int so, struct sockaddr_in* s_addr) {
-    net_lock();
-    int rc = t_connect(so, s_addr);
-    net_unlock();
-    return rc;
+    return under_net_lock([&] { return t_connect(so, s_addr); });
 }
 
+/* The application hears of every send before the lock is taken. */
 int YxSockSend(int so, unsigned char* msg, int len, int flags) {
     announce_send();
-    net_lock();
-    int rc = t_send(so, msg, len, flags);
-    net_unlock();
-    return rc;
+    return under_net_lock([&] { return t_send(so, msg, len, flags); });
 }
 
 int YxSockSendto(int so, unsigned char* msg, int len, int flags, struct sockaddr_in* s_addr) {
     announce_send();
-    net_lock();
-    int rc = t_sendto(so, msg, len, flags, s_addr);
-    net_unlock();
-    return rc;
+    return under_net_lock([&] { return t_sendto(so, msg, len, flags, s_addr); });
 }
 
 int YxSockRecv(int so, unsigned char* msg, int len, int flags) {
-    net_lock();
-    int rc = t_recv(so, msg, len, flags);
-    net_unlock();
-    return rc;
+    return under_net_lock([&] { return t_recv(so, msg, len, flags); });
 }
 
 int YxSockRecvfrom(int so, unsigned char* msg, int len, int flags, struct sockaddr_in* s_addr) {
-    net_lock();
-    int rc = t_recvfrom(so, msg, len, flags, s_addr);
-    net_unlock();
-    return rc;
+    return under_net_lock([&] { return t_recvfrom(so, msg, len, flags, s_addr); });
 }
 
 int YxSockClose(int so) {
-    net_lock();
-    int rc = t_socketclose(so);
-    net_unlock();
-    return rc;
+    return under_net_lock([&] { return t_socketclose(so); });
 }
 
 int YxSockShutdown(int so, int how) {
-    net_lock();
-    int rc = t_shutdown(so, how);
-    net_unlock();
-    return rc;
+    return under_net_lock([&] { return t_shutdown(so, how); });
 }
 
 int YxSockPerrGet(int so, struct sockaddr_in* peer) {
-    net_lock();
-    int rc = t_getpeername(so, peer);
-    net_unlock();
-    return rc;
+    return under_net_lock([&] { return t_getpeername(so, peer); });
 }
 
 int YxSockNameGet(int so, struct sockaddr_in* name) {
-    net_lock();
-    int rc = t_getsockname(so, name);
-    net_unlock();
-    return rc;
+    return under_net_lock([&] { return t_getsockname(so, name); });
 }
 
 int YxSockOptGet(int so, int optname, void* optval) {
-    net_lock();
-    int rc = t_getsockopt(so, optname, optval);
-    net_unlock();
-    return rc;
+    return under_net_lock([&] { return t_getsockopt(so, optname, optval); });
 }
 
 int YxSockOptSet(int so, int optname, void* optval) {
-    net_lock();
-    int rc = t_setsockopt(so, optname, optval);
-    net_unlock();
-    return rc;
+    return under_net_lock([&] { return t_setsockopt(so, optname, optval); });
 }
 
 int YxHostGetByName(unsigned char* name, struct hostent* p_hostent) {
-    net_lock();
-    int rc = t_gethostbyname((char*)name, p_hostent);
-    net_unlock();
-    return rc;
+    return under_net_lock([&] { return t_gethostbyname((char*)name, p_hostent); });
 }
 
 int YxSockConnected(int s) {
-    net_lock();
-    struct socket* so = so_lookup(s);
-    int on = so && (so->so_state & SS_ISCONNECTED);
-    net_unlock();
-    return on ? 1 : 0;
+    return under_net_lock([&] {
+        struct socket* so = so_lookup(s);
+        return so && (so->so_state & SS_ISCONNECTED) ? 1 : 0;
+    });
 }
 
 void packet_check(void) {
