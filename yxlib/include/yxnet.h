@@ -59,6 +59,8 @@ typedef struct tagYX_INET_OPT {
     char yx_modem_sub_cmd[MAX_PARAM_STRING];
     int yx_ppp_tmo;  /* PPP client time-out, milliseconds */
     int yx_line_tmo; /* line time-out, milliseconds */
+    /* Called from inside the stack (dial-up events) or right before a send
+       (GNS_USR_SEND); it must not call the socket functions itself. */
     void (*deliver_state)(YX_NET_STATE state);
     char yx_dns_addr[MAX_PARAM_STRING];
 } YX_INET_OPT;
