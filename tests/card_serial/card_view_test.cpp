@@ -21,7 +21,7 @@ namespace {
 using namespace ab::gui;
 using yx::serial::ItemState;
 
-class CardView : public gx::GuiTest {
+class CardUtilityView : public gx::GuiTest {
 protected:
     void SetUp() override {
         gx::GuiTest::SetUp();
@@ -54,7 +54,7 @@ protected:
     std::string dir_;
 };
 
-TEST_F(CardView, PortThatCannotOpenRefusesRequests) {
+TEST_F(CardUtilityView, PortThatCannotOpenRefusesRequests) {
     yx::SettingsStore().write("etc", "device", "/nonexistent/tty");
     MainFrame frame;
     CardUtilView* v = open(frame);
@@ -68,7 +68,7 @@ TEST_F(CardView, PortThatCannotOpenRefusesRequests) {
     EXPECT_EQ(messages_.back().caption, "오류");
 }
 
-TEST_F(CardView, CardModeAgainstTheConsole) {
+TEST_F(CardUtilityView, CardModeAgainstTheConsole) {
     const std::string image = cardtest::formatted_image(dir_);
     cardtest::Console console(image);
     yx::SettingsStore().write("etc", "device", console.device());
@@ -143,7 +143,7 @@ TEST_F(CardView, CardModeAgainstTheConsole) {
     EXPECT_EQ(edit(v)->text(), "unchanged");  // old tree items no longer fill the path
 }
 
-TEST_F(CardView, PathRulesShowTheirMessages) {
+TEST_F(CardUtilityView, PathRulesShowTheirMessages) {
     yx::SettingsStore().write("etc", "device", "/nonexistent/tty");
     MainFrame frame;
     CardUtilView* v = open(frame);
@@ -167,7 +167,7 @@ TEST_F(CardView, PathRulesShowTheirMessages) {
     }
 }
 
-TEST_F(CardView, VirtualCardFlow) {
+TEST_F(CardUtilityView, VirtualCardFlow) {
     medium_ = MediumMode::VirtualCard;
     const std::string image = cardtest::blank_image(dir_);
     open_files_ = {QString::fromStdString(image)};
@@ -218,7 +218,7 @@ TEST_F(CardView, VirtualCardFlow) {
     EXPECT_EQ(std::string(back.begin(), back.begin() + 4), "sbg ");
 }
 
-TEST_F(CardView, VirtualCardWithoutImage) {
+TEST_F(CardUtilityView, VirtualCardWithoutImage) {
     medium_ = MediumMode::VirtualCard;
     MainFrame frame;
     CardUtilView* v = open(frame);  // the open dialog is cancelled
@@ -231,7 +231,7 @@ TEST_F(CardView, VirtualCardWithoutImage) {
     EXPECT_EQ(last(), "파일을 찾을 수 없습니다");
 }
 
-TEST_F(CardView, CreationDialog) {
+TEST_F(CardUtilityView, CreationDialog) {
     MainFrame frame;
     CardImageDialog d(&frame, frame.workbench());
     EXPECT_EQ(d.makers()->currentText(), "SAMSUNG");

@@ -40,7 +40,7 @@ std::string lower(std::string s) {
     return s;
 }
 
-class CliSerial : public ::testing::Test {
+class CardCliSerial : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = temp_dir();
@@ -62,7 +62,7 @@ protected:
     std::unique_ptr<Console> console_;
 };
 
-TEST_F(CliSerial, DirectoriesAndTreeMatchTheImageForms) {
+TEST_F(CardCliSerial, DirectoriesAndTreeMatchTheImageForms) {
     for (const char* p : {"yx:\\game", "yx:\\game\\demo"}) {
         auto [s, i] = both("mkdir", {p});
         EXPECT_EQ(s.status, 0) << s.err;
@@ -87,7 +87,7 @@ TEST_F(CliSerial, DirectoriesAndTreeMatchTheImageForms) {
     EXPECT_EQ(rm2.status, rm2_img.status);
 }
 
-TEST_F(CliSerial, PutStoresFilesAndRefusesASecondPut) {
+TEST_F(CardCliSerial, PutStoresFilesAndRefusesASecondPut) {
     const Bytes a = pattern(70000, 1);
     write_file(dir_ + "/a.yxg", a);
     write_file(dir_ + "/b.sef", pattern(3, 2));
@@ -104,7 +104,7 @@ TEST_F(CliSerial, PutStoresFilesAndRefusesASecondPut) {
     EXPECT_EQ(back, a);
 }
 
-TEST_F(CliSerial, FormatAndRefusedForms) {
+TEST_F(CardCliSerial, FormatAndRefusedForms) {
     const Result f = assetbench(dir_, {"card", "format", "--serial", console_->device()});
     EXPECT_EQ(f.status, 0) << f.err;
     EXPECT_EQ(f.out, "포맷을 완료 했습니다\n");

@@ -13,7 +13,7 @@ namespace {
 
 using namespace cardtest;
 
-class ConsoleChecks : public ::testing::Test {
+class CardConsoleChecks : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = temp_dir();
@@ -59,7 +59,7 @@ protected:
     yx::serial::CSerialLink link_;
 };
 
-TEST_F(ConsoleChecks, PathsAndNamesRefused) {
+TEST_F(CardConsoleChecks, PathsAndNamesRefused) {
     struct Case {
         Bytes request;
         int reply;
@@ -82,7 +82,7 @@ TEST_F(ConsoleChecks, PathsAndNamesRefused) {
     EXPECT_EQ(names_on_card(), std::vector<std::string>{"OK"});
 }
 
-TEST_F(ConsoleChecks, BlockLongerThanAnnounced) {
+TEST_F(CardConsoleChecks, BlockLongerThanAnnounced) {
     announce("a.bin", 10);
     EXPECT_EQ(say({20, 0}), 0xFE);
     announce("b.bin", 40000);
@@ -90,7 +90,7 @@ TEST_F(ConsoleChecks, BlockLongerThanAnnounced) {
     EXPECT_TRUE(names_on_card().empty());
 }
 
-TEST_F(ConsoleChecks, FileShorterThanAnnounced) {
+TEST_F(CardConsoleChecks, FileShorterThanAnnounced) {
     announce("a.bin", 100);
     ASSERT_EQ(say({50, 0}), 0xD3);
     ASSERT_EQ(say(Bytes(50, 7)), 0xD2);
@@ -98,7 +98,7 @@ TEST_F(ConsoleChecks, FileShorterThanAnnounced) {
     EXPECT_TRUE(names_on_card().empty());
 }
 
-TEST_F(ConsoleChecks, StalledSenderIsDroppedAndTheNextRequestServed) {
+TEST_F(CardConsoleChecks, StalledSenderIsDroppedAndTheNextRequestServed) {
     announce("a.bin", 100);
     ASSERT_EQ(say({100, 0}), 0xD3);
     link_.send_bytes(Bytes(40, 0x80).data(), 40);  // format bytes as data: must not format
@@ -109,7 +109,7 @@ TEST_F(ConsoleChecks, StalledSenderIsDroppedAndTheNextRequestServed) {
     EXPECT_EQ(names_on_card(), std::vector<std::string>{"NEXT"});
 }
 
-TEST_F(ConsoleChecks, ExistingFileRefused) {
+TEST_F(CardConsoleChecks, ExistingFileRefused) {
     announce("a.bin", 1);
     ASSERT_EQ(say({1, 0}), 0xD3);
     ASSERT_EQ(say({42}), 0xD2);

@@ -36,7 +36,7 @@ std::vector<std::vector<unsigned>> block_lengths(const Bytes& wire) {
     return files;
 }
 
-class Exchange : public ::testing::Test {
+class SerialExchange : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = temp_dir();
@@ -58,9 +58,9 @@ struct SizeCase {
     std::vector<unsigned> blocks;
 };
 
-class FileSizes : public Exchange, public ::testing::WithParamInterface<SizeCase> {};
+class SerialFileSizes : public SerialExchange, public ::testing::WithParamInterface<SizeCase> {};
 
-TEST_P(FileSizes, BlocksOnTheWireAndBytesOnTheCard) {
+TEST_P(SerialFileSizes, BlocksOnTheWireAndBytesOnTheCard) {
     const SizeCase& c = GetParam();
     const Bytes data = pattern(c.size, static_cast<unsigned>(c.size));
     const std::string pc = dir_ + "/data.bin";
@@ -91,11 +91,12 @@ TEST_P(FileSizes, BlocksOnTheWireAndBytesOnTheCard) {
     EXPECT_EQ(back, data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, FileSizes,
+INSTANTIATE_TEST_SUITE_P(Sizes, SerialFileSizes,
                          ::testing::Values(SizeCase{0, {0}}, SizeCase{5, {5, 0}}, SizeCase{32768, {32768, 0}},
-                                           SizeCase{70000, {32768, 32768, 4464, 0}}));
+                                           SizeCase{70000, {32768, 32768, 4464, 0}}),
+                         [](const ::testing::TestParamInfo<SizeCase>& i) { return "Bytes" + std::to_string(i.param.size); });
 
-TEST_F(Exchange, ExactBlockSendsLengthBytes0080) {
+TEST_F(SerialExchange, ExactBlockSendsLengthBytes0080) {
     const std::string pc = dir_ + "/blk.bin";
     write_file(pc, pattern(32768, 3));
     std::vector<TransferFile> files{{pc}};
@@ -107,7 +108,7 @@ TEST_F(Exchange, ExactBlockSendsLengthBytes0080) {
     EXPECT_EQ(rec.sent[at + 1], 0x80);
 }
 
-TEST_F(Exchange, TwoFilesOneTransfer) {
+TEST_F(SerialExchange, TwoFilesOneTransfer) {
     const Bytes a = pattern(1000, 1), b = pattern(40000, 2);
     write_file(dir_ + "/a.gxf", a);
     write_file(dir_ + "/b.sef", b);
@@ -134,7 +135,7 @@ TEST_F(Exchange, TwoFilesOneTransfer) {
     EXPECT_EQ(back, b);
 }
 
-TEST_F(Exchange, SkipsItemsThatAreNotReady) {
+TEST_F(SerialExchange, SkipsItemsThatAreNotReady) {
     write_file(dir_ + "/a.yxg", pattern(10, 1));
     write_file(dir_ + "/b.yxg", pattern(10, 2));
     std::vector<TransferFile> files{{dir_ + "/a.yxg", ItemState::Transferred}, {dir_ + "/b.yxg"}};
@@ -143,7 +144,7 @@ TEST_F(Exchange, SkipsItemsThatAreNotReady) {
     EXPECT_EQ(card_names(image_, "yx:\\").size(), 1u);
 }
 
-TEST_F(Exchange, FileAlreadyOnTheCardFailsAndStops) {
+TEST_F(SerialExchange, FileAlreadyOnTheCardFailsAndStops) {
     write_file(dir_ + "/a.yxg", pattern(100, 1));
     write_file(dir_ + "/b.yxg", pattern(100, 2));
     std::vector<TransferFile> first{{dir_ + "/a.yxg"}};
@@ -157,7 +158,7 @@ TEST_F(Exchange, FileAlreadyOnTheCardFailsAndStops) {
     EXPECT_EQ(again[1].state, ItemState::Ready);
 }
 
-TEST_F(Exchange, TargetDirectoryThatCannotBeMade) {
+TEST_F(SerialExchange, TargetDirectoryThatCannotBeMade) {
     write_file(dir_ + "/a.yxg", pattern(10, 1));
     std::vector<TransferFile> files{{dir_ + "/a.yxg"}};
     const auto out = yx::serial::transfer_files(link_, "yx:\\no\\such\\", files);
@@ -167,7 +168,7 @@ TEST_F(Exchange, TargetDirectoryThatCannotBeMade) {
     EXPECT_EQ(files[0].state, ItemState::Ready);
 }
 
-TEST_F(Exchange, CreateAndRemoveWithEachReply) {
+TEST_F(SerialExchange, CreateAndRemoveWithEachReply) {
     struct Step {
         bool create;
         const char* path;
@@ -194,7 +195,7 @@ TEST_F(Exchange, CreateAndRemoveWithEachReply) {
     EXPECT_TRUE(card_names(image_, "yx:\\").empty());
 }
 
-TEST_F(Exchange, DirectoryListFeedsTheTree) {
+TEST_F(SerialExchange, DirectoryListFeedsTheTree) {
     for (const char* p : {"yx:\\game", "yx:\\game\\demo", "yx:\\x", "yx:\\game\\demo\\deep"})
         ASSERT_TRUE(yx::serial::create_dir(link_, p).ok()) << p;
     std::vector<std::string> paths;
@@ -215,7 +216,7 @@ TEST_F(Exchange, DirectoryListFeedsTheTree) {
         }
 }
 
-TEST_F(Exchange, FormatEmptiesTheCard) {
+TEST_F(SerialExchange, FormatEmptiesTheCard) {
     ASSERT_TRUE(yx::serial::create_dir(link_, "yx:\\game").ok());
     const auto out = yx::serial::format_card(link_);
     ASSERT_TRUE(out.ok());

@@ -17,7 +17,7 @@ using namespace yx::serial;
 
 enum class Op { Format, List, Create, Remove, Transfer };
 
-class Hostile : public ::testing::Test {
+class SerialHostile : public ::testing::Test {
 protected:
     void SetUp() override {
         set_time_scale(0.02);  // 5 s -> 100 ms, 30 s -> 600 ms
@@ -58,7 +58,7 @@ void silent(ScriptedPeer& p) {
     while (!p.stopping()) p.read(1, 50);
 }
 
-TEST_F(Hostile, SilenceEndsEveryRequestWithNoReply) {
+TEST_F(SerialHostile, SilenceEndsEveryRequestWithNoReply) {
     for (Op op : {Op::Format, Op::List, Op::Create, Op::Remove, Op::Transfer}) {
         SCOPED_TRACE(static_cast<int>(op));
         ScriptedPeer peer(silent);
@@ -78,7 +78,7 @@ ScriptedPeer::Script answer(std::uint8_t reply) {
     };
 }
 
-TEST_F(Hostile, WrongReplyBytes) {
+TEST_F(SerialHostile, WrongReplyBytes) {
     struct Case {
         Op op;
         std::uint8_t reply;
@@ -104,7 +104,7 @@ TEST_F(Hostile, WrongReplyBytes) {
     }
 }
 
-TEST_F(Hostile, FormatFinishedLongAfterItStarted) {
+TEST_F(SerialHostile, FormatFinishedLongAfterItStarted) {
     ScriptedPeer peer([](ScriptedPeer& p) {
         if (p.read(1).empty()) return;
         p.write({0x81});
@@ -117,14 +117,14 @@ TEST_F(Hostile, FormatFinishedLongAfterItStarted) {
     EXPECT_EQ(texts(o), std::vector<std::string>{"포맷을 완료 했습니다"});
 }
 
-TEST_F(Hostile, FormatStartedThenSilent) {
+TEST_F(SerialHostile, FormatStartedThenSilent) {
     set_time_scale(0.002);  // the final byte's 3 minutes become 360 ms
     ScriptedPeer peer(answer(0x81));
     const Outcome o = run(peer, Op::Format);
     EXPECT_EQ(o.status, Status::NoReply);
 }
 
-TEST_F(Hostile, DirectoryEntryOfLength255ThenNothing) {
+TEST_F(SerialHostile, DirectoryEntryOfLength255ThenNothing) {
     ScriptedPeer peer([](ScriptedPeer& p) {
         if (p.read(1).empty()) return;
         p.write({0x91, 4, 'y', 'x', ':', '\\', 0x91, 255, 'y', 'x'});
@@ -137,7 +137,7 @@ TEST_F(Hostile, DirectoryEntryOfLength255ThenNothing) {
     EXPECT_EQ(entries, std::vector<std::string>{"yx:\\"});  // the cut entry is not handed on
 }
 
-TEST_F(Hostile, GarbageFloodLongerThanTheRing) {
+TEST_F(SerialHostile, GarbageFloodLongerThanTheRing) {
     ScriptedPeer peer([](ScriptedPeer& p) {
         if (p.read(1).empty()) return;
         p.write(Bytes(3000, 0x91));  // entries of 0x91 bytes of 0x91, one after another
@@ -151,7 +151,7 @@ TEST_F(Hostile, GarbageFloodLongerThanTheRing) {
     for (const auto& e : entries) EXPECT_EQ(e, std::string(0x91, '\x91'));
 }
 
-TEST_F(Hostile, BytesBeforeARequestAreDropped) {
+TEST_F(SerialHostile, BytesBeforeARequestAreDropped) {
     ScriptedPeer peer([](ScriptedPeer& p) {
         p.write(Bytes(1000, 0xFD));  // stale replies nobody asked for
         while (!p.stopping()) {
@@ -169,7 +169,7 @@ TEST_F(Hostile, BytesBeforeARequestAreDropped) {
     EXPECT_TRUE(o.ok()) << o.messages[0].text;
 }
 
-TEST_F(Hostile, ConsoleStopsInTheMiddleOfAFile) {
+TEST_F(SerialHostile, ConsoleStopsInTheMiddleOfAFile) {
     // Ready, size asked, one length asked, block asked, then nothing.
     ScriptedPeer peer([](ScriptedPeer& p) {
         if (p.read(1 + 1 + 4).size() < 6) return;
@@ -188,7 +188,7 @@ TEST_F(Hostile, ConsoleStopsInTheMiddleOfAFile) {
     EXPECT_EQ(files_[0].state, ItemState::Error);
 }
 
-TEST_F(Hostile, WrongReplyInsteadOfTheSizeRequest) {
+TEST_F(SerialHostile, WrongReplyInsteadOfTheSizeRequest) {
     ScriptedPeer peer([](ScriptedPeer& p) {
         if (p.read(6).size() < 6) return;
         p.write({0xD1});
@@ -202,7 +202,7 @@ TEST_F(Hostile, WrongReplyInsteadOfTheSizeRequest) {
     EXPECT_EQ(peer.received.size(), 12u);
 }
 
-TEST_F(Hostile, CancelEndsATransfer) {
+TEST_F(SerialHostile, CancelEndsATransfer) {
     ScriptedPeer peer(answer(0xD1));
     CSerialLink link;
     ASSERT_TRUE(link.open(peer.device(), 115200));

@@ -14,7 +14,7 @@ namespace {
 using namespace cardtest;
 using yx::serial::ReceiveRing;
 
-TEST(Ring, FullRingRefusesInsteadOfOverwriting) {
+TEST(SerialRing, FullRingRefusesInsteadOfOverwriting) {
     ReceiveRing ring;
     for (unsigned i = 0; i < ReceiveRing::kCapacity; ++i) ASSERT_TRUE(ring.push(static_cast<std::uint8_t>(i)));
     EXPECT_EQ(ring.room(), 0u);
@@ -27,7 +27,7 @@ TEST(Ring, FullRingRefusesInsteadOfOverwriting) {
     EXPECT_FALSE(ring.take(b));
 }
 
-TEST(Ring, IndexesWrapAndClearDropsUnread) {
+TEST(SerialRing, IndexesWrapAndClearDropsUnread) {
     ReceiveRing ring;
     std::uint8_t b = 0;
     for (unsigned i = 0; i < 1000; ++i) {
@@ -42,7 +42,7 @@ TEST(Ring, IndexesWrapAndClearDropsUnread) {
     EXPECT_EQ(ring.room(), ReceiveRing::kCapacity);
 }
 
-TEST(Ring, ReaderStopsAtAFullRingAndLosesNothing) {
+TEST(SerialRing, ReaderStopsAtAFullRingAndLosesNothing) {
     constexpr std::size_t kFlood = 3000;
     ScriptedPeer peer([](ScriptedPeer& p) {
         Bytes flood(kFlood);
@@ -70,7 +70,7 @@ TEST(Ring, ReaderStopsAtAFullRingAndLosesNothing) {
     EXPECT_FALSE(link.reader_running());
 }
 
-TEST(Link, OpenFailsOnMissingDeviceAndBadSpeed) {
+TEST(SerialLink, OpenFailsOnMissingDeviceAndBadSpeed) {
     yx::serial::CSerialLink link;
     EXPECT_FALSE(link.open("/nonexistent/tty", 115200));
     EXPECT_FALSE(link.opened());

@@ -21,7 +21,7 @@ struct PathCase {
     const char* message;  // when refused
 };
 
-TEST(PathRules, Table) {
+TEST(CardPathRules, Table) {
     const PathCase cases[] = {
         {transfer_path, "  YX:\\Game ", "yx:\\game\\", ""},
         {transfer_path, "yx:\\", "yx:\\", ""},
@@ -51,7 +51,7 @@ TEST(PathRules, Table) {
     }
 }
 
-TEST(PathRules, LengthLimitIs200) {
+TEST(CardPathRules, LengthLimitIs200) {
     const std::string base = "yx:\\";
     const std::string ok = base + std::string(194, 'a');  // 198 + backslash = 199
     EXPECT_TRUE(transfer_path(ok).ok());
@@ -60,7 +60,7 @@ TEST(PathRules, LengthLimitIs200) {
     EXPECT_EQ(remove_path(base + std::string(196, 'a')).message, text::kPathTooLong);
 }
 
-TEST(Tree, ParentsBeforeChildrenOrphansDropped) {
+TEST(CardTree, ParentsBeforeChildrenOrphansDropped) {
     CardTree tree;
     EXPECT_EQ(tree.insert("yx:\\"), 0);
     EXPECT_EQ(tree.insert("YX:\\Game\\"), 1);
@@ -82,7 +82,7 @@ TEST(Tree, ParentsBeforeChildrenOrphansDropped) {
     EXPECT_EQ(CardTree::edit_text(n[2]), "yx:\\game\\demo");
 }
 
-TEST(Progress, FormulaAndShortFiles) {
+TEST(SerialProgress, FormulaAndShortFiles) {
     using yx::serial::progress_position;
     EXPECT_EQ(progress_position(0, 70000), 0);
     EXPECT_EQ(progress_position(70000, 70000), 96);  // 70000 * 6 / 4375
@@ -95,7 +95,7 @@ TEST(Progress, FormulaAndShortFiles) {
     EXPECT_EQ(progress_position(0xFFFFFFF0u, 0xFFFFFFF0u), 96);
 }
 
-TEST(LinkSettings, DefaultsAreStoredAndDeviceOverrides) {
+TEST(SerialLinkSettings, DefaultsAreStoredAndDeviceOverrides) {
     const std::string dir = cardtest::temp_dir();
     yx::SettingsStore store = yx::SettingsStore::at_path(dir + "/s.ini");
     yx::serial::LinkSettings s = yx::serial::read_link_settings(store);

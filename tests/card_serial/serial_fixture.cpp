@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -95,10 +96,11 @@ std::vector<std::string> card_names(const std::string& image, const std::string&
     return names;
 }
 
+// YX_BINARY_DIR, or the build folder above this program's own folder
+// (tests/ and bench/ sit beside bin/).
 std::string binary_dir() {
-    const char* b = std::getenv("YX_BINARY_DIR");
-    if (!b) throw std::runtime_error("YX_BINARY_DIR is not set (run through ctest)");
-    return b;
+    if (const char* b = std::getenv("YX_BINARY_DIR")) return b;
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
 }
 
 Console::Console(const std::string& image, int stall_ms) {

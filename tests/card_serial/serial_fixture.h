@@ -35,7 +35,7 @@ bool card_file(const std::string& image, const std::string& console_path, Bytes&
 // Names in a console directory of an image.
 std::vector<std::string> card_names(const std::string& image, const std::string& dir);
 
-std::string binary_dir();  // the build folder (YX_BINARY_DIR)
+std::string binary_dir();  // the build folder, where bin/yxconsole is
 
 // yxconsole --image IMAGE --pty, running until stop() or destruction.
 class Console {
@@ -67,6 +67,7 @@ public:
     void clear_ring() override { inner_.clear_ring(); }
     std::int64_t now_ms() override { return inner_.now_ms(); }
     void pause_ms(int ms) override { inner_.pause_ms(ms); }
+    void wait_for_data(int ms) override { inner_.wait_for_data(ms); }
 
 private:
     yx::serial::ByteLink& inner_;

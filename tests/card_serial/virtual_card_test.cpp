@@ -12,7 +12,7 @@ using namespace cardtest;
 using yx::card::LoadResult;
 using yx::card::VirtualCard;
 
-class Virtual : public ::testing::Test {
+class VirtualCardOps : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = temp_dir();
@@ -23,7 +23,7 @@ protected:
     VirtualCard card_;
 };
 
-TEST_F(Virtual, MidiIsStoredAsSoundFileAndSecondPutFails) {
+TEST_F(VirtualCardOps, MidiIsStoredAsSoundFileAndSecondPutFails) {
     const Bytes midi = pattern(5000, 4);
     write_file(dir_ + "/song.mid", midi);
     std::vector<int> progress;
@@ -40,7 +40,7 @@ TEST_F(Virtual, MidiIsStoredAsSoundFileAndSecondPutFails) {
     EXPECT_FALSE(card_file(image_, "yx:\\song.mid", back));
 }
 
-TEST_F(Virtual, OtherFilesByteForByte) {
+TEST_F(VirtualCardOps, OtherFilesByteForByte) {
     const Bytes data = pattern(70000, 5);
     write_file(dir_ + "/pic.yxg", data);
     ASSERT_TRUE(card_.create_dir("yx:\\game").ok());
@@ -51,7 +51,7 @@ TEST_F(Virtual, OtherFilesByteForByte) {
     EXPECT_EQ(back, data);
 }
 
-TEST_F(Virtual, FailedStoreLeavesNothing) {
+TEST_F(VirtualCardOps, FailedStoreLeavesNothing) {
     write_file(dir_ + "/toolongname.yxg", pattern(100, 1));
     EXPECT_FALSE(card_.store_file(dir_ + "/toolongname.yxg", "yx:\\"));
     EXPECT_FALSE(card_.store_file(dir_ + "/missing.yxg", "yx:\\"));
@@ -60,7 +60,7 @@ TEST_F(Virtual, FailedStoreLeavesNothing) {
     EXPECT_TRUE(card_names(image_, "yx:\\").empty());
 }
 
-TEST_F(Virtual, FormatReportsBadBlocksAsSuccess) {
+TEST_F(VirtualCardOps, FormatReportsBadBlocksAsSuccess) {
     const auto out = card_.format();
     ASSERT_TRUE(out.ok());
     EXPECT_TRUE(std::regex_match(out.messages[0].text, std::regex("Bad block : [0-9]+\n포맷이 성공적으로 끝났습니다")))
@@ -68,7 +68,7 @@ TEST_F(Virtual, FormatReportsBadBlocksAsSuccess) {
     EXPECT_EQ(out.messages[0].caption, "확인");
 }
 
-TEST_F(Virtual, FormatOfAnUnreadableImageFails) {
+TEST_F(VirtualCardOps, FormatOfAnUnreadableImageFails) {
     card_.close();
     const std::string junk = dir_ + "/junk.smc";
     write_file(junk, Bytes(4096, 0x12));
@@ -78,7 +78,7 @@ TEST_F(Virtual, FormatOfAnUnreadableImageFails) {
     EXPECT_EQ(out.messages[0].text, "포맷에 실패했습니다");
 }
 
-TEST_F(Virtual, DirectoryMessages) {
+TEST_F(VirtualCardOps, DirectoryMessages) {
     EXPECT_EQ(card_.create_dir("yx:\\game").messages[0].text, "모두 끝났습니다");
     EXPECT_EQ(card_.create_dir("yx:\\game").messages[0].text, "오류가 있었습니다");
     const auto parent = card_.create_dir("yx:\\none\\sub");
@@ -91,7 +91,7 @@ TEST_F(Virtual, DirectoryMessages) {
     EXPECT_EQ(card_.remove_dir("yx:\\game").messages[0].text, "오류가 있었습니다");
 }
 
-TEST_F(Virtual, TreeReachesTwoLevelsBelowTheRoot) {
+TEST_F(VirtualCardOps, TreeReachesTwoLevelsBelowTheRoot) {
     for (const char* p : {"yx:\\game", "yx:\\game\\demo", "yx:\\game\\demo\\deep", "yx:\\snd"})
         ASSERT_TRUE(card_.create_dir(p).ok()) << p;
     write_file(dir_ + "/a.gxf", pattern(10, 1));
@@ -100,7 +100,7 @@ TEST_F(Virtual, TreeReachesTwoLevelsBelowTheRoot) {
     EXPECT_EQ(card_.directories(), want);
 }
 
-TEST(VirtualLoad, MissingAndUnopenable) {
+TEST(VirtualCardLoad, MissingAndUnopenable) {
     VirtualCard card;
     EXPECT_EQ(card.load("/nonexistent/x.smc"), LoadResult::NotFound);
     EXPECT_FALSE(card.loaded());

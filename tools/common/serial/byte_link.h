@@ -23,6 +23,9 @@ public:
     // Milliseconds on a monotonic clock, and a pause on it.
     virtual std::int64_t now_ms() = 0;
     virtual void pause_ms(int ms) = 0;
+    // One polling step of a wait: at most `ms`, ending early when a link
+    // can tell that bytes have arrived.
+    virtual void wait_for_data(int ms) { pause_ms(ms); }
 };
 
 }  // namespace yx::serial

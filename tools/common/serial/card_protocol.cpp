@@ -30,15 +30,16 @@ int scaled(int ms) {
 
 const std::function<bool()> kNeverCancelled = [] { return false; };
 
-// One reply byte within `limit_ms`, or -1. A cancel ends the wait as a
-// missing reply.
+// One reply byte within `limit_ms`, or -1, polling the ring at least every
+// 5 ms (sooner when the link signals an arrival). A cancel ends the wait
+// as a missing reply.
 int wait_byte(ByteLink& link, int limit_ms, const std::function<bool()>& cancelled = kNeverCancelled) {
     const std::int64_t start = link.now_ms();
     for (;;) {
         std::uint8_t b;
         if (link.take_byte(b)) return b;
         if (link.now_ms() - start >= limit_ms || cancelled()) return -1;
-        link.pause_ms(kPollMs);
+        link.wait_for_data(kPollMs);
     }
 }
 

@@ -135,7 +135,11 @@ void CSerialLink::reader() {
         if (fds[0].revents & POLLIN) {
             const ssize_t got = ::read(fd_, piece, room < kReadPiece ? room : kReadPiece);
             for (ssize_t i = 0; i < got; ++i) ring_.push(piece[i]);
-            if (got > 0) continue;
+            if (got > 0) {
+                std::lock_guard<std::mutex> lock(arrival_mutex_);
+                arrival_.notify_all();
+                continue;
+            }
         }
         // Hang-up (no peer on a pseudo-terminal) or an error: do not spin.
         if (fds[0].revents & (POLLHUP | POLLERR | POLLIN)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -181,6 +185,11 @@ std::int64_t CSerialLink::now_ms() {
 
 void CSerialLink::pause_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void CSerialLink::wait_for_data(int ms) {
+    std::unique_lock<std::mutex> lock(arrival_mutex_);
+    arrival_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return ring_.unread() > 0; });
 }
 
 }  // namespace yx::serial

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -46,6 +48,8 @@ public:
     void clear_ring() override;
     std::int64_t now_ms() override;
     void pause_ms(int ms) override;
+    // Wakes as soon as the reader has put a byte into the ring.
+    void wait_for_data(int ms) override;
 
     // The termios speed constant of a baud rate; false when the rate is
     // not one the line offers.
@@ -61,6 +65,8 @@ private:
     std::atomic<bool> reader_alive_{false};
     std::thread thread_;
     ReceiveRing ring_;
+    std::mutex arrival_mutex_;  // only for the arrival signal; the ring needs no lock
+    std::condition_variable arrival_;
     std::string error_;
     std::string device_;
 };

@@ -1,0 +1,135 @@
+// card_serial_bench: one 1 MiB file sent through the card protocol to
+// yxconsole over a pseudo-terminal, against the same bytes copied through
+// a pseudo-terminal pair with no protocol (the line's own limit).
+//   wire_per_payload  bytes on the wire (both directions) per payload byte
+//   time_vs_raw       protocol wall time / raw copy wall time
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "serial/card_protocol.h"
+#include "serial_fixture.h"
+
+namespace {
+
+using namespace cardtest;
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t kPayload = 1u << 20;
+
+// Counts the bytes both ways.
+class CountingLink : public yx::serial::ByteLink {
+public:
+    explicit CountingLink(yx::serial::ByteLink& inner) : inner_(inner) {}
+    std::size_t sent = 0, received = 0;
+    bool send_byte(std::uint8_t b) override {
+        ++sent;
+        return inner_.send_byte(b);
+    }
+    bool send_bytes(const std::uint8_t* p, std::size_t n) override {
+        sent += n;
+        return inner_.send_bytes(p, n);
+    }
+    bool take_byte(std::uint8_t& b) override {
+        const bool got = inner_.take_byte(b);
+        received += got;
+        return got;
+    }
+    void clear_ring() override { inner_.clear_ring(); }
+    std::int64_t now_ms() override { return inner_.now_ms(); }
+    void pause_ms(int ms) override { inner_.pause_ms(ms); }
+    void wait_for_data(int ms) override { inner_.wait_for_data(ms); }
+
+private:
+    yx::serial::ByteLink& inner_;
+};
+
+// Seconds to push kPayload bytes through a raw pseudo-terminal pair.
+double raw_copy_seconds() {
+    termios raw{};
+    cfmakeraw(&raw);
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) return 0;
+    const Bytes data = pattern(kPayload, 1);
+    const auto start = Clock::now();
+    std::thread writer([&] {
+        std::size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::write(slave, data.data() + done, data.size() - done);
+            if (n > 0) done += static_cast<std::size_t>(n);
+        }
+    });
+    std::vector<std::uint8_t> buf(65536);
+    std::size_t got = 0;
+    while (got < kPayload) {
+        const ssize_t n = ::read(master, buf.data(), buf.size());
+        if (n > 0) got += static_cast<std::size_t>(n);
+    }
+    writer.join();
+    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    ::close(master);
+    ::close(slave);
+    return s;
+}
+
+void BM_SendOneMiB(benchmark::State& state) {
+    const std::string dir = temp_dir();
+    const std::string image = formatted_image(dir, 6);  // 64 MB: room for every iteration
+    const std::string pc = dir + "/payload.bin";
+    write_file(pc, pattern(kPayload, 2));
+    Console console(image);
+    yx::serial::CSerialLink link;
+    if (!link.open(console.device(), 115200)) {
+        state.SkipWithError("cannot open the console's line");
+        return;
+    }
+    double raw = 0;
+    for (int i = 0; i < 3; ++i) raw += raw_copy_seconds();
+    raw /= 3;
+
+    double spent = 0;
+    std::size_t wire = 0, files = 0;
+    for (auto _ : state) {
+        // A new directory per round keeps the name free.
+        const std::string target = "yx:\\r" + std::to_string(files);
+        yx::serial::create_dir(link, target);
+        CountingLink count(link);
+        std::vector<yx::serial::TransferFile> list{{pc}};
+        const auto start = Clock::now();
+        const auto out = yx::serial::transfer_files(count, target + "\\", list);
+        spent += std::chrono::duration<double>(Clock::now() - start).count();
+        if (!out.ok()) {
+            state.SkipWithError(out.messages[0].text.c_str());
+            break;
+        }
+        wire += count.sent + count.received;
+        ++files;
+    }
+    if (files == 0) return;
+    state.SetBytesProcessed(static_cast<std::int64_t>(files * kPayload));
+    state.counters["wire_per_payload"] = static_cast<double>(wire) / static_cast<double>(files * kPayload);
+    state.counters["payload_per_wire"] = static_cast<double>(files * kPayload) / static_cast<double>(wire);
+    state.counters["raw_copy_ms"] = raw * 1000;
+    state.counters["time_vs_raw"] = (spent / static_cast<double>(files)) / raw;
+    link.close();
+    console.stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_SendOneMiB)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
