@@ -28,12 +28,6 @@ void put_hex_word(std::string& out, std::uint32_t w) {
     out.append(buf, sizeof buf);
 }
 
-void put_le32(std::string& out, std::uint32_t w) {
-    char b[4] = {static_cast<char>(w), static_cast<char>(w >> 8), static_cast<char>(w >> 16),
-                 static_cast<char>(w >> 24)};
-    out.append(b, 4);
-}
-
 // Reports progress in about a hundred steps: the workbench's dialog runs
 // the event loop on every position, which must not happen per word.
 class ProgressPacer {
@@ -118,8 +112,15 @@ std::size_t FrameExport::run(std::string& out, const PixelRows& px, Progress* pr
     const bool text = form_ == OutputForm::Text;
     const bool single = f.total <= 1;
     const int words_per_column = (f.frame_height + 3) / 4;
-    if (text) write_text_head(out);
-    else out.reserve(out.size() + static_cast<std::size_t>(f.total) * f.frame_width * words_per_column * 4);
+    // Binary words go straight into their place in the output.
+    char* cursor = nullptr;
+    if (text) {
+        write_text_head(out);
+    } else {
+        std::size_t start = out.size();
+        out.resize(start + static_cast<std::size_t>(f.total) * f.frame_width * words_per_column * 4);
+        cursor = out.data() + start;
+    }
 
     ProgressPacer pacer(progress, static_cast<std::int64_t>(f.total) * f.frame_width * f.frame_height / 2);
     std::size_t bytes = 0;
@@ -144,7 +145,11 @@ std::size_t FrameExport::run(std::string& out, const PixelRows& px, Progress* pr
                     rows_left -= take;
                     bytes += 4;
                     if (!text) {
-                        put_le32(out, word);
+                        cursor[0] = static_cast<char>(word);
+                        cursor[1] = static_cast<char>(word >> 8);
+                        cursor[2] = static_cast<char>(word >> 16);
+                        cursor[3] = static_cast<char>(word >> 24);
+                        cursor += 4;
                     } else {
                         put_hex_word(out, word);
                         if (k + 1 < words_per_column) {
