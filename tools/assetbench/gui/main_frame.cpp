@@ -113,11 +113,13 @@ void MainFrame::build_menu() {
 
 void MainFrame::build_bars() {
     toolbar_ = addToolBar("Standard");
-    toolbar_->setObjectName("ctl59392bar");
+    // The bars carry the numbers of their menu commands.
+    toolbar_->setObjectName("ctl59392");
     QAction* about_action = command(57664);
     about_action->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
     toolbar_->addAction(about_action);
 
+    statusBar()->setObjectName("ctl59393");
     statusBar()->showMessage("준비");
     for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
         QLabel* l = new QLabel(indicator, statusBar());
