@@ -95,6 +95,13 @@ void GuiTest::write_bytes(const std::string& name, const std::string& bytes) {
     out << bytes;
 }
 
+QStringList GuiTest::shown(bool forget) {
+    QStringList out;
+    for (const Message& m : messages_) out << m.caption + ": " + m.text;
+    if (forget) messages_.clear();
+    return out;
+}
+
 void GuiTest::register_palette() {
     std::string pal;
     for (int i = 0; i < 256; ++i) pal += std::string(3, static_cast<char>(i));

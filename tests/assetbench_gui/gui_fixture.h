@@ -41,6 +41,8 @@ protected:
     void make_picture(const std::string& name, int width, int height, const std::string& kind);
     void write_bytes(const std::string& name, const std::string& bytes);
     void register_palette();  // a gray standard palette as "etc"/"paldft"
+    // The messages shown so far as "caption: text"; `forget` empties the record.
+    QStringList shown(bool forget = false);
 
     std::vector<Message> messages_;
     std::deque<bool> yes_no_;         // answers to questions (default: No)

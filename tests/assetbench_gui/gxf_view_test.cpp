@@ -17,12 +17,6 @@ protected:
         return dynamic_cast<GxfView*>(frame.active_view());
     }
     void set_title(GxfView* v, const QString& t) { v->findChild<QLineEdit*>("ctl1051")->setText(t); }
-    QStringList texts() {
-        QStringList out;
-        for (const gx::Message& m : messages_) out << m.caption + ": " + m.text;
-        messages_.clear();
-        return out;
-    }
 };
 
 TEST_F(GxfViewTest, ChecksRunInOrder) {
@@ -34,13 +28,13 @@ TEST_F(GxfViewTest, ChecksRunInOrder) {
     ASSERT_NE(v, nullptr);
 
     v->export_gxf();
-    EXPECT_EQ(texts(), QStringList({"오류: GXF 파일에 대한 제목이 누락되었습니다"}));
+    EXPECT_EQ(shown(true), QStringList({"오류: GXF 파일에 대한 제목이 누락되었습니다"}));
     set_title(v, QString(65, 'x'));
     v->export_gxf();
-    EXPECT_EQ(texts(), QStringList({"오류: GXF 파일 제목의 최대 길이는 64입니다"}));
+    EXPECT_EQ(shown(true), QStringList({"오류: GXF 파일 제목의 최대 길이는 64입니다"}));
     set_title(v, "  Demo  ");
     v->export_gxf();
-    EXPECT_EQ(texts(), QStringList({"오류: \nAXF 파일을 찾을 수 없습니다"}));
+    EXPECT_EQ(shown(true), QStringList({"오류: \nAXF 파일을 찾을 수 없습니다"}));
 
     open_files_.push_back(qfile("prog.axf"));
     v->choose_executable();
@@ -48,22 +42,22 @@ TEST_F(GxfViewTest, ChecksRunInOrder) {
     std::string axf = file("prog.axf");
     EXPECT_EQ(yx::SettingsStore().lookup("GXFUtil", "axfpath"), axf.substr(0, axf.rfind('/')));
     v->export_gxf();  // no icon: No ends the command
-    EXPECT_EQ(texts(), QStringList({"확인: 아이콘 파일을 등록하지 않았습니다.\n계속하시겠습니까?"}));
+    EXPECT_EQ(shown(true), QStringList({"확인: 아이콘 파일을 등록하지 않았습니다.\n계속하시겠습니까?"}));
     EXPECT_TRUE(file_requests_.size() == 1);
 
     open_files_.push_back(qfile("big.bmp"));
     v->choose_icon();
-    EXPECT_EQ(texts(), QStringList({"경고: GXF ICON 의 크기는 32 x 32 이어야 합니다"}));
+    EXPECT_EQ(shown(true), QStringList({"경고: GXF ICON 의 크기는 32 x 32 이어야 합니다"}));
     EXPECT_TRUE(v->icon().loaded());
     v->export_gxf();
-    EXPECT_EQ(texts(), QStringList({"오류: 아이콘 파일의 크기는 32 x 32 이어야 합니다"}));
+    EXPECT_EQ(shown(true), QStringList({"오류: 아이콘 파일의 크기는 32 x 32 이어야 합니다"}));
 
     open_files_.push_back(qfile("deep.pcx"));
     v->choose_icon();
-    EXPECT_EQ(texts(), QStringList({"오류: 8bit PCX 파일이 아닙니다"}));
+    EXPECT_EQ(shown(true), QStringList({"오류: 8bit PCX 파일이 아닙니다"}));
     EXPECT_FALSE(v->icon().loaded());
     v->export_gxf();
-    EXPECT_EQ(texts(), QStringList({"오류: 아이콘 파일을 처리하는데 알 수 없는 오류가 있습니다"}));
+    EXPECT_EQ(shown(true), QStringList({"오류: 아이콘 파일을 처리하는데 알 수 없는 오류가 있습니다"}));
 }
 
 TEST_F(GxfViewTest, ExportsWithAndWithoutIcon) {
@@ -79,22 +73,22 @@ TEST_F(GxfViewTest, ExportsWithAndWithoutIcon) {
     save_files_.push_back(qfile("out/plain"));
     std::filesystem::create_directories(file("out"));
     v->export_gxf();
-    EXPECT_EQ(texts(), QStringList({"확인: 아이콘 파일을 등록하지 않았습니다.\n계속하시겠습니까?",
+    EXPECT_EQ(shown(true), QStringList({"확인: 아이콘 파일을 등록하지 않았습니다.\n계속하시겠습니까?",
                                     "확인: 모두 끝났습니다"}));
     EXPECT_EQ(std::filesystem::file_size(file("out/plain.gxf")), 556u + 100u);
     EXPECT_EQ(yx::SettingsStore().lookup("GXFUtil", "savepath"), file("out"));
 
     open_files_.push_back(qfile("icon.bmp"));
     v->choose_icon();
-    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_TRUE(shown(true).isEmpty());
     save_files_.push_back(qfile("out/ICON.GXF"));
     v->export_gxf();
-    EXPECT_EQ(texts(), QStringList({"확인: 모두 끝났습니다"}));
+    EXPECT_EQ(shown(true), QStringList({"확인: 모두 끝났습니다"}));
     EXPECT_EQ(std::filesystem::file_size(file("out/ICON.GXF")), 1580u + 100u);
 
     save_files_.push_back(qfile("out/ninechars"));
     v->export_gxf();
-    EXPECT_EQ(texts(), QStringList({"오류: ninechars\n파일 이름은 최대 8자 입니다"}));
+    EXPECT_EQ(shown(true), QStringList({"오류: ninechars\n파일 이름은 최대 8자 입니다"}));
     EXPECT_FALSE(std::filesystem::exists(file("out/ninechars.gxf")));
 
     v->new_job();
@@ -115,7 +109,7 @@ TEST_F(GxfViewTest, CancelKeepsAChoiceAndAnUnreadableOneClearsIt) {
     EXPECT_EQ(v->executable_path(), qfile("prog.axf"));
     open_files_.push_back(qfile("gone.axf"));
     v->choose_executable();
-    EXPECT_EQ(texts(), QStringList({"오류: 파일을 찾을 수 없습니다"}));
+    EXPECT_EQ(shown(true), QStringList({"오류: 파일을 찾을 수 없습니다"}));
     EXPECT_TRUE(v->executable_path().isEmpty());
     EXPECT_TRUE(v->findChild<QLabel*>("ctl1046")->text().isEmpty());
 
@@ -124,7 +118,7 @@ TEST_F(GxfViewTest, CancelKeepsAChoiceAndAnUnreadableOneClearsIt) {
     EXPECT_TRUE(v->icon().loaded());
     open_files_.push_back(qfile(""));  // a folder: no file to read
     v->choose_icon();
-    EXPECT_EQ(texts(), QStringList({"오류: 파일을 찾을 수 없습니다"}));
+    EXPECT_EQ(shown(true), QStringList({"오류: 파일을 찾을 수 없습니다"}));
     EXPECT_FALSE(v->icon().loaded());
 }
 

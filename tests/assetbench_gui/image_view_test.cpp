@@ -50,24 +50,19 @@ protected:
     }
     QComboBox* list(ImageUtilView* v) { return v->findChild<QComboBox*>("ctl1026"); }
     int index_of(ImageUtilView* v, const QString& name) { return list(v)->findText(name); }
-    QStringList texts() {
-        QStringList out;
-        for (const gx::Message& m : messages_) out << m.caption + ": " + m.text;
-        return out;
-    }
 };
 
 TEST_F(ImageViewTest, FirstShowingAsksForTheStandardPalette) {
     MainFrame frame;
     ImageUtilView* v = open_view(frame);
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(texts(), QStringList({"확인: YX40 Palette 파일을 등록하지 않았습니다"}));
+    EXPECT_EQ(shown(), QStringList({"확인: YX40 Palette 파일을 등록하지 않았습니다"}));
     EXPECT_EQ(v->form(), yx::OutputForm::Binary);
     EXPECT_EQ(field(v, 1030), "0");
     EXPECT_EQ(field(v, 1042), "0");
     messages_.clear();
     v->export_all();
-    EXPECT_EQ(texts(), QStringList({"오류: YX40 Palette 파일을 등록하지 않았습니다"}));
+    EXPECT_EQ(shown(), QStringList({"오류: YX40 Palette 파일을 등록하지 않았습니다"}));
 }
 
 TEST_F(ImageViewTest, AddingPicturesChecksEachName) {
@@ -81,7 +76,7 @@ TEST_F(ImageViewTest, AddingPicturesChecksEachName) {
     ImageUtilView* v = open_view(frame);
     choose("pics", "abcdefghijklmnopq.bmp|odd.pcx|missing.bmp|notes.txt|deep.pcx");
     v->add_pictures();
-    EXPECT_EQ(texts(), QStringList({"확인: " + qfile("pics/notes.txt") + ", \n파일 확장자가 bmp,pcx가 아닙니다",
+    EXPECT_EQ(shown(), QStringList({"확인: " + qfile("pics/notes.txt") + ", \n파일 확장자가 bmp,pcx가 아닙니다",
                                     "오류: 8bit PCX 파일이 아닙니다"}));
     ASSERT_EQ(v->entries().size(), 2u);
     EXPECT_EQ(v->entries().front().name, "abcdefgh");
@@ -95,7 +90,7 @@ TEST_F(ImageViewTest, AddingPicturesChecksEachName) {
     messages_.clear();
     choose("pics", "odd.pcx|abcdefghijklmnopq.bmp");
     v->add_pictures();
-    EXPECT_EQ(texts(), QStringList({"확인: " + qfile("pics/odd.pcx") + " \n 이미 열려있는 파일입니다",
+    EXPECT_EQ(shown(), QStringList({"확인: " + qfile("pics/odd.pcx") + " \n 이미 열려있는 파일입니다",
                                     "확인: " + qfile("pics/abcdefghijklmnopq.bmp") + " \n 이미 열려있는 파일입니다"}));
     EXPECT_EQ(v->entries().size(), 2u);
 }
@@ -133,7 +128,7 @@ TEST_F(ImageViewTest, ShowAcceptAutoDefaultAndRemove) {
     set_field(v, 1038, "2");
     set_field(v, 1042, "abc");  // not a number: 0
     v->accept_fields();
-    EXPECT_EQ(texts(), QStringList({"확인: Export 이름은 8자를 넘을 수 없습니다"}));
+    EXPECT_EQ(shown(), QStringList({"확인: Export 이름은 8자를 넘을 수 없습니다"}));
     const ImageEntry& e = v->entries().front();
     EXPECT_EQ(e.name, "tenlette");
     EXPECT_EQ(e.x_frames, 2);
@@ -160,7 +155,7 @@ TEST_F(ImageViewTest, ExportAllGoesOnAfterFailures) {
     std::filesystem::remove(file("a.bmp"));  // deleted after adding
     write_bytes("c.yxg", "old");             // c's target exists: Cancel
     v->export_all();
-    EXPECT_EQ(texts(), QStringList({"Error: " + qfile("a.bmp") + " \n파일을 열지 못했습니다",
+    EXPECT_EQ(shown(), QStringList({"Error: " + qfile("a.bmp") + " \n파일을 열지 못했습니다",
                                     "오류: a\nExport 도중 오류가 있었습니다",
                                     "오류: c\nExport 도중 오류가 있었습니다",
                                     "확인: 모두 끝났습니다"}));
@@ -176,7 +171,7 @@ TEST_F(ImageViewTest, ExportAllGoesOnAfterFailures) {
     v->set_form(yx::OutputForm::Text);
     v->choose(index_of(v, "c"));
     v->export_selected();
-    EXPECT_EQ(texts(), QStringList({"확인: 모두 끝났습니다"}));
+    EXPECT_EQ(shown(), QStringList({"확인: 모두 끝났습니다"}));
     EXPECT_TRUE(std::filesystem::exists(file("c.txt")));
 }
 
@@ -187,7 +182,7 @@ TEST_F(ImageViewTest, FramesOutsideThePictureAreRefusedAtExport) {
     set_field(v, 1040, "9");  // accepted here unchecked
     v->accept_fields();
     v->export_selected();
-    EXPECT_EQ(texts(), QStringList({"Error: 프레임 설정이 그림의 범위를 벗어납니다"}));
+    EXPECT_EQ(shown(), QStringList({"Error: 프레임 설정이 그림의 범위를 벗어납니다"}));
     EXPECT_FALSE(std::filesystem::exists(file("s.yxg")));
 }
 
