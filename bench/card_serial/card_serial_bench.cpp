@@ -24,33 +24,6 @@ using namespace cardtest;
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kPayload = 1u << 20;
 
-// Counts the bytes both ways.
-class CountingLink : public yx::serial::ByteLink {
-public:
-    explicit CountingLink(yx::serial::ByteLink& inner) : inner_(inner) {}
-    std::size_t sent = 0, received = 0;
-    bool send_byte(std::uint8_t b) override {
-        ++sent;
-        return inner_.send_byte(b);
-    }
-    bool send_bytes(const std::uint8_t* p, std::size_t n) override {
-        sent += n;
-        return inner_.send_bytes(p, n);
-    }
-    bool take_byte(std::uint8_t& b) override {
-        const bool got = inner_.take_byte(b);
-        received += got;
-        return got;
-    }
-    void clear_ring() override { inner_.clear_ring(); }
-    std::int64_t now_ms() override { return inner_.now_ms(); }
-    void pause_ms(int ms) override { inner_.pause_ms(ms); }
-    void wait_for_data(int ms) override { inner_.wait_for_data(ms); }
-
-private:
-    yx::serial::ByteLink& inner_;
-};
-
 // Seconds to push kPayload bytes through a raw pseudo-terminal pair.
 double raw_copy_seconds() {
     termios raw{};
@@ -100,7 +73,7 @@ void BM_SendOneMiB(benchmark::State& state) {
         // A new directory per round keeps the name free.
         const std::string target = "yx:\\r" + std::to_string(files);
         yx::serial::create_dir(link, target);
-        CountingLink count(link);
+        RecordingLink count(link);
         std::vector<yx::serial::TransferFile> list{{pc}};
         const auto start = Clock::now();
         const auto out = yx::serial::transfer_files(count, target + "\\", list);
@@ -109,7 +82,7 @@ void BM_SendOneMiB(benchmark::State& state) {
             state.SkipWithError(out.messages[0].text.c_str());
             break;
         }
-        wire += count.sent + count.received;
+        wire += count.sent.size() + count.received;
         ++files;
     }
     if (files == 0) return;

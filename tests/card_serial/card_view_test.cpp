@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "card/virtual_card.h"
@@ -141,6 +144,34 @@ TEST_F(CardUtilityView, CardModeAgainstTheConsole) {
     edit(v)->setText("unchanged");
     tree(v)->setCurrentItem(tree(v)->topLevelItem(0)->child(0));
     EXPECT_EQ(edit(v)->text(), "unchanged");  // old tree items no longer fill the path
+}
+
+TEST_F(CardUtilityView, CancelEndsALongTransfer) {
+    // A console that says it is ready and then never asks for the size.
+    cardtest::ScriptedPeer peer([](cardtest::ScriptedPeer& p) {
+        if (p.read(6).size() < 6) return;
+        p.write({0xD1});
+        while (!p.stopping()) p.read(1, 50);
+    });
+    yx::SettingsStore().write("etc", "device", peer.device());
+    cardtest::write_file(dir_ + "/a.gxf", cardtest::pattern(100, 1));
+    MainFrame frame;
+    CardUtilView* v = open(frame);
+    choose({"a.gxf"});
+    v->add_files();
+    edit(v)->setText("yx:\\");
+    QTimer::singleShot(100, v->cancel_button(), [v] {
+        EXPECT_TRUE(v->busy());
+        EXPECT_FALSE(v->cancel_button()->isHidden());
+        v->cancel_button()->click();
+    });
+    v->start_transfer();  // would wait 30 s for the size request without the cancel
+    EXPECT_EQ(v->items()[0].state, ItemState::Error);
+    EXPECT_EQ(last(), QString::fromStdString(dir_ + "/a.gxf\n파일을 전송하는 도중 오류가 발생했습니다"));
+    EXPECT_FALSE(v->busy());
+    EXPECT_TRUE(frame.menuBar()->isEnabled());
+    EXPECT_TRUE(frame.option_menu()->menuAction()->isEnabled());
+    EXPECT_FALSE(v->cancel_button()->isEnabled());
 }
 
 TEST_F(CardUtilityView, PathRulesShowTheirMessages) {

@@ -50,11 +50,12 @@ private:
     std::string device_;
 };
 
-// Forwards to a link and records the bytes sent.
+// Forwards to a link, records the bytes sent and counts those received.
 class RecordingLink : public yx::serial::ByteLink {
 public:
     explicit RecordingLink(yx::serial::ByteLink& inner) : inner_(inner) {}
     Bytes sent;
+    std::size_t received = 0;
     bool send_byte(std::uint8_t b) override {
         sent.push_back(b);
         return inner_.send_byte(b);
@@ -63,7 +64,11 @@ public:
         sent.insert(sent.end(), p, p + n);
         return inner_.send_bytes(p, n);
     }
-    bool take_byte(std::uint8_t& b) override { return inner_.take_byte(b); }
+    bool take_byte(std::uint8_t& b) override {
+        const bool got = inner_.take_byte(b);
+        received += got;
+        return got;
+    }
     void clear_ring() override { inner_.clear_ring(); }
     std::int64_t now_ms() override { return inner_.now_ms(); }
     void pause_ms(int ms) override { inner_.pause_ms(ms); }

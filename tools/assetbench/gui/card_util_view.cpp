@@ -167,6 +167,20 @@ void CardUtilView::tell(const ser::Outcome& o, bool error_icon) {
         show_message(this, qs(m.text), qs(m.caption), error_icon && !o.ok() ? MsgIcon::Error : MsgIcon::None);
 }
 
+// A request on the medium of the run: over the link in card mode (refused
+// while busy or closed, busy while it runs), on the loaded image in
+// virtual-card mode, whose failures show an error icon.
+void CardUtilView::on_medium(const std::function<ser::Outcome()>& serial,
+                             const std::function<ser::Outcome()>& image) {
+    if (wb_.medium == MediumMode::Card) {
+        if (!link_ready()) return;
+        Busy b(*this);
+        tell(serial());
+        return;
+    }
+    if (image_ready()) tell(image(), true);
+}
+
 // Lets the window repaint and the Cancel button work while a transfer
 // runs. The frame's menu bar is off meanwhile, so no other command and no
 // utility switch can start.
@@ -179,14 +193,7 @@ void CardUtilView::pump() {
 void CardUtilView::format_card() {
     if (!ask_yes_no(this, "SMC 의 모든 데이터를 잃게 됩니다.\n계속하시겠습니다", "확인", MsgIcon::Question, false))
         return;
-    if (wb_.medium == MediumMode::Card) {
-        if (!link_ready()) return;
-        Busy b(*this);
-        tell(ser::format_card(link_));
-        return;
-    }
-    if (!image_ready()) return;
-    tell(card_.format(), true);
+    on_medium([this] { return ser::format_card(link_); }, [this] { return card_.format(); });
 }
 
 void CardUtilView::show_tree() {
@@ -194,15 +201,13 @@ void CardUtilView::show_tree() {
     tree_.clear();
     tree_items_.clear();
     tree_live_ = true;
-    if (wb_.medium == MediumMode::Card) {
-        if (!link_ready()) return;
-        Busy b(*this);
-        tell(ser::list_dirs(link_, [this](const std::string& p) { insert_path(p); }));
-        return;
-    }
-    if (!image_ready()) return;
-    for (const std::string& d : card_.directories()) insert_path(d);
-    show_message(this, yx::card::text::kAllDone, "확인");
+    on_medium([this] { return ser::list_dirs(link_, [this](const std::string& p) { insert_path(p); }); },
+              [this] {
+                  for (const std::string& d : card_.directories()) insert_path(d);
+                  ser::Outcome o;
+                  o.messages.push_back({yx::card::text::kAllDone, "확인"});
+                  return o;
+              });
 }
 
 void CardUtilView::insert_path(const std::string& path) {
@@ -237,14 +242,7 @@ void CardUtilView::create_dir() {
         path_->setFocus();
         return;
     }
-    if (wb_.medium == MediumMode::Card) {
-        if (!link_ready()) return;
-        Busy b(*this);
-        tell(ser::create_dir(link_, p.path));
-        return;
-    }
-    if (!image_ready()) return;
-    tell(card_.create_dir(p.path), true);
+    on_medium([&] { return ser::create_dir(link_, p.path); }, [&] { return card_.create_dir(p.path); });
 }
 
 void CardUtilView::remove_dir() {
@@ -256,14 +254,7 @@ void CardUtilView::remove_dir() {
     }
     const QString ask = fmt("%s\n디렉토리내의 모든 데이터를 삭제합니다.\n계속하시겠습니까?", qs(p.path));
     if (!ask_yes_no(this, ask, "확인", MsgIcon::Question, false)) return;
-    if (wb_.medium == MediumMode::Card) {
-        if (!link_ready()) return;
-        Busy b(*this);
-        tell(ser::remove_dir(link_, p.path));
-        return;
-    }
-    if (!image_ready()) return;
-    tell(card_.remove_dir(p.path), true);
+    on_medium([&] { return ser::remove_dir(link_, p.path); }, [&] { return card_.remove_dir(p.path); });
 }
 
 // The tree keeps its items until the next listing, but selecting them no

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -69,6 +70,8 @@ private:
     bool link_ready();
     bool image_ready();
     void tell(const yx::serial::Outcome& o, bool error_icon = false);
+    void on_medium(const std::function<yx::serial::Outcome()>& serial,
+                   const std::function<yx::serial::Outcome()>& image);
     void rebuild_list();
     void set_state(std::size_t item, yx::serial::ItemState state);
     void insert_path(const std::string& path);
