@@ -14,6 +14,7 @@
 #include "host_gfx.h"
 #include "host_sound.h"
 #include "host_uart.h"
+#include "host_window.h"
 #include "yxhost.h"
 #include "yxstdlib.h"
 
@@ -25,6 +26,8 @@ struct RunnerConfig {
     uint32_t ticks = 0;
     bool prio_rev = false;
     size_t heap = 0;
+    bool window = false;
+    int scale = 1;
     std::vector<KeyScriptEvent> script;
 };
 
@@ -122,8 +125,12 @@ void usage(FILE* f) {
                  "  --uart PATH     connect the console's serial port to a tty or pty\n"
                  "  --screenshot FILE.png  at the end, write the LCD as last flipped to FILE.png\n"
                  "  --frames DIR    write every flipped frame to DIR/frameNNNNNN.png\n"
+                 "  --window        play in a 320 x 240 window on the wall clock, with sound;\n"
+                 "                  %s\n"
+                 "  --scale N       window size: N times 320 x 240 (1 to 8, default 1)\n"
                  "  --help          this text\n"
-                 "Without --ticks or --realtime the deterministic clock runs until YxMain returns.\n");
+                 "Without --ticks or --realtime the deterministic clock runs until YxMain returns.\n",
+                 yxhost_window_key_help());
 }
 
 // Returns 0 to go on, or an exit status.
@@ -185,6 +192,16 @@ int parse_args(int argc, char** argv) {
             if (!s) return 2;
             yxhost_gfx_screenshot_on_exit(s);
             yxhost_runner_at_exit(yxhost_gfx_screenshot_write);
+        } else if (!std::strcmp(a, "--window")) {
+            s_cfg.window = true;
+        } else if (!std::strcmp(a, "--scale")) {
+            const char* s = value(a);
+            if (!s) return 2;
+            if (!parse_uint(s, 8, v) || v < 1) {
+                std::fprintf(stderr, "yxrun: --scale wants a factor from 1 to 8, not '%s'\n", s);
+                return 2;
+            }
+            s_cfg.scale = (int)v;
         } else if (!std::strcmp(a, "--frames")) {
             const char* s = value(a);
             if (!s) return 2;
@@ -199,6 +216,10 @@ int parse_args(int argc, char** argv) {
     }
     if (s_cfg.realtime && s_cfg.have_ticks) {
         std::fprintf(stderr, "yxrun: --ticks and --realtime exclude each other\n");
+        return 2;
+    }
+    if (s_cfg.window && s_cfg.have_ticks) {
+        std::fprintf(stderr, "yxrun: --window runs on the wall clock; it excludes --ticks\n");
         return 2;
     }
     return 0;
@@ -253,13 +274,19 @@ int yxhost_runner_main(int argc, char** argv) {
 
     yxhost_config cfg{};
     cfg.heap_bytes = s_cfg.heap;
-    cfg.realtime = s_cfg.realtime ? 1 : 0;
+    cfg.realtime = s_cfg.realtime || s_cfg.window ? 1 : 0;
     cfg.prio_rev = s_cfg.prio_rev ? 1 : 0;
     s_next_event = 0;
     yxhost_set_tick_hook(on_tick, nullptr);
     if (yxhost_boot(&cfg) != 0) return 1;
     on_tick(0, nullptr);  // lines for tick 0 hold from the start
 
+    if (s_cfg.window) {
+        int status = yxhost_window_run(s_cfg.scale);
+        std::fflush(stdout);
+        for (void (*fn)(void) : s_exit_actions) fn();
+        return status;
+    }
     int result = s_cfg.have_ticks ? yxhost_run_ticks(s_cfg.ticks) : yxhost_run_until_exit();
     std::fflush(stdout);
     for (void (*fn)(void) : s_exit_actions) fn();

@@ -1,0 +1,31 @@
+#!/bin/sh
+# window_test.sh no-display|offscreen APP OUT_DIR
+# no-display: without any display --window must say so and fail.
+# offscreen:  on SDL's offscreen video driver (named explicitly) the window
+#             runs the application to its end on the wall clock, with the
+#             sound going to SDL's dummy audio driver; the screenshot shows
+#             the frame it drew.
+set -u
+mode=$1 app=$2 out=$3
+mkdir -p "$out"
+case $mode in
+no-display)
+  if env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$app" --window 2> "$out/err.txt"; then
+    echo "--window without a display exited 0"; exit 1
+  fi
+  grep -q -- "--window: \(no display\|this runner was built without SDL2\)" "$out/err.txt" ||
+    { echo "no reason given:"; cat "$out/err.txt"; exit 1; }
+  ;;
+offscreen)
+  rm -f "$out/shot.png"
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$app" --window --scale 2 \
+    --screenshot "$out/shot.png" > "$out/log.txt" 2>&1 || { cat "$out/log.txt"; exit 1; }
+  grep -q "window_app: done" "$out/log.txt" || { echo "YxMain did not finish:"; cat "$out/log.txt"; exit 1; }
+  # 0xe0 is pure red in the power-on palette.
+  pixel=$(convert "$out/shot.png" -format '%[pixel:p{10,10}]' info:)
+  case $pixel in
+  *"255,0,0"*|red) ;;
+  *) echo "screenshot pixel is $pixel, not red"; exit 1 ;;
+  esac
+  ;;
+esac

@@ -1,0 +1,218 @@
+// The interactive runner: between short slices of machine time on the wall
+// clock it reads the keyboard into the key pad, shows the LCD when it was
+// flipped and hands what the sound hardware played to an SDL audio queue.
+// Everything runs on the host thread that runs the machine, so no state is
+// shared with another thread (SDL's queued audio needs no callback).
+#include "host_window.h"
+
+#include <cstdio>
+
+#include "host_gfx.h"
+#include "host_sound.h"
+#include "yxhost.h"
+#include "yxstdlib.h"
+
+#ifdef YXHOST_HAVE_SDL2
+#include <SDL.h>
+
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kSliceNs = 10'000'000;       // machine time between looks at the window
+constexpr uint32_t kHoldLastFrameMs = 1000;     // after YxMain returned
+constexpr unsigned kMaxQueuedMs = 250;          // audio ahead of the picture at most
+
+struct KeyMap {
+    SDL_Keycode key;
+    int bit;
+};
+const KeyMap kKeyMap[] = {
+    {SDLK_LEFT, YXC_VK_LEFT},     {SDLK_RIGHT, YXC_VK_RIGHT}, {SDLK_UP, YXC_VK_UP},
+    {SDLK_DOWN, YXC_VK_DOWN},     {SDLK_RETURN, YXC_VK_ENTER}, {SDLK_KP_ENTER, YXC_VK_ENTER},
+    {SDLK_SPACE, YXC_VK_START},   {SDLK_TAB, YXC_VK_SELECT},  {SDLK_BACKSPACE, YXC_VK_SELECT},
+    {SDLK_F1, YXC_VK_F1},         {SDLK_F2, YXC_VK_F2},       {SDLK_F3, YXC_VK_F3},
+    {SDLK_q, YXC_VK_F1},          {SDLK_w, YXC_VK_F2},        {SDLK_e, YXC_VK_F3},
+};
+
+int key_bit(SDL_Keycode key) {
+    for (const KeyMap& k : kKeyMap)
+        if (k.key == key) return k.bit;
+    return 0;
+}
+
+// ---- Sound -----------------------------------------------------------------
+
+struct Audio {
+    SDL_AudioDeviceID dev = 0;
+    int rate = 0;
+    int channels = 0;
+    bool failed = false;  // told the user once; plays silently from then on
+};
+Audio s_audio;
+
+void audio_open(int channels, int rate) {
+    if (s_audio.dev) SDL_CloseAudioDevice(s_audio.dev);
+    s_audio.dev = 0;
+    SDL_AudioSpec want{};
+    want.freq = rate;
+    want.format = AUDIO_S16SYS;
+    want.channels = (Uint8)channels;
+    want.samples = 1024;
+    s_audio.dev = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    s_audio.rate = rate;
+    s_audio.channels = channels;
+    if (!s_audio.dev) {
+        std::fprintf(stderr, "yxrun: --window: no sound (%s); running silently\n", SDL_GetError());
+        s_audio.failed = true;
+        return;
+    }
+    SDL_PauseAudioDevice(s_audio.dev, 0);
+}
+
+void on_sound(const short* units, size_t frames, int channels, int rate, void*) {
+    if (s_audio.failed) return;
+    if (!s_audio.dev || rate != s_audio.rate || channels != s_audio.channels) audio_open(channels, rate);
+    if (!s_audio.dev) return;
+    const Uint32 bytes = (Uint32)(frames * (size_t)channels * sizeof(short));
+    const Uint32 limit = (Uint32)((uint64_t)rate * (unsigned)channels * sizeof(short) * kMaxQueuedMs / 1000);
+    // The machine can run ahead of the speakers (or the device can stall):
+    // drop what would pile up rather than let the sound lag further.
+    if (SDL_GetQueuedAudioSize(s_audio.dev) + bytes > limit) return;
+    SDL_QueueAudio(s_audio.dev, units, bytes);
+}
+
+// ---- Window ----------------------------------------------------------------
+
+struct Window {
+    SDL_Window* win = nullptr;
+    SDL_Renderer* ren = nullptr;
+    SDL_Texture* tex = nullptr;
+    std::vector<unsigned char> rgb = std::vector<unsigned char>(YXC_LCD_WIDTH * YXC_LCD_HEIGHT * 3);
+    unsigned shown_flips = ~0u;
+};
+
+bool window_open(Window& w, int scale) {
+    w.win = SDL_CreateWindow("YX40", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             YXC_LCD_WIDTH * scale, YXC_LCD_HEIGHT * scale, 0);
+    if (w.win) w.ren = SDL_CreateRenderer(w.win, -1, 0);
+    if (w.ren) {
+        SDL_RenderSetLogicalSize(w.ren, YXC_LCD_WIDTH, YXC_LCD_HEIGHT);
+        w.tex = SDL_CreateTexture(w.ren, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                  YXC_LCD_WIDTH, YXC_LCD_HEIGHT);
+    }
+    if (!w.tex) std::fprintf(stderr, "yxrun: --window: cannot open a window: %s\n", SDL_GetError());
+    return w.tex != nullptr;
+}
+
+void window_close(Window& w) {
+    if (w.tex) SDL_DestroyTexture(w.tex);
+    if (w.ren) SDL_DestroyRenderer(w.ren);
+    if (w.win) SDL_DestroyWindow(w.win);
+}
+
+// Shows the LCD when the application flipped since the last look.
+void window_show(Window& w) {
+    unsigned flips = yxhost_gfx_flips();
+    if (flips == w.shown_flips) return;
+    w.shown_flips = flips;
+    yxhost_gfx_lcd_rgb(w.rgb.data());
+    SDL_UpdateTexture(w.tex, nullptr, w.rgb.data(), YXC_LCD_WIDTH * 3);
+    SDL_RenderClear(w.ren);
+    SDL_RenderCopy(w.ren, w.tex, nullptr, nullptr);
+    SDL_RenderPresent(w.ren);
+}
+
+// Reads pending events into the key pad; false when the window was closed.
+bool window_events(Window& w, int& keys) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) return false;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)
+            w.shown_flips = ~0u;  // draw again
+        if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) continue;
+        if (e.key.keysym.sym == SDLK_ESCAPE) return false;
+        int bit = key_bit(e.key.keysym.sym);
+        keys = e.type == SDL_KEYDOWN ? keys | bit : keys & ~bit;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool yxhost_window_built(void) { return true; }
+
+// SDL falls back to a driver without a screen when there is no display;
+// that counts as no display unless the user asked for it by name.
+bool has_display(void) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (SDL_getenv("SDL_VIDEODRIVER")) return true;
+    return driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
+}
+
+int yxhost_window_run(int scale) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !has_display()) {
+        std::fprintf(stderr, "yxrun: --window: no display to open a window on (%s)\n",
+                     SDL_WasInit(SDL_INIT_VIDEO) ? "set DISPLAY or WAYLAND_DISPLAY" : SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "yxrun: --window: no sound (%s); running silently\n", SDL_GetError());
+        s_audio.failed = true;
+    }
+    Window w;
+    if (!window_open(w, scale)) {
+        window_close(w);
+        SDL_Quit();
+        return 1;
+    }
+    yxhost_sound_set_sink(on_sound, nullptr);
+
+    int status = 0, keys = 0;
+    bool open = true;
+    for (;;) {
+        int r = yxhost_run_until_ns(yxhost_now_ns() + kSliceNs);
+        int before = keys;
+        open = window_events(w, keys);
+        if (keys != before) yxhost_keys_set(keys);  // a key script holds until the keyboard moves
+        window_show(w);
+        if (!open) break;
+        if (r == YXHOST_RUN_HALTED) {
+            std::fprintf(stderr, "yxrun: the machine halted: every thread waits and no interrupt can wake it\n");
+            status = 1;
+            break;
+        }
+        if (r == YXHOST_RUN_MAIN_RETURNED) {
+            // Leave the last picture up for a moment (or until closed).
+            uint32_t until = SDL_GetTicks() + kHoldLastFrameMs;
+            while (SDL_GetTicks() < until && window_events(w, keys)) {
+                window_show(w);
+                SDL_Delay(20);
+            }
+            break;
+        }
+    }
+    yxhost_sound_set_sink(nullptr, nullptr);
+    if (s_audio.dev) SDL_CloseAudioDevice(s_audio.dev);
+    s_audio = Audio{};
+    window_close(w);
+    SDL_Quit();
+    return status;
+}
+
+#else  // built without SDL2
+
+bool yxhost_window_built(void) { return false; }
+
+int yxhost_window_run(int) {
+    std::fprintf(stderr, "yxrun: --window: this runner was built without SDL2 (install libsdl2-dev and rebuild)\n");
+    return 1;
+}
+
+#endif
+
+const char* yxhost_window_key_help(void) {
+    return "keys: arrows, Enter = ENTER, Space = START, Tab or Backspace = SELECT,\n"
+           "                  F1 F2 F3 (or Q W E) = F1 F2 F3; Esc closes the window";
+}
