@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 
 #include "card/card_image.h"
@@ -22,8 +23,14 @@ using yx::card::CardVolume;
 
 namespace {
 
+std::string cat(std::initializer_list<std::string> parts) {
+    std::string s;
+    for (const std::string& p : parts) s += p;
+    return s;
+}
+
 std::string temp_path(const std::string& name) {
-    return "/tmp/yxwb_" + std::to_string(::getpid()) + "_" + name;
+    return cat({"/tmp/yxwb_", std::to_string(::getpid()), "_", name});
 }
 
 // Runs a shell command line of fixed words and test paths; gives its exit
@@ -67,7 +74,7 @@ class Interop : public ::testing::TestWithParam<int> {};
 
 TEST_P(Interop, FsckAndMtoolsReadWhatTheStackWrote) {
     const int model = GetParam();
-    Card card(model, "fill" + std::to_string(model));
+    Card card(model, cat({"fill", std::to_string(model)}));
     unsigned bad = 0;
     ASSERT_EQ(card.vol.format("NO NAME", false, bad), SM_OK);
     struct File {
@@ -86,21 +93,21 @@ TEST_P(Interop, FsckAndMtoolsReadWhatTheStackWrote) {
     for (size_t i = 0; i < files.size(); ++i)
         ASSERT_EQ(card.vol.put(files[i].dir, files[i].name, pattern(files[i].size, (unsigned)i)), SM_OK) << files[i].name;
     for (int i = 1; i <= 40; ++i) {
-        ASSERT_EQ(card.vol.put("yx:\\game", "f" + std::to_string(i) + ".bin", pattern(i * 100, i)), SM_OK);
+        ASSERT_EQ(card.vol.put("yx:\\game", cat({"f", std::to_string(i), ".bin"}), pattern(i * 100, i)), SM_OK);
     }
     ASSERT_EQ(card.vol.remove_file("yx:\\game\\f7.bin"), SM_OK);
 
-    const std::string img = temp_path("vol" + std::to_string(model) + ".img");
+    const std::string img = temp_path(cat({"vol", std::to_string(model), ".img"}));
     const size_t offset = export_volume(card.vol, img);
     const std::string part = img + ".part";
-    ASSERT_EQ(run("dd if=" + img + " of=" + part + " bs=512 skip=" + std::to_string(offset / 512) + " status=none"), 0);
+    ASSERT_EQ(run(cat({"dd if=", img, " of=", part, " bs=512 skip=", std::to_string(offset / 512), " status=none"})), 0);
     std::string out;
-    EXPECT_EQ(run("fsck.fat -n " + part, &out), 0) << out;
+    EXPECT_EQ(run(cat({"fsck.fat -n ", part}), &out), 0) << out;
     for (size_t i = 0; i < files.size(); ++i) {
-        std::string dos = "::" + files[i].dir.substr(3) + (files[i].dir.size() > 4 ? "\\" : "") + files[i].name;
+        std::string dos = cat({"::", files[i].dir.substr(3), files[i].dir.size() > 4 ? "\\" : "", files[i].name});
         for (char& c : dos) c = c == '\\' ? '/' : c;
         const std::string got = temp_path("got.bin");
-        ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mcopy -n -o -i " + img + "@@" + std::to_string(offset) + " " + dos + " " + got,
+        ASSERT_EQ(run(cat({"MTOOLS_SKIP_CHECK=1 mcopy -n -o -i ", img, "@@", std::to_string(offset), " ", dos, " ", got}),
                       &out),
                   0)
             << dos << ": " << out;
@@ -122,7 +129,7 @@ TEST(InteropBack, FilesThatMtoolsPutReadThroughTheApi) {
     ASSERT_EQ(card.vol.put("yx:\\dir", "mine.txt", pattern(1234, 1)), SM_OK);
     const std::string img = temp_path("back.img");
     const size_t offset = export_volume(card.vol, img);
-    const std::string at = " -i " + img + "@@" + std::to_string(offset) + " ";
+    const std::string at = cat({" -i ", img, "@@", std::to_string(offset), " "});
     struct File {
         const char* host;
         const char* dos;
@@ -135,15 +142,15 @@ TEST(InteropBack, FilesThatMtoolsPutReadThroughTheApi) {
         {"z.bin", "::/NEWDIR/Z.BIN", "yx:\\newdir\\z.bin", 16384},
     };
     std::string out;
-    ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mmd" + at + "::/NEWDIR", &out), 0) << out;
+    ASSERT_EQ(run(cat({"MTOOLS_SKIP_CHECK=1 mmd", at, "::/NEWDIR"}), &out), 0) << out;
     for (size_t i = 0; i < 4; ++i) {
         const std::string host = temp_path(files[i].host);
         write_host_file(host, pattern(files[i].size, 100 + (unsigned)i));
-        ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mcopy -o" + at + host + " \"" + files[i].dos + "\"", &out), 0) << out;
+        ASSERT_EQ(run(cat({"MTOOLS_SKIP_CHECK=1 mcopy -o", at, host, " \"", files[i].dos, "\""}), &out), 0) << out;
         std::remove(host.c_str());
     }
-    ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mdel" + at + "::/DIR/MINE.TXT", &out), 0) << out;
-    ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mdir -/" + at + "::/", &out), 0) << out;
+    ASSERT_EQ(run(cat({"MTOOLS_SKIP_CHECK=1 mdel", at, "::/DIR/MINE.TXT"}), &out), 0) << out;
+    ASSERT_EQ(run(cat({"MTOOLS_SKIP_CHECK=1 mdir -/", at, "::/"}), &out), 0) << out;
     ASSERT_EQ(card.vol.import_sectors(read_host_file(img)), SM_OK);
     for (size_t i = 0; i < 4; ++i) {
         std::vector<uint8_t> back;
@@ -162,8 +169,8 @@ TEST(InteropBack, FilesThatMtoolsPutReadThroughTheApi) {
     ASSERT_EQ(card.vol.put("yx:\\dir", "after.bin", pattern(3000, 9)), SM_OK);
     export_volume(card.vol, img);
     const std::string part = img + ".part";
-    ASSERT_EQ(run("dd if=" + img + " of=" + part + " bs=512 skip=" + std::to_string(offset / 512) + " status=none"), 0);
-    EXPECT_EQ(run("fsck.fat -n " + part, &out), 0) << out;
+    ASSERT_EQ(run(cat({"dd if=", img, " of=", part, " bs=512 skip=", std::to_string(offset / 512), " status=none"})), 0);
+    EXPECT_EQ(run(cat({"fsck.fat -n ", part}), &out), 0) << out;
     std::remove(img.c_str());
     std::remove(part.c_str());
 }
@@ -178,9 +185,9 @@ TEST(InteropBack, EmptyFilesKeepTheirCluster) {
     const std::string img = temp_path("empty.img");
     const size_t offset = export_volume(card.vol, img);
     const std::string part = img + ".part";
-    ASSERT_EQ(run("dd if=" + img + " of=" + part + " bs=512 skip=" + std::to_string(offset / 512) + " status=none"), 0);
+    ASSERT_EQ(run(cat({"dd if=", img, " of=", part, " bs=512 skip=", std::to_string(offset / 512), " status=none"})), 0);
     std::string out;
-    run("fsck.fat -n " + part, &out);
+    run(cat({"fsck.fat -n ", part}), &out);
     EXPECT_NE(out.find("/EMPTY.TXT\n  File size is 0 bytes, cluster chain length is > 0 bytes."), std::string::npos)
         << out;
     std::string rest = out.substr(out.find("Truncating file to 0 bytes.") + 28);

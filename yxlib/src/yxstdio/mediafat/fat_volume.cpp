@@ -18,6 +18,9 @@ int bNoFATUpdate[MAX_DRIVE];
 int bInnerNoFATUpdate[MAX_DRIVE];
 
 static SM_CARD_CALLBACK s_pfCBInserted;
+static udword s_blockRewrites; /* blocks moved to a new physical block */
+
+udword sm_BlockRewriteCount(void) { return s_blockRewrites; }
 static SM_CARD_CALLBACK s_pfCBEjected;
 
 static const char s_versionText[] = "2.22";
@@ -517,10 +520,17 @@ static ERR_CODE rewrite_block(udword drv_no, udword block, udword offset, const 
     udword prev = 0;
     ERR_CODE err = smlGetNewSpecifiedBlock(drv_no, block, &prev);
     if (err != SM_OK) return err;
+    s_blockRewrites++;
     ERR_CODE read_err = SM_OK;
     for (udword i = 1; i <= spb; i++) {
         udword s = i % spb;
         udword sec_start = s * FAT_SECTOR;
+        if (offset <= sec_start && offset + count >= sec_start + FAT_SECTOR) {
+            /* Every byte of this sector comes from the caller. */
+            err = smlWriteBlock(drv_no, block, sec_start, p_buf + (sec_start - offset), FAT_SECTOR);
+            if (err != SM_OK) return err;
+            continue;
+        }
         if (prev != 0 && !smlIsPhysSectorErased(drv_no, prev, s)) {
             ERR_CODE r = smlReadPhysBlock(drv_no, prev, sec_start, sec, FAT_SECTOR);
             if (r != SM_OK && r != ERR_ECC_CORRECTABLE && read_err == SM_OK) read_err = r;

@@ -91,6 +91,9 @@ int sm_InnerNoFATUpdate(udword drv_no);
 int sm_InnerFATUpdate(udword drv_no);
 ERR_CODE smcSetCluster(udword drv_no, udword cluster_no, ubyte val);
 ERR_CODE smcUpdateBlock(udword drv_no, udword block, udword offset, const ubyte* p_buf, udword count);
+/* Block updates that moved a logical block to a new physical block since
+   start-up (a measure of the cost of small writes). */
+udword sm_BlockRewriteCount(void);
 
 /* FAT table access; out-of-range reads give 0, writes there do nothing. */
 udword sm_GetFAT(udword drv_no, udword cluster);
