@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "card/card_tree.h"
 #include "serial/card_protocol.h"
 #include "serial_fixture.h"
 
@@ -135,6 +136,30 @@ TEST_F(SerialHostile, DirectoryEntryOfLength255ThenNothing) {
     EXPECT_EQ(o.status, Status::NoReply);
     EXPECT_EQ(texts(o), (std::vector<std::string>{"YX40로부터 응답이 없습니다", "모두 끝났습니다"}));
     EXPECT_EQ(entries, std::vector<std::string>{"yx:\\"});  // the cut entry is not handed on
+}
+
+TEST_F(SerialHostile, ListInAnyOrderFeedsOnlyRootedPathsToTheTree) {
+    ScriptedPeer peer([](ScriptedPeer& p) {
+        if (p.read(1).empty()) return;
+        Bytes reply;
+        for (std::string path : {"yx:\\", "yx:\\x\\y\\", "yx:\\x\\", "yx:\\x\\z\\"}) {
+            reply.push_back(0x91);
+            reply.push_back(static_cast<std::uint8_t>(path.size()));
+            reply.insert(reply.end(), path.begin(), path.end());
+        }
+        reply.push_back(0x92);
+        p.write(reply);
+        silent(p);
+    });
+    yx::card::CardTree tree;
+    std::vector<std::string> entries;
+    const Outcome o = run(peer, Op::List, &entries);
+    ASSERT_TRUE(o.ok());
+    for (const auto& e : entries) tree.insert(e);
+    ASSERT_EQ(tree.nodes().size(), 3u);  // yx:\x\y\ came before its parent
+    EXPECT_EQ(tree.nodes()[1].label, "x");
+    EXPECT_EQ(tree.nodes()[2].label, "z");
+    EXPECT_EQ(tree.nodes()[2].parent, 1);
 }
 
 TEST_F(SerialHostile, GarbageFloodLongerThanTheRing) {

@@ -29,8 +29,7 @@ TEST_F(VirtualCardOps, MidiIsStoredAsSoundFileAndSecondPutFails) {
     std::vector<int> progress;
     ASSERT_TRUE(card_.store_file(dir_ + "/song.mid", "yx:\\", [&](int p) { progress.push_back(p); }));
     EXPECT_FALSE(card_.store_file(dir_ + "/song.mid", "yx:\\"));  // the target exists
-    ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back(), 96);
+    EXPECT_EQ(progress, (std::vector<int>{0, 96}));  // one 32 KiB write
     card_.close();
     Bytes back;
     ASSERT_TRUE(card_file(image_, "yx:\\song.sbg", back));
@@ -44,7 +43,9 @@ TEST_F(VirtualCardOps, OtherFilesByteForByte) {
     const Bytes data = pattern(70000, 5);
     write_file(dir_ + "/pic.yxg", data);
     ASSERT_TRUE(card_.create_dir("yx:\\game").ok());
-    ASSERT_TRUE(card_.store_file(dir_ + "/pic.yxg", "yx:\\game\\"));
+    std::vector<int> progress;
+    ASSERT_TRUE(card_.store_file(dir_ + "/pic.yxg", "yx:\\game\\", [&](int p) { progress.push_back(p); }));
+    EXPECT_EQ(progress, (std::vector<int>{0, 44, 89, 96}));  // after each 32 KiB write
     card_.close();
     Bytes back;
     ASSERT_TRUE(card_file(image_, "yx:\\game\\pic.yxg", back));

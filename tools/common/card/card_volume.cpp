@@ -110,7 +110,7 @@ bool is_short_name(const std::string& name) {
 }
 
 int CardVolume::put(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes,
-                    std::string* stored_as) {
+                    std::string* stored_as, const std::function<void(size_t written)>& progress) {
     if (!is_short_name(name)) return ERR_INVALID_PARAM;
     std::string target = name;
     std::vector<uint8_t> data;
@@ -127,9 +127,11 @@ int CardVolume::put(const std::string& dir, const std::string& name, const std::
     F_HANDLE h;
     ERR_CODE err = YxFileCreate(path.c_str(), NOT_IF_EXIST, &h);
     if (err != SM_OK) return err;
+    const size_t header = src->size() - bytes.size();
     for (size_t pos = 0; pos < src->size() && err == SM_OK; pos += kPutBlock) {
         udword n = (udword)std::min(kPutBlock, src->size() - pos);
         err = YxFileWrite(h, src->data() + pos, n);
+        if (progress && err == SM_OK) progress(pos + n - std::min(header, pos + n));
     }
     ERR_CODE close_err = YxFileClose(h);
     if (err == SM_OK) err = close_err;

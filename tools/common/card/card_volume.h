@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,10 @@ public:
     // Creates DIR\NAME from `bytes`; refuses names that are not 8.3 and
     // existing targets, and removes a target that could not be written
     // whole. A ".mid" name is stored as ".sbg" with the "sbg " header.
+    // `progress`, when given, gets the payload bytes written so far after
+    // every 32 KiB write.
     int put(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes,
-            std::string* stored_as = nullptr);
+            std::string* stored_as = nullptr, const std::function<void(size_t written)>& progress = {});
     int get(const std::string& path, std::vector<uint8_t>& bytes);
 
     int volume_info(sVOL_INFO& info);

@@ -78,9 +78,10 @@ bool VirtualCard::store_file(const std::string& pc_path, const std::string& dir,
     const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
     if (in.bad()) return false;
     if (progress) progress(0);
-    if (volume_.put(dir, yx::serial::file_name_of(pc_path), bytes) != SM_OK) return false;
-    if (progress) progress(yx::serial::progress_position(bytes.size(), bytes.size()));
-    return true;
+    auto written = [&](std::size_t done) {
+        if (progress) progress(yx::serial::progress_position(done, bytes.size()));
+    };
+    return volume_.put(dir, yx::serial::file_name_of(pc_path), bytes, nullptr, written) == SM_OK;
 }
 
 // Errors while reading the image are not reported: what was found is shown.
