@@ -4,7 +4,10 @@
 //     --link PATH         make PATH a symbolic link to the pseudo-terminal
 //                         the console opens (printed on stdout either way)
 //     --line DEVICE       use this serial device instead of a new pty
-//     --user NAME:PASS    a user allowed in (repeatable)
+//     --user NAME:PASS    a user allowed in (repeatable); visible to other
+//                         local users in the process list, so for real
+//                         passwords prefer:
+//     --users FILE        users from FILE, one NAME:PASS a line
 //     --auth pap|chap|none  protocol the console must authenticate with
 //                         (default pap)
 //     --local ADDR        our address on the link (default 192.0.2.1)
@@ -242,9 +245,30 @@ bool open_line(const char* path) {
     return true;
 }
 
+bool add_user_spec(const std::string& spec) {
+    size_t colon = spec.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    g_peer.users.push_back({spec.substr(0, colon), spec.substr(colon + 1)});
+    return true;
+}
+
+bool load_users(const char* path) {
+    FILE* f = std::fopen(path, "r");
+    if (!f) return false;
+    char line[512];
+    bool ok = true;
+    while (ok && std::fgets(line, sizeof line, f)) {
+        std::string l = line;
+        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+        if (!l.empty() && l[0] != '#') ok = add_user_spec(l);
+    }
+    std::fclose(f);
+    return ok;
+}
+
 int usage() {
     std::fprintf(stderr,
-                 "usage: yxnetpeer [--link PATH | --line DEVICE] [--user NAME:PASS]... [--auth pap|chap|none]\n"
+                 "usage: yxnetpeer [--link PATH | --line DEVICE] [--user NAME:PASS]... [--users FILE] [--auth pap|chap|none]\n"
                  "                 [--local ADDR] [--remote ADDR] [--name NAME=ADDR]... [--echo-port N]\n"
                  "                 [--dial-reply TEXT] [--sessions N] [--timeout S] [--quiet]\n");
     return 2;
@@ -297,8 +321,8 @@ int main(int argc, char** argv) {
         if (a == "--link") link = v;
         else if (a == "--line") line = v;
         else if (a == "--auth" && (val == "pap" || val == "chap" || val == "none")) g_peer.auth = val;
-        else if (a == "--user" && val.find(':') != std::string::npos && val.find(':') > 0)
-            g_peer.users.push_back({val.substr(0, val.find(':')), val.substr(val.find(':') + 1)});
+        else if (a == "--user" && add_user_spec(val)) {}
+        else if (a == "--users" && load_users(v)) {}
         else if (a == "--local" && parse_addr(v, g_peer.local)) {}
         else if (a == "--remote" && parse_addr(v, g_peer.remote)) {}
         else if (a == "--name" && val.find('=') != std::string::npos) {
