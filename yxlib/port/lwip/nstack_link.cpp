@@ -34,6 +34,9 @@ const int kDefaultLineTimeoutS = 30;
 const int kMaxPollBytes = 4096;
 const unsigned kSendReadyTries = 1u << 20;
 const unsigned kQuietStepsBeforeSleep = 200;
+/* LCP's terminate exchange ends long before this; past it the link is
+   taken down whatever PPP says. */
+const int kCloseTimeoutS = 30;
 
 enum dial_step { STEP_NONE, STEP_INIT, STEP_DIAL };
 
@@ -96,7 +99,18 @@ void line_connected(int unit) {
     s_link.state = LINK_NEGOTIATING;
     s_link.deadline = seconds_from_now(ppp_client_tmo > 0 ? ppp_client_tmo : kDefaultPppTimeoutS);
     s_link.lcp_reported = false;
-    lcp_lowerup(unit);
+    if (lcp_lowerup(unit) != 0) {
+        d_state = D_IDLE;
+        notify(GNS_PPP_QUIT);
+        link_failed(ENOBUFS);
+    }
+}
+
+void start_closing(int unit, int error) {
+    s_link.state = LINK_CLOSING;
+    if (error) s_link.error = error;
+    s_link.deadline = seconds_from_now(kCloseTimeoutS);
+    lwppp_close(unit);
 }
 
 bool starts_with(const char* s, const char* prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
@@ -250,8 +264,7 @@ int modem_connect(int unit, struct com_line* line) {
 
 int modem_hangup(int unit) {
     if (s_link.state == LINK_NEGOTIATING || s_link.state == LINK_UP) {
-        s_link.state = LINK_CLOSING;
-        lwppp_close(unit);
+        start_closing(unit, 0);
         return 0;
     }
     if (s_link.state == LINK_DIALING) {
@@ -336,9 +349,9 @@ extern "C" void nstack_link_timer(void) {
         link_failed(ETIMEDOUT);
     } else if (s_link.state == LINK_NEGOTIATING && past(s_link.deadline)) {
         notify(GNS_TIME_OUT);
-        s_link.state = LINK_CLOSING;
-        s_link.error = ETIMEDOUT;
-        lwppp_close(unit);
+        start_closing(unit, ETIMEDOUT);
+    } else if (s_link.state == LINK_CLOSING && past(s_link.deadline)) {
+        nstack_ppp_status(unit, NSPPP_LOST);
     }
 }
 
