@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -95,5 +96,13 @@ std::vector<uint8_t> read_sector(unsigned s) {
     smlReadSector(0, s, 0, v.data(), 512);
     return v;
 }
+
+void FormattedCard::format(int di) {
+    if (!img_.empty()) std::remove(img_.c_str());
+    img_ = make_blank_image(di, ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    boot_with_card(img_, true);
+}
+
+void FormattedCard::TearDown() { std::remove(img_.c_str()); }
 
 }  // namespace fattest

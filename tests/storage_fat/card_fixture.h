@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "card_bytes.h"
 #include "yxstdio.h"
 
@@ -39,5 +41,14 @@ std::vector<std::string> list_dir(const std::string& path);
 
 // Bytes of the card's logical sector `s` through the block layer.
 std::vector<uint8_t> read_sector(unsigned s);
+
+// A formatted card of one size per test, removed afterwards.
+class FormattedCard : public ::testing::Test {
+protected:
+    void SetUp() override { format(DI_4M); }
+    void TearDown() override;
+    void format(int di);
+    std::string img_;
+};
 
 }  // namespace fattest

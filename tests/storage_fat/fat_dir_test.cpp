@@ -11,21 +11,13 @@ using namespace fattest;
 
 namespace {
 
-class DirTest : public ::testing::Test {
+class DirTest : public FormattedCard {
 protected:
-    void SetUp() override { format(DI_4M); }
-    void TearDown() override { std::remove(img_.c_str()); }
-    void format(int di) {
-        if (!img_.empty()) std::remove(img_.c_str());
-        img_ = make_blank_image(di, ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        boot_with_card(img_, true);
-    }
     udword used() {
         sVOL_INFO v;
         EXPECT_EQ(smGetVolInfo("yx:", &v), SM_OK);
         return v.used_size;
     }
-    std::string img_;
 };
 
 TEST_F(DirTest, NamesAreCaseFolded) {

@@ -13,21 +13,13 @@ using namespace fattest;
 
 namespace {
 
-class FileTest : public ::testing::Test {
+class FileTest : public FormattedCard {
 protected:
-    void SetUp() override { format(DI_4M); }
-    void TearDown() override { std::remove(img_.c_str()); }
-    void format(int di) {
-        if (!img_.empty()) std::remove(img_.c_str());
-        img_ = make_blank_image(di, ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        boot_with_card(img_, true);
-    }
     static udword chain_length(udword first) {
         udword n = 0;
         for (udword c = first; sm_IsDataCluster(0, c) && n < 100000; c = sm_GetFAT(0, c)) ++n;
         return n;
     }
-    std::string img_;
 };
 
 TEST_F(FileTest, CachedBytesReadBackBeforeAnyFlush) {

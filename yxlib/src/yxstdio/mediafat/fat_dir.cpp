@@ -22,6 +22,13 @@ static ERR_CODE locate(udword drv, const char* path, located* p) {
                                    &p->offset);
 }
 
+/* Drive of a path, mounted, and the entry the path names. */
+static ERR_CODE enter_located(const char* path, udword* p_drv, located* loc) {
+    ERR_CODE err = sm_EnterDrive(path, p_drv);
+    if (err != SM_OK) return err;
+    return locate(*p_drv, path, loc);
+}
+
 /* Handle of the directory a path names; a file is not a directory. */
 static ERR_CODE resolve_dir(udword drv, const char* path, F_HANDLE* p_dir) {
     F_HANDLE h;
@@ -35,6 +42,13 @@ static ERR_CODE resolve_dir(udword drv, const char* path, F_HANDLE* p_dir) {
     }
     *p_dir = h;
     return SM_OK;
+}
+
+/* Drive of a path, mounted, and the directory the path names. */
+static ERR_CODE enter_dir(const char* path, udword* p_drv, F_HANDLE* p_dir) {
+    ERR_CODE err = sm_EnterDrive(path, p_drv);
+    if (err != SM_OK) return err;
+    return resolve_dir(*p_drv, path, p_dir);
 }
 
 /* ---- Create and remove --------------------------------------------------- */
@@ -105,10 +119,8 @@ static int has_open_file_below(udword drv, F_HANDLE h_dir) {
 
 ERR_CODE smRemoveDir(const char* p_dirname, udword ddel_mode) {
     udword drv;
-    ERR_CODE err = sm_EnterDrive(p_dirname, &drv);
-    if (err != SM_OK) return err;
     located loc;
-    err = locate(drv, p_dirname, &loc);
+    ERR_CODE err = enter_located(p_dirname, &drv, &loc);
     if (err == ERR_NOT_FOUND) return SM_OK;
     if (err != SM_OK) return err;
     if (!(loc.entry[11] & ATTRIB_DIR) || is_dot_name(loc.last)) return ERR_INVALID_PARAM;
@@ -136,10 +148,8 @@ ERR_CODE smRemoveDir(const char* p_dirname, udword ddel_mode) {
 
 ERR_CODE smGetListNumDir(const char* p_dirname, udword* p_num) {
     udword drv;
-    ERR_CODE err = sm_EnterDrive(p_dirname, &drv);
-    if (err != SM_OK) return err;
     F_HANDLE h;
-    err = resolve_dir(drv, p_dirname, &h);
+    ERR_CODE err = enter_dir(p_dirname, &drv, &h);
     if (err != SM_OK) return err;
     ubyte* buf = smbAllocBuf();
     if (buf == NULL) return ERR_OUT_OF_MEMORY;
@@ -190,10 +200,8 @@ static ERR_CODE read_dir(const char* p_dirname, udword entry_start, udword entry
                          udword* p_read_count, list_store store) {
     if (p_read_count != NULL) *p_read_count = 0;
     udword drv;
-    ERR_CODE err = sm_EnterDrive(p_dirname, &drv);
-    if (err != SM_OK) return err;
     F_HANDLE h;
-    err = resolve_dir(drv, p_dirname, &h);
+    ERR_CODE err = enter_dir(p_dirname, &drv, &h);
     if (err != SM_OK) return err;
     udword i;
     for (i = 0; i < entry_count; i++) {
@@ -374,10 +382,8 @@ ERR_CODE smRenameFile(const char* old_name, const char* new_name) {
 
 ERR_CODE smRemoveFile(const char* p_filename) {
     udword drv;
-    ERR_CODE err = sm_EnterDrive(p_filename, &drv);
-    if (err != SM_OK) return err;
     located loc;
-    err = locate(drv, p_filename, &loc);
+    ERR_CODE err = enter_located(p_filename, &drv, &loc);
     if (err != SM_OK) return err;
     /* A directory goes through smRemoveDir, which empties it first; an open
        file would go on writing into clusters that are free again. */
@@ -390,10 +396,8 @@ ERR_CODE smRemoveFile(const char* p_filename) {
 ERR_CODE smGetSizeFile(const char* p_filename, udword* p_size) {
     *p_size = 0;
     udword drv;
-    ERR_CODE err = sm_EnterDrive(p_filename, &drv);
-    if (err != SM_OK) return err;
     located loc;
-    err = locate(drv, p_filename, &loc);
+    ERR_CODE err = enter_located(p_filename, &drv, &loc);
     if (err != SM_OK) return err;
     *p_size = sm_EntrySize(loc.entry);
     return SM_OK;
