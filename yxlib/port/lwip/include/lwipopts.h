@@ -74,7 +74,6 @@
 #define LWIP_USE_EXTERNAL_MBEDTLS 0
 #define PPP_MAXIDLEFLAG 100
 #define NUM_PPP 1
-#define PPP_NUM_TIMEOUTS 8
 /* The kit's own interface to the names it hands the peer. */
 #define MAXNAMELEN 32
 #define MAXSECRETLEN 32
