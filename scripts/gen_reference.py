@@ -176,6 +176,9 @@ def pages(repo):
 
 
 def main(argv):
+    if "-h" in argv or "--help" in argv:
+        sys.stdout.write(__doc__)
+        return 0
     check = "--check" in argv
     rest = [a for a in argv[1:] if a != "--check"]
     repo = rest[0] if rest else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))

@@ -70,6 +70,9 @@ def korean_font(glyphs):
 
 
 def main(argv):
+    if len(argv) > 1 and argv[1] in ("-h", "--help"):
+        sys.stdout.write(__doc__)
+        return 0
     if len(argv) != 4:
         sys.stderr.write(__doc__)
         return 2

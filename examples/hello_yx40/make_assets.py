@@ -134,6 +134,9 @@ def write_wav(path, samples, rate=11025):
 
 
 def main(argv):
+    if len(argv) > 1 and argv[1] in ("-h", "--help"):
+        sys.stdout.write(__doc__)
+        return 0
     if len(argv) != 2:
         sys.stderr.write(__doc__)
         return 2

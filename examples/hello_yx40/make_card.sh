@@ -18,6 +18,11 @@
 #   run.log      what the game printed
 # Every step is echoed; the first failing step stops the script.
 set -euo pipefail
+if [ $# -ne 3 ] || [ "$1" = "-h" ] || [ "$1" = "--help" ]; then
+  sed -n '2,/^# Every step/p' "$0" | sed 's/^# \{0,1\}//'
+  [ $# -eq 3 ] || [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]
+  exit $?
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 arm=$2

@@ -2,7 +2,7 @@
 """Checks what the hello_yx40 pipeline left in OUT_DIR against expectations
 computed from the sources, not from the kit's own code paths:
 
-    check_demo.py OUT_DIR UNIFONT.hex
+    check_demo.py OUT_DIR UNIFONT.hex FONT_DIR
 
 - screen.png: the hero sprite (frame 0 of sprites.bmp) in its grid cell, the
   title, score and name lines glyph by glyph from GNU Unifont (a Hangul
@@ -11,7 +11,9 @@ computed from the sources, not from the kit's own code paths:
 - sound.wav: the catch sound played twice, sample for sample;
 - the card's FAT volume passes fsck.fat -n, and mtools reads the same
   high-score file back that the kit's card tool got;
-- hiscore.dat: score 1 and the name typed through the Hangul automaton.
+- hiscore.dat: score 1 and the name typed through the Hangul automaton;
+- the default fonts in FONT_DIR: a table of glyph numbers against the
+  Unifont characters they must hold, in the column layout of a font resource.
 Prints each failed check and exits 1 when any failed.
 """
 import struct
@@ -162,12 +164,51 @@ def check_card(out):
     check(score == 1 and name == "하나", f"hiscore.dat holds score 1 and 하나, not {score} and {name!r}")
 
 
+def column_glyph(rows, width):
+    """A glyph of 16 rows as a font resource holds it: column after column,
+    each two bytes, the first the bottom 8 rows with bit 0 the bottom row."""
+    out = bytearray()
+    for x in range(width):
+        for byte in range(2):
+            out.append(sum(1 << k for k in range(8) if rows[15 - (8 * byte + k)][x]))
+    return bytes(out)
+
+
+def check_fonts(font_dir, glyphs):
+    cases = [  # (file, glyph size, glyph count, glyph number, character)
+        ("eng8x16.gft", 8, 256, ord("A"), ord("A")),
+        ("eng8x16.gft", 8, 256, ord("~"), ord("~")),
+        ("eng8x16.gft", 8, 256, 0x20, 0x20),
+        ("kor16.gft", 16, 344, 0, 0x1100),          # first initial, set 0
+        ("kor16.gft", 16, 344, 7 * 19 + 18, 0x1112),  # last initial, set 7
+        ("kor16.gft", 16, 344, 152, 0x1161),        # first vowel, set 0
+        ("kor16.gft", 16, 344, 152 + 3 * 21 + 20, 0x1175),  # last vowel, set 3
+        ("kor16.gft", 16, 344, 236, 0x11A8),        # first final, set 0
+        ("kor16.gft", 16, 344, 343, 0x11C2),        # last final, set 3
+    ]
+    for name, width, count, number, code in cases:
+        data = open(f"{font_dir}/{name}", "rb").read()
+        size = width * 2
+        check(data[:4] == b"gft " and struct.unpack_from("<I", data, 4)[0] == count * size
+              and len(data) == 8 + count * size, f"{name}: header and size of {count} glyphs")
+        got = data[8 + number * size:8 + (number + 1) * size]
+        check(got == column_glyph(glyph_rows(glyphs, code), width),
+              f"{name}: glyph {number} is U+{code:04X} in column layout")
+    eng = open(f"{font_dir}/eng8x16.gft", "rb").read()
+    check(not any(eng[8 + 0x80 * 16:]), "eng8x16.gft: bytes 0x80 to 0xFF are blank cells")
+
+
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) > 1 and argv[1] in ("-h", "--help"):
+        sys.stdout.write(__doc__)
+        return 0
+    if len(argv) != 4:
         sys.stderr.write(__doc__)
         return 2
-    out, unifont = argv[1], argv[2]
-    check_screen(out, read_unifont(unifont))
+    out, unifont, font_dir = argv[1], argv[2], argv[3]
+    glyphs = read_unifont(unifont)
+    check_fonts(font_dir, glyphs)
+    check_screen(out, glyphs)
     check_sound(out)
     check_card(out)
     print("demo outputs: " + ("all checks passed" if not failures else f"{len(failures)} checks failed"))
