@@ -6,6 +6,7 @@
 
 #include "card_fixture.h"
 #include "host_card_fw.h"
+#include "runner.h"
 #include "test_machine.h"
 #include "yxmem.h"
 #include "yxos/yxos_internal.h"
@@ -154,6 +155,79 @@ TEST(ApiMachine, CallsFromYxMainReleaseTheLock) {
     EXPECT_EQ(s_run.results[2], ERR_NOT_FOUND);
     EXPECT_EQ(s_run.results[3], SM_OK);
     EXPECT_FALSE(s_run.held_after);
+    std::remove(img.c_str());
+}
+
+// Card events of a key script reach a running application: the eject
+// callback runs, the next call finds no card, and after the insert the
+// application starts the file system again.
+struct EventRun {
+    int ejected = 0, inserted = 0;
+    ERR_CODE after_eject = SM_OK, after_insert = SM_OK, after_init = ERR_INTERNAL;
+};
+EventRun s_events;
+
+void on_card_out(udword) { ++s_events.ejected; }
+void on_card_in(udword) { ++s_events.inserted; }
+
+void events_main(void*) {
+    smRegisterCallBack(0, CALLBACK_CARD_EJECT, on_card_out);
+    smRegisterCallBack(0, CALLBACK_CARD_INSERT, on_card_in);
+    if (put_file("yx:\\ev.bin", pattern(2000, 5)) != SM_OK) return;
+    while (!s_events.ejected) YxThreadSleep(5);
+    F_HANDLE h;
+    s_events.after_eject = YxFileOpen("yx:\\ev.bin", OPEN_R, &h);
+    while (!s_events.inserted) YxThreadSleep(5);
+    s_events.after_insert = YxFileOpen("yx:\\ev.bin", OPEN_R, &h);
+    std::vector<uint8_t> back;
+    if (YxFatInit() == SM_OK && get_file("yx:\\ev.bin", back) == SM_OK && back == pattern(2000, 5))
+        s_events.after_init = SM_OK;
+}
+
+void script(uint32_t tick, void*) {
+    if (tick == 100) yxhost_card_event(0);  // "100 EJECT"
+    if (tick == 200) yxhost_card_event(1);  // "200 INSERT"
+}
+
+TEST(ApiMachine, EjectAndInsertEvents) {
+    std::string img = make_blank_image(DI_4M, "events");
+    boot_with_card(img, true);
+    yxtest_boot(events_main);
+    ASSERT_EQ(yxhost_card_use(img.c_str()), 0);
+    ASSERT_EQ(YxFatInit(), SM_OK);
+    yxhost_set_tick_hook(script, nullptr);
+    EXPECT_EQ(yxhost_run_ticks(1000), YXHOST_RUN_MAIN_RETURNED);
+    yxhost_set_tick_hook(nullptr, nullptr);
+    EXPECT_EQ(s_events.ejected, 1);
+    EXPECT_EQ(s_events.inserted, 1);
+    EXPECT_EQ(s_events.after_eject, ERR_CARD_NOT_DETECTED);
+    EXPECT_EQ(s_events.after_insert, ERR_NOT_INITIALIZED);
+    EXPECT_EQ(s_events.after_init, SM_OK);
+    std::remove(img.c_str());
+}
+
+// The runner's --card flag and a key script's EJECT and INSERT lines.
+void runner_main(void*) {
+    s_events = EventRun();
+    if (YxFatInit() == SM_OK) events_main(nullptr);
+}
+
+TEST(ApiMachine, RunnerCardFlagAndScriptedEvents) {
+    std::string img = make_blank_image(DI_4M, "runner");
+    boot_with_card(img, true);
+    const std::string keys = img + ".keys";
+    write_host_file(keys, std::vector<uint8_t>{'1', '0', '0', ' ', 'E', 'J', 'E', 'C', 'T', '\n',
+                                               '2', '0', '0', ' ', 'I', 'N', 'S', 'E', 'R', 'T', '\n'});
+    yxtest_boot(runner_main);
+    std::vector<std::string> words = {"app", "--card", img, "--keys", keys, "--ticks", "1000"};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    EXPECT_EQ(yxhost_runner_main((int)argv.size(), argv.data()), 0);
+    EXPECT_EQ(s_events.ejected, 1);
+    EXPECT_EQ(s_events.after_eject, ERR_CARD_NOT_DETECTED);
+    EXPECT_EQ(s_events.after_insert, ERR_NOT_INITIALIZED);
+    EXPECT_EQ(s_events.after_init, SM_OK);
+    std::remove(keys.c_str());
     std::remove(img.c_str());
 }
 
