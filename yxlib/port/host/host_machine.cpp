@@ -41,7 +41,6 @@ struct Fiber {
 };
 
 const size_t kHostStack = 1u << 20;  // host stack of each slot's context
-const int kHostFiber = YXOS_MAX_THREADS;
 
 struct SlotCtx {
     Fiber fiber;
