@@ -16,7 +16,7 @@ using namespace fattest;
 
 namespace {
 
-class ApiTest : public ::testing::Test {
+class FatApiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         img_ = make_blank_image(DI_4M, ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -26,7 +26,7 @@ protected:
     std::string img_;
 };
 
-TEST_F(ApiTest, RelativePaths) {
+TEST_F(FatApiTest, RelativePaths) {
     ASSERT_EQ(YxDirCreate("yx:\\game", 0), SM_OK);
     ASSERT_EQ(YxRelativePathSet("yx:\\game"), SM_OK);
     char r[MAX_PATH_NAME_LEN];
@@ -54,7 +54,7 @@ TEST_F(ApiTest, RelativePaths) {
     EXPECT_EQ(YxFileOpen("data.bin", OPEN_R, &h), ERR_INVALID_PARAM);  // no drive
 }
 
-TEST_F(ApiTest, RelativePathSettings) {
+TEST_F(FatApiTest, RelativePathSettings) {
     struct Case {
         std::string path;
         ERR_CODE err;
@@ -71,7 +71,7 @@ TEST_F(ApiTest, RelativePathSettings) {
 }
 
 // A long relative path plus a name never runs past the completed path.
-TEST_F(ApiTest, CompletedPathsAreBounded) {
+TEST_F(FatApiTest, CompletedPathsAreBounded) {
     std::string r = "yx:";
     while (r.size() < 235) r += "\\abcdefgh";
     ASSERT_EQ(YxRelativePathSet(r.c_str()), SM_OK);  // 238 bytes and a '\'
@@ -93,7 +93,7 @@ TEST_F(ApiTest, CompletedPathsAreBounded) {
     }
 }
 
-TEST_F(ApiTest, PulledCardNeedsANewInit) {
+TEST_F(FatApiTest, PulledCardNeedsANewInit) {
     ASSERT_EQ(put_file("yx:\\a.txt", pattern(10, 1)), SM_OK);
     EXPECT_EQ(YxFatInitialized(), SM_OK);
     EXPECT_EQ(YxSMCDetected(), SM_OK);
@@ -115,7 +115,7 @@ TEST_F(ApiTest, PulledCardNeedsANewInit) {
     yxhost_card_push();
 }
 
-TEST_F(ApiTest, VolumeInformation) {
+TEST_F(FatApiTest, VolumeInformation) {
     udword t, u, f;
     ASSERT_EQ(YxVolumeInfo("yx:", &t, &u, &f), SM_OK);
     EXPECT_EQ(u, 0u);
@@ -143,7 +143,7 @@ void lock_main(void*) {
     s_run.held_after = _yx_t_lock_thread[YXOS_RESID_FIO] != nullptr;
 }
 
-TEST(ApiMachine, CallsFromYxMainReleaseTheLock) {
+TEST(FatApiMachine, CallsFromYxMainReleaseTheLock) {
     std::string img = make_blank_image(DI_4M, "lockrun");
     boot_with_card(img, true);
     yxtest_boot(lock_main);
@@ -189,7 +189,7 @@ void script(uint32_t tick, void*) {
     if (tick == 200) yxhost_card_event(1);  // "200 INSERT"
 }
 
-TEST(ApiMachine, EjectAndInsertEvents) {
+TEST(FatApiMachine, EjectAndInsertEvents) {
     std::string img = make_blank_image(DI_4M, "events");
     boot_with_card(img, true);
     yxtest_boot(events_main);
@@ -212,7 +212,7 @@ void runner_main(void*) {
     if (YxFatInit() == SM_OK) events_main(nullptr);
 }
 
-TEST(ApiMachine, RunnerCardFlagAndScriptedEvents) {
+TEST(FatApiMachine, RunnerCardFlagAndScriptedEvents) {
     std::string img = make_blank_image(DI_4M, "runner");
     boot_with_card(img, true);
     const std::string keys = img + ".keys";
@@ -242,7 +242,7 @@ udword first_free_run(udword n) {
     return 0;
 }
 
-TEST_F(ApiTest, RepairFreesBrokenAndLoopingChains) {
+TEST_F(FatApiTest, RepairFreesBrokenAndLoopingChains) {
     ASSERT_EQ(put_file("yx:\\keep.bin", pattern(30000, 1)), SM_OK);
     udword c = first_free_run(12);
     ASSERT_NE(c, 0u);
@@ -269,7 +269,7 @@ TEST_F(ApiTest, RepairFreesBrokenAndLoopingChains) {
 }
 
 // Without work memory the repair changes nothing and says so.
-TEST_F(ApiTest, RepairWithoutMemory) {
+TEST_F(FatApiTest, RepairWithoutMemory) {
     udword c = first_free_run(4);
     sm_SetFAT(0, c, c + 1);
     sm_SetFAT(0, c + 1, c + 3);

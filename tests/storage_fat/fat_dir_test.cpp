@@ -11,7 +11,7 @@ using namespace fattest;
 
 namespace {
 
-class DirTest : public FormattedCard {
+class FatDirTest : public FormattedCard {
 protected:
     udword used() {
         sVOL_INFO v;
@@ -20,7 +20,7 @@ protected:
     }
 };
 
-TEST_F(DirTest, NamesAreCaseFolded) {
+TEST_F(FatDirTest, NamesAreCaseFolded) {
     ASSERT_EQ(put_file("yx:\\ok.txt", pattern(10, 1)), SM_OK);
     std::vector<uint8_t> back;
     ASSERT_EQ(get_file("yx:\\OK.TXT", back), SM_OK);
@@ -28,7 +28,7 @@ TEST_F(DirTest, NamesAreCaseFolded) {
     EXPECT_EQ(list_dir("yx:\\"), std::vector<std::string>{"OK.TXT"});
 }
 
-TEST_F(DirTest, NewDirectoryListsDotEntriesFirst) {
+TEST_F(FatDirTest, NewDirectoryListsDotEntriesFirst) {
     ASSERT_EQ(YxDirCreate("yx:\\game", 0), SM_OK);
     EXPECT_EQ(YxDirCreate("yx:\\GAME", 0), ERR_FILE_EXIST);
     ASSERT_EQ(put_file("yx:\\game\\data.bin", pattern(5, 2)), SM_OK);
@@ -48,7 +48,7 @@ TEST_F(DirTest, NewDirectoryListsDotEntriesFirst) {
     EXPECT_STREQ((const char*)e[1].name, "DATA.BIN");
 }
 
-TEST_F(DirTest, RefusedNames) {
+TEST_F(FatDirTest, RefusedNames) {
     struct Case {
         const char* path;
         ERR_CODE err;
@@ -66,7 +66,7 @@ TEST_F(DirTest, RefusedNames) {
 }
 
 // A path through a file does not treat the file's data as entries.
-TEST_F(DirTest, PathThroughAFileIsNotFound) {
+TEST_F(FatDirTest, PathThroughAFileIsNotFound) {
     ASSERT_EQ(put_file("yx:\\f.bin", pattern(4000, 3)), SM_OK);
     F_HANDLE h;
     EXPECT_EQ(YxFileCreate("yx:\\f.bin\\x.txt", NOT_IF_EXIST, &h), ERR_NOT_FOUND);
@@ -77,7 +77,7 @@ TEST_F(DirTest, PathThroughAFileIsNotFound) {
     EXPECT_EQ(back, pattern(4000, 3));
 }
 
-TEST_F(DirTest, SubdirectoryGrowsByAZeroedCluster) {
+TEST_F(FatDirTest, SubdirectoryGrowsByAZeroedCluster) {
     format(DI_2M);  // 4 KiB clusters: 128 entries each
     ASSERT_EQ(YxDirCreate("yx:\\many", 0), SM_OK);
     YXFILEATTR a;
@@ -99,7 +99,7 @@ TEST_F(DirTest, SubdirectoryGrowsByAZeroedCluster) {
     EXPECT_EQ(back, pattern(3, 3));
 }
 
-TEST_F(DirTest, RemovingFilesFreesTheirClusters) {
+TEST_F(FatDirTest, RemovingFilesFreesTheirClusters) {
     const udword base = used();
     ASSERT_EQ(put_file("yx:\\empty.txt", {}), SM_OK);
     EXPECT_EQ(used(), base + 8192);  // a new file owns one cluster
@@ -111,7 +111,7 @@ TEST_F(DirTest, RemovingFilesFreesTheirClusters) {
     EXPECT_EQ(YxFileRemove("yx:\\big.bin"), ERR_NOT_FOUND);
 }
 
-TEST_F(DirTest, RemoveDirectoryModes) {
+TEST_F(FatDirTest, RemoveDirectoryModes) {
     const udword base = used();
     ASSERT_EQ(YxDirCreate("yx:\\a", 0), SM_OK);
     ASSERT_EQ(put_file("yx:\\a\\one.txt", pattern(10, 1)), SM_OK);
@@ -133,7 +133,7 @@ TEST_F(DirTest, RemoveDirectoryModes) {
 
 // Files and directories go through the call that fits them, and nothing
 // that an open handle still uses is taken away.
-TEST_F(DirTest, RemovalRefusals) {
+TEST_F(FatDirTest, RemovalRefusals) {
     ASSERT_EQ(YxDirCreate("yx:\\d", 0), SM_OK);
     ASSERT_EQ(put_file("yx:\\d\\in.txt", pattern(100, 1)), SM_OK);
     EXPECT_EQ(YxFileRemove("yx:\\d"), ERR_INVALID_PARAM);
@@ -150,7 +150,7 @@ TEST_F(DirTest, RemovalRefusals) {
     ASSERT_EQ(YxFileRemove("yx:\\d\\in.txt"), SM_OK);
 }
 
-TEST_F(DirTest, WriteStatKeepsTheDirectoryBit) {
+TEST_F(FatDirTest, WriteStatKeepsTheDirectoryBit) {
     ASSERT_EQ(put_file("yx:\\f.txt", pattern(10, 1)), SM_OK);
     ASSERT_EQ(YxDirCreate("yx:\\d", 0), SM_OK);
     sFILE_STAT st{};
@@ -173,7 +173,7 @@ TEST_F(DirTest, WriteStatKeepsTheDirectoryBit) {
     EXPECT_EQ(f.size, 10u);
 }
 
-TEST_F(DirTest, RenameInPlace) {
+TEST_F(FatDirTest, RenameInPlace) {
     ASSERT_EQ(put_file("yx:\\a.txt", pattern(100, 1)), SM_OK);
     ASSERT_EQ(put_file("yx:\\b.txt", pattern(200, 2)), SM_OK);
     ASSERT_EQ(put_file("yx:\\c.txt", pattern(300, 3)), SM_OK);
@@ -197,7 +197,7 @@ TEST_F(DirTest, RenameInPlace) {
     EXPECT_EQ(YxFileMove("a.txt", "yx:\\x.txt"), ERR_INVALID_PARAM);
 }
 
-TEST_F(DirTest, MoveBetweenDirectories) {
+TEST_F(FatDirTest, MoveBetweenDirectories) {
     ASSERT_EQ(YxDirCreate("yx:\\src", 0), SM_OK);
     ASSERT_EQ(YxDirCreate("yx:\\dst", 0), SM_OK);
     ASSERT_EQ(put_file("yx:\\src\\f.bin", pattern(30000, 5)), SM_OK);
@@ -214,7 +214,7 @@ TEST_F(DirTest, MoveBetweenDirectories) {
 
 // A moved directory's ".." names its new parent, and a directory never
 // moves into its own subtree.
-TEST_F(DirTest, MovingDirectories) {
+TEST_F(FatDirTest, MovingDirectories) {
     ASSERT_EQ(YxDirCreate("yx:\\a", 0), SM_OK);
     ASSERT_EQ(YxDirCreate("yx:\\a\\b", 0), SM_OK);
     ASSERT_EQ(YxDirCreate("yx:\\c", 0), SM_OK);
@@ -235,7 +235,7 @@ TEST_F(DirTest, MovingDirectories) {
 }
 
 // A move whose add fails keeps the file where it was.
-TEST_F(DirTest, MoveIntoAFullRootKeepsTheFile) {
+TEST_F(FatDirTest, MoveIntoAFullRootKeepsTheFile) {
     ASSERT_EQ(YxDirCreate("yx:\\d", 0), SM_OK);
     ASSERT_EQ(put_file("yx:\\d\\keep.bin", pattern(12000, 7)), SM_OK);
     ASSERT_EQ(YxNoFATUpdate("yx:"), SM_OK);
@@ -253,7 +253,7 @@ TEST_F(DirTest, MoveIntoAFullRootKeepsTheFile) {
 }
 
 // A file moved while open is closed into its new directory.
-TEST_F(DirTest, MoveOfAnOpenFile) {
+TEST_F(FatDirTest, MoveOfAnOpenFile) {
     ASSERT_EQ(YxDirCreate("yx:\\d", 0), SM_OK);
     F_HANDLE h;
     ASSERT_EQ(YxFileCreate("yx:\\f.bin", NOT_IF_EXIST, &h), SM_OK);

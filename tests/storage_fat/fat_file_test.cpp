@@ -13,7 +13,7 @@ using namespace fattest;
 
 namespace {
 
-class FileTest : public FormattedCard {
+class FatFileTest : public FormattedCard {
 protected:
     static udword chain_length(udword first) {
         udword n = 0;
@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(FileTest, CachedBytesReadBackBeforeAnyFlush) {
+TEST_F(FatFileTest, CachedBytesReadBackBeforeAnyFlush) {
     F_HANDLE h;
     ASSERT_EQ(YxFileCreate("yx:\\c.bin", NOT_IF_EXIST, &h), SM_OK);
     std::vector<uint8_t> bytes = pattern(100, 1);
@@ -39,7 +39,7 @@ TEST_F(FileTest, CachedBytesReadBackBeforeAnyFlush) {
     ASSERT_EQ(YxFileClose(h), SM_OK);
 }
 
-TEST_F(FileTest, OverwriteAfterSeekFlushesFirst) {
+TEST_F(FatFileTest, OverwriteAfterSeekFlushesFirst) {
     F_HANDLE h;
     ASSERT_EQ(YxFileCreate("yx:\\ab.txt", NOT_IF_EXIST, &h), SM_OK);
     std::vector<uint8_t> a(100, 'A'), b(10, 'B');
@@ -54,7 +54,7 @@ TEST_F(FileTest, OverwriteAfterSeekFlushesFirst) {
     EXPECT_EQ(back, expect);
 }
 
-TEST_F(FileTest, SeekIsClampedToTheFile) {
+TEST_F(FatFileTest, SeekIsClampedToTheFile) {
     ASSERT_EQ(put_file("yx:\\s.bin", pattern(100, 2)), SM_OK);
     F_HANDLE h;
     ASSERT_EQ(YxFileOpen("yx:\\s.bin", OPEN_R, &h), SM_OK);
@@ -76,7 +76,7 @@ TEST_F(FileTest, SeekIsClampedToTheFile) {
     ASSERT_EQ(YxFileClose(h), SM_OK);
 }
 
-TEST_F(FileTest, InstancesKeepTheirOwnCache) {
+TEST_F(FatFileTest, InstancesKeepTheirOwnCache) {
     ASSERT_EQ(put_file("yx:\\i.bin", pattern(50, 3)), SM_OK);
     F_HANDLE h0, h1;
     ASSERT_EQ(YxFileOpen("yx:\\i.bin", OPEN_R | OPEN_W, &h0), SM_OK);
@@ -95,7 +95,7 @@ TEST_F(FileTest, InstancesKeepTheirOwnCache) {
     EXPECT_EQ(back, expect);
 }
 
-TEST_F(FileTest, OpenLimits) {
+TEST_F(FatFileTest, OpenLimits) {
     ASSERT_EQ(put_file("yx:\\f.bin", pattern(10, 1)), SM_OK);
     std::vector<F_HANDLE> hs(10);
     for (int i = 0; i < 10; ++i) ASSERT_EQ(YxFileOpen("yx:\\f.bin", OPEN_R, &hs[i]), SM_OK);
@@ -111,7 +111,7 @@ TEST_F(FileTest, OpenLimits) {
     EXPECT_EQ(YxFileRead(0x01000002, &h, 1, nullptr), ERR_INVALID_PARAM);
 }
 
-TEST_F(FileTest, ModesAndExistingNames) {
+TEST_F(FatFileTest, ModesAndExistingNames) {
     ASSERT_EQ(put_file("yx:\\m.bin", pattern(30, 4)), SM_OK);
     F_HANDLE h;
     EXPECT_EQ(YxFileCreate("yx:\\m.bin", NOT_IF_EXIST, &h), ERR_FILE_EXIST);
@@ -130,7 +130,7 @@ TEST_F(FileTest, ModesAndExistingNames) {
     EXPECT_EQ(YxFileOpen("yx:\\none.bin", OPEN_R, &h), ERR_NOT_FOUND);
 }
 
-TEST_F(FileTest, ChainIsTrimmedToTheSizeAtClose) {
+TEST_F(FatFileTest, ChainIsTrimmedToTheSizeAtClose) {
     format(DI_16M);
     ASSERT_EQ(put_file("yx:\\one.bin", pattern(16384, 5), 512), SM_OK);
     YXFILEATTR a;
@@ -145,7 +145,7 @@ TEST_F(FileTest, ChainIsTrimmedToTheSizeAtClose) {
     EXPECT_EQ(sz, 16385u);
 }
 
-TEST_F(FileTest, PreallocationIsReleasedWhenUnused) {
+TEST_F(FatFileTest, PreallocationIsReleasedWhenUnused) {
     F_HANDLE h;
     ASSERT_EQ(YxFileCreate("yx:\\p.bin", NOT_IF_EXIST, &h), SM_OK);
     YXFILEATTR a;
@@ -166,7 +166,7 @@ TEST_F(FileTest, PreallocationIsReleasedWhenUnused) {
 
 // A full card ends a write with ERR_NO_EMPTY_CLUSTER; what reached the card
 // stays readable and the close records it.
-TEST_F(FileTest, RunningOutOfClusters) {
+TEST_F(FatFileTest, RunningOutOfClusters) {
     format(DI_1M);
     F_HANDLE h;
     ASSERT_EQ(YxFileCreate("yx:\\fill.bin", NOT_IF_EXIST, &h), SM_OK);
@@ -188,7 +188,7 @@ TEST_F(FileTest, RunningOutOfClusters) {
 
 // Writes, seeks and reads of every size against a model of the bytes; the
 // card's copy is compared after each close and remount.
-TEST_F(FileTest, RandomizedAgainstAModel) {
+TEST_F(FatFileTest, RandomizedAgainstAModel) {
     std::mt19937 rng(1234);
     std::vector<uint8_t> model;
     F_HANDLE h;

@@ -106,7 +106,7 @@ std::optional<std::vector<uint8_t>> model_state(const Files& f, const std::strin
     return ::testing::AssertionSuccess();
 }
 
-class Reliability : public ::testing::Test {
+class FatReliability : public ::testing::Test {
 protected:
     void SetUp() override {
         img_ = make_blank_image(DI_4M, ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -132,7 +132,7 @@ protected:
     std::vector<uint8_t> formatted_;
 };
 
-TEST_F(Reliability, PowerCutAfterEveryFlashOperation) {
+TEST_F(FatReliability, PowerCutAfterEveryFlashOperation) {
     const std::vector<Step> steps = workload();
     fresh_card();
     yxsmc_fault_reset();
@@ -181,7 +181,7 @@ TEST_F(Reliability, PowerCutAfterEveryFlashOperation) {
     EXPECT_EQ(survived, ops);
 }
 
-TEST_F(Reliability, ProgramAndEraseFailuresKeepEveryFile) {
+TEST_F(FatReliability, ProgramAndEraseFailuresKeepEveryFile) {
     const std::vector<Step> steps = workload();
     fresh_card();
     yxsmc_fault_reset();
@@ -203,7 +203,7 @@ TEST_F(Reliability, ProgramAndEraseFailuresKeepEveryFile) {
 
 // A worn-out block fails every program and erase: the files written over
 // it still read back.
-TEST_F(Reliability, WornOutBlocks) {
+TEST_F(FatReliability, WornOutBlocks) {
     for (unsigned long block : {3ul, 40ul, 200ul}) {
         fresh_card();
         yxsmc_fault_fail_block(block);

@@ -28,9 +28,9 @@ const Layout kLayouts[] = {
     {DI_64M, FS_FAT12, 32, 12, 55, 127945, 56, 80, 96}, {DI_128M, FS_FAT16, 32, 32, 47, 255953, 48, 112, 128},
 };
 
-class LayoutTest : public ::testing::TestWithParam<Layout> {};
+class FatLayoutTest : public ::testing::TestWithParam<Layout> {};
 
-TEST_P(LayoutTest, FormatLaysOutAndMountsTheVolume) {
+TEST_P(FatLayoutTest, FormatLaysOutAndMountsTheVolume) {
     const Layout& l = GetParam();
     std::string img = make_blank_image(l.di, std::string("layout") + kModels[l.di].name);
     boot_with_card(img, true);
@@ -57,10 +57,10 @@ TEST_P(LayoutTest, FormatLaysOutAndMountsTheVolume) {
     std::remove(img.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCard, LayoutTest, ::testing::ValuesIn(kLayouts),
+INSTANTIATE_TEST_SUITE_P(EveryCard, FatLayoutTest, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return std::string(kModels[info.param.di].name); });
 
-class Card16 : public ::testing::Test {
+class FatCard16 : public ::testing::Test {
 protected:
     void SetUp() override {
         img_ = make_blank_image(DI_16M, ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -69,7 +69,7 @@ protected:
     std::string img_;
 };
 
-TEST_F(Card16, PartitionAndBootRecordBytes) {
+TEST_F(FatCard16, PartitionAndBootRecordBytes) {
     boot_with_card(img_, false);
     udword bad = 99;
     ASSERT_EQ(YxFormat("yx:", FORMAT_NORMAL, &bad), SM_OK);
@@ -95,7 +95,7 @@ TEST_F(Card16, PartitionAndBootRecordBytes) {
     EXPECT_EQ(fat[3], 0x00);
 }
 
-TEST_F(Card16, BlankCardIsNotFormatted) {
+TEST_F(FatCard16, BlankCardIsNotFormatted) {
     boot_with_card(img_, false);
     F_HANDLE h;
     EXPECT_EQ(YxFileOpen("yx:\\a.txt", OPEN_R, &h), ERR_NOT_FORMATTED);
@@ -106,7 +106,7 @@ TEST_F(Card16, BlankCardIsNotFormatted) {
 
 // Boot records that the mount refuses: each breaks one field of a freshly
 // formatted card's boot record.
-TEST_F(Card16, BadBootRecordsReadAsNotFormatted) {
+TEST_F(FatCard16, BadBootRecordsReadAsNotFormatted) {
     struct Case {
         const char* what;
         unsigned offset;
@@ -138,7 +138,7 @@ TEST_F(Card16, BadBootRecordsReadAsNotFormatted) {
     EXPECT_EQ(YxDirEnumNum("yx:\\", &n), SM_OK);
 }
 
-TEST_F(Card16, Fat12EndMarkLoadsAsLastAndIsWrittenBackAs12Bits) {
+TEST_F(FatCard16, Fat12EndMarkLoadsAsLastAndIsWrittenBackAs12Bits) {
     boot_with_card(img_, true);
     std::vector<uint8_t> fat = read_sector(42);
     // Entry 2 = 0xFF8, entry 3 = 0xFF7 (bytes 3..5 of the FAT12 stream).
@@ -157,7 +157,7 @@ TEST_F(Card16, Fat12EndMarkLoadsAsLastAndIsWrittenBackAs12Bits) {
     EXPECT_EQ(read_sector(45), fat);  // the second copy too
 }
 
-TEST_F(Card16, NoUpdateModeHoldsTheFatUntilUpdate) {
+TEST_F(FatCard16, NoUpdateModeHoldsTheFatUntilUpdate) {
     boot_with_card(img_, true);
     std::vector<uint8_t> before = read_sector(42);
     ASSERT_EQ(YxNoFATUpdate("yx:"), SM_OK);
@@ -171,7 +171,7 @@ TEST_F(Card16, NoUpdateModeHoldsTheFatUntilUpdate) {
     EXPECT_EQ(back, pattern(20000, 2));
 }
 
-TEST_F(Card16, WriteIntoAnErasedSectorProgramsItInPlace) {
+TEST_F(FatCard16, WriteIntoAnErasedSectorProgramsItInPlace) {
     boot_with_card(img_, true);
     udword prev;
     ASSERT_EQ(smlGetNewSpecifiedBlock(0, 10, &prev), SM_OK);  // mapped, erased
@@ -194,7 +194,7 @@ TEST_F(Card16, WriteIntoAnErasedSectorProgramsItInPlace) {
 
 // A block rewrite cut short by a power loss leaves the logical block whole:
 // either the old bytes or the new ones, never a half-copied block.
-TEST_F(Card16, RewriteCutShortLeavesOldOrNewBlock) {
+TEST_F(FatCard16, RewriteCutShortLeavesOldOrNewBlock) {
     boot_with_card(img_, true);
     ASSERT_EQ(put_file("yx:\\keep.txt", pattern(300, 1)), SM_OK);
     const std::vector<uint8_t> root = read_sector(48);
@@ -221,7 +221,7 @@ TEST_F(Card16, RewriteCutShortLeavesOldOrNewBlock) {
     }
 }
 
-TEST(VolumeNames, DriveLookup) {
+TEST(FatVolumeNames, DriveLookup) {
     yxtest_boot_library();
     ASSERT_EQ(smInit(), SM_OK);
     struct Case {
@@ -242,7 +242,7 @@ TEST(VolumeNames, DriveLookup) {
     EXPECT_EQ(sm_GetDrvNo("yx:\\x"), 0u);
 }
 
-TEST(VolumeNames, VersionText) {
+TEST(FatVolumeNames, VersionText) {
     sVERSION v;
     ASSERT_EQ(smGetVersionInfo(&v), SM_OK);
     EXPECT_STREQ(v.acInfo, "SmartMedia File System v2.22");
@@ -254,7 +254,7 @@ int s_inserted = 0, s_ejected = 0;
 void on_insert(udword) { ++s_inserted; }
 void on_eject(udword) { ++s_ejected; }
 
-TEST_F(Card16, CardEventsReachTheCallbacksAndForceARemount) {
+TEST_F(FatCard16, CardEventsReachTheCallbacksAndForceARemount) {
     boot_with_card(img_, true);
     s_inserted = s_ejected = 0;
     EXPECT_EQ(smRegisterCallBack(0, 7, on_insert), ERR_INVALID_PARAM);
@@ -271,7 +271,7 @@ TEST_F(Card16, CardEventsReachTheCallbacksAndForceARemount) {
     yxhost_card_push();
 }
 
-TEST_F(Card16, VolumeInformation) {
+TEST_F(FatCard16, VolumeInformation) {
     boot_with_card(img_, true);
     sVOL_INFO v;
     ASSERT_EQ(smGetVolInfo("yx:", &v), SM_OK);
@@ -286,7 +286,7 @@ TEST_F(Card16, VolumeInformation) {
     EXPECT_EQ(v.used_size + v.free_size, v.total_size);
 }
 
-TEST_F(Card16, FormatLabels) {
+TEST_F(FatCard16, FormatLabels) {
     struct Case {
         const char* label;
         const char* stored;

@@ -70,9 +70,9 @@ size_t export_volume(CardVolume& vol, const std::string& path) {
     return (size_t)(img[0x1C6] | img[0x1C7] << 8 | img[0x1C8] << 16 | img[0x1C9] << 24) * 512;
 }
 
-class Interop : public ::testing::TestWithParam<int> {};
+class FatInterop : public ::testing::TestWithParam<int> {};
 
-TEST_P(Interop, FsckAndMtoolsReadWhatTheStackWrote) {
+TEST_P(FatInterop, FsckAndMtoolsReadWhatTheStackWrote) {
     const int model = GetParam();
     Card card(model, cat({"fill", std::to_string(model)}));
     unsigned bad = 0;
@@ -118,10 +118,10 @@ TEST_P(Interop, FsckAndMtoolsReadWhatTheStackWrote) {
     std::remove(part.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Interop, ::testing::Values(DI_1M, DI_4M, DI_16M, DI_64M),
+INSTANTIATE_TEST_SUITE_P(Sizes, FatInterop, ::testing::Values(DI_1M, DI_4M, DI_16M, DI_64M),
                          [](const auto& info) { return yx::card::model_name(info.param); });
 
-TEST(InteropBack, FilesThatMtoolsPutReadThroughTheApi) {
+TEST(FatInteropBack, FilesThatMtoolsPutReadThroughTheApi) {
     Card card(DI_16M, "back");
     unsigned bad = 0;
     ASSERT_EQ(card.vol.format("NO NAME", false, bad), SM_OK);
@@ -177,7 +177,7 @@ TEST(InteropBack, FilesThatMtoolsPutReadThroughTheApi) {
 
 // A new file owns a cluster from its creation, and keeps it at size 0;
 // fsck.fat remarks on exactly that and on nothing else.
-TEST(InteropBack, EmptyFilesKeepTheirCluster) {
+TEST(FatInteropBack, EmptyFilesKeepTheirCluster) {
     Card card(DI_4M, "empty");
     unsigned bad = 0;
     ASSERT_EQ(card.vol.format("NO NAME", false, bad), SM_OK);
@@ -196,7 +196,7 @@ TEST(InteropBack, EmptyFilesKeepTheirCluster) {
     std::remove(part.c_str());
 }
 
-TEST(Workbench, PutRefusesWhatItCannotStoreWhole) {
+TEST(FatWorkbench, PutRefusesWhatItCannotStoreWhole) {
     Card card(DI_1M, "put");
     unsigned bad = 0;
     ASSERT_EQ(card.vol.format("", false, bad), SM_OK);
@@ -226,7 +226,7 @@ TEST(Workbench, PutRefusesWhatItCannotStoreWhole) {
     EXPECT_EQ(card.vol.put("yx:\\", "song.mid", pattern(300, 4)), ERR_FILE_EXIST);
 }
 
-TEST(Workbench, TreeListsEveryDirectoryParentsFirst) {
+TEST(FatWorkbench, TreeListsEveryDirectoryParentsFirst) {
     Card card(DI_4M, "tree");
     unsigned bad = 0;
     ASSERT_EQ(card.vol.format("", false, bad), SM_OK);
@@ -242,7 +242,7 @@ TEST(Workbench, TreeListsEveryDirectoryParentsFirst) {
 
 // The workbench writes exactly 512 bytes through at once; the console keeps
 // them cached. Both reach the same card.
-TEST(Workbench, FullSectorWritesGoThrough) {
+TEST(FatWorkbench, FullSectorWritesGoThrough) {
     Card card(DI_4M, "sector");
     unsigned bad = 0;
     ASSERT_EQ(card.vol.format("", false, bad), SM_OK);
