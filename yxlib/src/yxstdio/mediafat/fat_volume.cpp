@@ -471,13 +471,6 @@ ERR_CODE sm_FATUpdate(udword drv_no) {
     }
     for (udword s = 0; s < s_fat1Sectors[drv_no]; s++) {
         encode_fat_sector(drv_no, s, buf);
-        if (s == 0) {
-            /* The media and end marks of entries 0 and 1. */
-            buf[0] = 0xF8;
-            buf[1] = 0xFF;
-            buf[2] = 0xFF;
-            if (s_smInfo[drv_no].pbr.file_sys_type == FS_FAT16) buf[3] = 0xFF;
-        }
         for (udword c = 0; c < fats; c++) sm_memcpy(image + c * copy_bytes + s * FAT_SECTOR, buf, FAT_SECTOR);
     }
     smbFreeBuf(buf);
