@@ -2,7 +2,6 @@
 // output on UART 0, a small heap for the C library, exit through
 // semihosting.
 #include <errno.h>
-#include <string.h>
 #include <sys/stat.h>
 
 #include "arm_board.h"
@@ -18,34 +17,6 @@ namespace {
 
 int s_exit_status = 0;
 
-void* str_memcpy(void* d, const void* s, unsigned n) { return memcpy(d, s, n); }
-unsigned char* str_strcpy(unsigned char* d, const unsigned char* s) {
-    return (unsigned char*)strcpy((char*)d, (const char*)s);
-}
-unsigned char* str_strncpy(unsigned char* d, const unsigned char* s, unsigned n) {
-    return (unsigned char*)strncpy((char*)d, (const char*)s, n);
-}
-unsigned char* str_strcat(unsigned char* d, const unsigned char* s) {
-    return (unsigned char*)strcat((char*)d, (const char*)s);
-}
-unsigned char* str_strncat(unsigned char* d, const unsigned char* s, unsigned n) {
-    return (unsigned char*)strncat((char*)d, (const char*)s, n);
-}
-int str_len(const unsigned char* s) { return (int)strlen((const char*)s); }
-unsigned char* str_trim_right(unsigned char* s) {
-    size_t n = strlen((char*)s);
-    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r' || s[n - 1] == '\n')) s[--n] = 0;
-    return s;
-}
-
-void fill_tables() {
-    yx_mem_func = YXMEMFUNC{gm_malloc,     gm_zi_malloc, gm_calloc, gm_free,
-                            gm_availablesize, gm_malloc_ex, gm_free_ex, gm_make_mem_part};
-    yx_str_func = YXSTRFUNC{gm_memset,  str_memcpy,   str_strcpy,   str_strncpy,
-                            str_strcat, str_strncat,  str_len,      gm_sprintf,
-                            gm_uppercase, gm_lowercase, gm_compare, str_trim_right};
-}
-
 }  // namespace
 
 int yxarm_exit_status(void) { return s_exit_status; }
@@ -56,7 +27,7 @@ void yxarm_set_exit_status(int status) { s_exit_status = status; }
 extern "C" void yxarm_start(void) {
     GM_HEAP_DEF heap{__yx_heap_start, __yx_heap_end};
     gm_heap_init(&heap);
-    fill_tables();
+    _os_fill_function_tables();
     if (YxKernelInitialize() != YXOS_ERR_OK) yxarm_exit(2);
     _yx_sdk_init();
     yxarm_display_init();

@@ -15,8 +15,6 @@ void (*s_handler[kTimers])(void);
 unsigned s_ms_count;
 
 const int kStackMain = 16 * 1024;
-const int kStackNet = 8 * 1024;
-const int kStackTimer = 4 * 1024;
 
 uint32_t period_us(const tag_timer_reg* rec) {
     // val_tps * TMR01_FREQ / val_freq interrupts per second
@@ -56,17 +54,7 @@ void _yx_timer0_int(void) {
 
 unsigned YxTickCountGet(void) { return *(volatile unsigned*)&s_ms_count; }
 
-int YxPredefinedStackGet(int slot) {
-    switch (slot) {
-    case H_THREAD_YXMAIN: return kStackMain;
-    case H_THREAD_NET: return kStackNet;
-    case H_THREAD_TMR0:
-    case H_THREAD_TMR1:
-    case H_THREAD_TMR2:
-    case H_THREAD_TMR3: return kStackTimer;
-    default: return 0;
-    }
-}
+int YxPredefinedStackGet(int slot) { return _os_stack_size(slot, kStackMain); }
 
 // Wait for interrupt (ARM926 CP15 c7 operation); the tick wakes it.
 void _os_idle_wait(void) { asm volatile("mcr p15, 0, %0, c7, c0, 4" : : "r"(0) : "memory"); }

@@ -286,51 +286,6 @@ void slot_exit(int index) {
 // ---------------------------------------------------------------------------
 // Start-up.
 
-void* str_memcpy(void* d, const void* s, unsigned n) { return std::memcpy(d, s, n); }
-unsigned char* str_strcpy(unsigned char* d, const unsigned char* s) {
-    return (unsigned char*)std::strcpy((char*)d, (const char*)s);
-}
-unsigned char* str_strncpy(unsigned char* d, const unsigned char* s, unsigned n) {
-    return (unsigned char*)std::strncpy((char*)d, (const char*)s, n);
-}
-unsigned char* str_strcat(unsigned char* d, const unsigned char* s) {
-    return (unsigned char*)std::strcat((char*)d, (const char*)s);
-}
-unsigned char* str_strncat(unsigned char* d, const unsigned char* s, unsigned n) {
-    return (unsigned char*)std::strncat((char*)d, (const char*)s, n);
-}
-int str_len(const unsigned char* s) { return (int)std::strlen((const char*)s); }
-unsigned char* str_trim_right(unsigned char* s) {
-    size_t n = std::strlen((char*)s);
-    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r' || s[n - 1] == '\n'))
-        s[--n] = 0;
-    return s;
-}
-
-void fill_tables() {
-    yx_mem_func.malloc = gm_malloc;
-    yx_mem_func.zimalloc = gm_zi_malloc;
-    yx_mem_func.calloc = gm_calloc;
-    yx_mem_func.free = gm_free;
-    yx_mem_func.availablemem = gm_availablesize;
-    yx_mem_func.malloc_ex = gm_malloc_ex;
-    yx_mem_func.free_ex = gm_free_ex;
-    yx_mem_func.make_mem_partition = gm_make_mem_part;
-
-    yx_str_func.memset = gm_memset;
-    yx_str_func.memcpy = str_memcpy;
-    yx_str_func.strcpy = str_strcpy;
-    yx_str_func.strncpy = str_strncpy;
-    yx_str_func.strcat = str_strcat;
-    yx_str_func.strncat = str_strncat;
-    yx_str_func.yxstrlen = str_len;
-    yx_str_func.sprintf = gm_sprintf;
-    yx_str_func.uppercase = gm_uppercase;
-    yx_str_func.lowercase = gm_lowercase;
-    yx_str_func.compare = gm_compare;
-    yx_str_func.trim_right = str_trim_right;
-}
-
 bool init_heap(size_t bytes) {
     if (bytes == 0) bytes = YXHOST_DEFAULT_HEAP;
     if (s_heap_size != bytes) {
@@ -465,7 +420,7 @@ int yxhost_boot(const yxhost_config* cfg) {
         std::fprintf(stderr, "yxhost: no memory for the heap\n");
         return -1;
     }
-    fill_tables();
+    _os_fill_function_tables();
     if (YxKernelInitialize() != YXOS_ERR_OK) {
         std::fprintf(stderr, "yxhost: the heap is too small for the thread stacks\n");
         return -1;

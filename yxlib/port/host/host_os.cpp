@@ -29,8 +29,6 @@ void (*s_tick_hook)(uint32_t, void*) = nullptr;
 void* s_tick_hook_ctx = nullptr;
 
 const int kStackMain = 32 * 1024;
-const int kStackNet = 8 * 1024;
-const int kStackTimer = 4 * 1024;
 
 void timer_isr(void* ctx) {
     HwTimer* t = (HwTimer*)ctx;
@@ -103,17 +101,7 @@ int YxPredefinedStackGet(int slot) {
     return yxhost_stack_size(slot);
 }
 
-int yxhost_stack_size(int slot) {
-    switch (slot) {
-    case H_THREAD_YXMAIN: return kStackMain;
-    case H_THREAD_NET: return kStackNet;
-    case H_THREAD_TMR0:
-    case H_THREAD_TMR1:
-    case H_THREAD_TMR2:
-    case H_THREAD_TMR3: return kStackTimer;
-    default: return 0;
-    }
-}
+int yxhost_stack_size(int slot) { return _os_stack_size(slot, kStackMain); }
 
 
 

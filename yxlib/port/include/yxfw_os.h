@@ -52,6 +52,12 @@ void swi_timer_operate(tag_timer_reg* rec);
 unsigned swi_usb_sof_get(void);
 void swi_usb_line_reset(void);
 
+/* Start-up helpers shared by the ports: fill yx_mem_func and yx_str_func
+   with the main heap and the string routines; the stack size of a slot
+   (YxMain's is the port's own). */
+void _os_fill_function_tables(void);
+int _os_stack_size(int slot, int main_bytes);
+
 /* Key bits for a polling count. */
 int _VirtualKeyMap(int polling);
 
