@@ -161,6 +161,7 @@ TEST(FatInteropBack, FilesThatMtoolsPutReadThroughTheApi) {
         std::remove(host.c_str());
     }
     ASSERT_EQ(run(cat({"MTOOLS_SKIP_CHECK=1 mdel", at, "::/DIR/MINE.TXT"}), &out), 0) << out;
+    ASSERT_EQ(run(cat({"MTOOLS_SKIP_CHECK=1 mlabel", at, "\"::MY CARD\""}), &out), 0) << out;
     ASSERT_EQ(run(cat({"MTOOLS_SKIP_CHECK=1 mdir -/", at, "::/"}), &out), 0) << out;
     ASSERT_EQ(card.vol.import_sectors(read_host_file(img)), SM_OK);
     for (size_t i = 0; i < 4; ++i) {
@@ -168,6 +169,15 @@ TEST(FatInteropBack, FilesThatMtoolsPutReadThroughTheApi) {
         ASSERT_EQ(card.vol.get(files[i].card, back), SM_OK) << files[i].card << "\n" << out;
         EXPECT_EQ(back, pattern(files[i].size, 100 + (unsigned)i)) << files[i].card;
     }
+    // The root lists the volume label entry among the files.
+    std::vector<CardVolume::Entry> root;
+    ASSERT_EQ(card.vol.list("yx:\\", root), SM_OK);
+    bool label = false, a_bin = false;
+    for (const auto& e : root) {
+        label = label || (e.name == "MY CARD" && (e.attr.attr & 0x08));
+        a_bin = a_bin || e.name == "A.BIN";
+    }
+    EXPECT_TRUE(label && a_bin);
     std::vector<uint8_t> gone;
     EXPECT_EQ(card.vol.get("yx:\\dir\\mine.txt", gone), ERR_NOT_FOUND);
     // Long-name entries are not listed, and go with their file.

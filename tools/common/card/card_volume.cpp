@@ -61,20 +61,14 @@ int CardVolume::list(const std::string& dir, std::vector<Entry>& entries) {
     const std::string d = as_dir(dir);
     udword num = 0;
     ERR_CODE err = YxDirEnumNum(d.c_str(), &num);
-    if (err != SM_OK) return err;
-    std::vector<YXDIRENTRY> names(num);
+    if (err != SM_OK || num == 0) return err;
+    // Entries with their attributes in one pass: names written by other
+    // systems (a volume label with a blank) need not form a valid path.
+    std::vector<sDIR_ENTRY_EX> raw(num);
     udword got = 0;
-    if (num > 0) {
-        err = YxDirEnumList(d.c_str(), 0, num, names.data(), &got);
-        if (err != SM_OK && err != ERR_EOF) return err;
-    }
-    for (udword i = 0; i < got; ++i) {
-        Entry e;
-        e.name = (const char*)names[i].name;
-        err = YxFileAttr((d + e.name).c_str(), &e.attr);
-        if (err != SM_OK) return err;
-        entries.push_back(e);
-    }
+    err = smReadDirEx(d.c_str(), 0, num, raw.data(), &got);
+    if (err != SM_OK && err != ERR_EOF) return err;
+    for (udword i = 0; i < got; ++i) entries.push_back({(const char*)raw[i].name, raw[i].stat});
     return SM_OK;
 }
 
