@@ -266,8 +266,8 @@ bool load_users(const char* path) {
     return ok;
 }
 
-int usage() {
-    std::fprintf(stderr,
+int usage(FILE* out = stderr) {
+    std::fprintf(out,
                  "usage: yxnetpeer [--link PATH | --line DEVICE] [--user NAME:PASS]... [--users FILE] [--auth pap|chap|none]\n"
                  "                 [--local ADDR] [--remote ADDR] [--name NAME=ADDR]... [--echo-port N]\n"
                  "                 [--dial-reply TEXT] [--sessions N] [--timeout S] [--quiet]\n");
@@ -315,6 +315,7 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         auto need = [&]() { if (!v) { std::fprintf(stderr, "yxnetpeer: %s needs a value\n", a.c_str()); exit(2); } ++i; };
+        if (a == "--help" || a == "-h") { usage(stdout); return 0; }
         if (a == "--quiet") { g_peer.quiet = true; continue; }
         need();
         std::string val = v;
