@@ -149,7 +149,7 @@ TEST_F(FatCard16, Fat12EndMarkLoadsAsLastAndIsWrittenBackAs12Bits) {
     ASSERT_EQ(sm_FATInit(0), SM_OK);
     EXPECT_EQ(sm_GetFAT(0, 2), (udword)LAST_CLUSTER);
     EXPECT_EQ(sm_GetFAT(0, 3), (udword)DEFECTIVE_CLUSTER);
-    ASSERT_EQ(sm_FATUpdate(0), SM_OK);
+    ASSERT_EQ(YxFATUpdate("yx:"), SM_OK);
     fat = read_sector(42);
     EXPECT_EQ(fat[3], 0xFF);
     EXPECT_EQ(fat[4], 0x7F);
@@ -219,6 +219,23 @@ TEST_F(FatCard16, RewriteCutShortLeavesOldOrNewBlock) {
             ASSERT_EQ(smcUpdateBlock(0, 1, 16 * 512 + 64, root.data() + 64, 32), SM_OK);
         }
     }
+}
+
+// The cost of a small file: the FAT goes out once, when the file's first
+// cluster is taken; the close changes no FAT entry and writes only the
+// entry. On a 16 MB card the FATs and the root share logical block 1.
+TEST_F(FatCard16, SmallFileBlockRewrites) {
+    boot_with_card(img_, true);
+    ASSERT_EQ(YxDirCreate("yx:\\d", 0), SM_OK);
+    ASSERT_EQ(put_file("yx:\\d\\first.bin", pattern(1024, 1)), SM_OK);
+    const udword before = sm_BlockRewriteCount();
+    ASSERT_EQ(put_file("yx:\\d\\f.bin", pattern(1024, 2)), SM_OK);
+    // FAT, new entry, the data's fresh block, the entry at close.
+    EXPECT_EQ(sm_BlockRewriteCount() - before, 4u);
+    ASSERT_EQ(sm_FATInit(0), SM_OK);
+    std::vector<uint8_t> back;
+    ASSERT_EQ(get_file("yx:\\d\\f.bin", back), SM_OK);
+    EXPECT_EQ(back, pattern(1024, 2));
 }
 
 TEST(FatVolumeNames, DriveLookup) {

@@ -17,6 +17,10 @@ int s_fatFlag[MAX_DRIVE];
 int bNoFATUpdate[MAX_DRIVE];
 int bInnerNoFATUpdate[MAX_DRIVE];
 
+/* TRUE while the table in memory differs from the card's FAT: a
+   write-back with nothing changed is skipped. */
+static int s_fatDirty[MAX_DRIVE];
+
 static SM_CARD_CALLBACK s_pfCBInserted;
 static udword s_blockRewrites; /* blocks moved to a new physical block */
 
@@ -46,7 +50,9 @@ udword sm_GetFAT(udword drv_no, udword cluster) {
 
 void sm_SetFAT(udword drv_no, udword cluster, udword val) {
     if (s_fat[drv_no] == NULL || cluster >= s_fatTableIndexCount[drv_no]) return;
+    if (s_fat[drv_no][cluster] == (uword)val) return;
     s_fat[drv_no][cluster] = (uword)val;
+    s_fatDirty[drv_no] = TRUE;
 }
 
 udword sm_ClusterBytes(udword drv_no) { return s_smInfo[drv_no].pbr.bpb.sectors_per_cluster * FAT_SECTOR; }
@@ -206,6 +212,7 @@ ERR_CODE smFATUpdate(const char* p_volumn_name) {
     ERR_CODE err = sm_EnterDrive(p_volumn_name, &drv);
     if (err != SM_OK) return err;
     bNoFATUpdate[drv] = FALSE;
+    s_fatDirty[drv] = TRUE; /* asked for: every copy is written */
     sm_FATUpdate(drv);
     return SM_OK;
 }
@@ -381,6 +388,7 @@ static ERR_CODE fat_init(udword drv_no, ubyte* buf) {
     if (err != SM_OK) return err;
 
     s_cacheSize[drv_no] = 512;
+    s_fatDirty[drv_no] = FALSE;
     s_fatFlag[drv_no] = FAT_INITIALIZED;
     return SM_OK;
 }
@@ -458,7 +466,7 @@ static ERR_CODE write_sectors(udword drv_no, udword start, const ubyte* image, u
 }
 
 ERR_CODE sm_FATUpdate(udword drv_no) {
-    if (bNoFATUpdate[drv_no]) return SM_OK;
+    if (bNoFATUpdate[drv_no] || !s_fatDirty[drv_no]) return SM_OK;
     if (s_fat[drv_no] == NULL) return ERR_INTERNAL;
     udword fats = s_smInfo[drv_no].pbr.bpb.fat_num;
     udword copy_bytes = s_fat1Sectors[drv_no] * FAT_SECTOR;
@@ -476,6 +484,7 @@ ERR_CODE sm_FATUpdate(udword drv_no) {
     smbFreeBuf(buf);
     ERR_CODE err = write_sectors(drv_no, s_fat1StartSector[drv_no], image, fats * copy_bytes);
     SM_FREE(image);
+    if (err == SM_OK) s_fatDirty[drv_no] = FALSE;
     return err;
 }
 
