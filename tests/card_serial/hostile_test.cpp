@@ -224,6 +224,7 @@ TEST_F(SerialHostile, WrongReplyInsteadOfTheSizeRequest) {
     const Outcome o = run(peer, Op::Transfer);
     EXPECT_EQ(files_[0].state, ItemState::Error);
     // Nothing more was sent after the name: a failed file is not announced.
+    peer.finish();
     EXPECT_EQ(peer.received.size(), 12u);
 }
 

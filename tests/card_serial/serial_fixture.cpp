@@ -153,9 +153,13 @@ ScriptedPeer::ScriptedPeer(Script script) {
     thread_ = std::thread([this, script] { script(*this); });
 }
 
-ScriptedPeer::~ScriptedPeer() {
+void ScriptedPeer::finish() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+}
+
+ScriptedPeer::~ScriptedPeer() {
+    finish();
     ::close(master_);
     ::close(slave_);
 }

@@ -92,6 +92,8 @@ public:
     Bytes read(std::size_t n, int limit_ms = 2000);
     void write(const Bytes& bytes);
     bool stopping() const { return stop_.load(); }
+    // Stops the script and waits for it; `received` is complete after it.
+    void finish();
     // Everything the PC sent, as the script read it.
     Bytes received;
 

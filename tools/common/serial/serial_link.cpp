@@ -116,6 +116,10 @@ void CSerialLink::close() {
     if (fd_ >= 0) {
         set_modem_lines(fd_, false);
         tcflush(fd_, TCIOFLUSH);
+        // The exclusive mark belongs to the terminal, not to this handle:
+        // a peer that keeps the line open (a pseudo-terminal) would
+        // otherwise refuse the next open.
+        (void)ioctl(fd_, TIOCNXCL);
         ::close(fd_);
         fd_ = -1;
     }
