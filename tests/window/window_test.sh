@@ -2,9 +2,10 @@
 # window_test.sh no-display|offscreen APP OUT_DIR
 # no-display: without any display --window must say so and fail.
 # offscreen:  on SDL's offscreen video driver (named explicitly) the window
-#             runs the application to its end on the wall clock, with the
-#             sound going to SDL's dummy audio driver; the screenshot shows
-#             the frame it drew.
+#             runs the application to its end on the wall clock; the
+#             screenshot shows the frame it drew, and SDL's disk audio driver
+#             received every sample of its tone (the gaps SDL fills while it
+#             waits for sound are silent, the tone never is).
 set -u
 mode=$1 app=$2 out=$3
 # SDL loads and unloads platform libraries (GL, audio) whose allocations a
@@ -20,8 +21,9 @@ no-display)
     { echo "no reason given:"; cat "$out/err.txt"; exit 1; }
   ;;
 offscreen)
-  rm -f "$out/shot.png"
-  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$app" --window --scale 2 \
+  rm -f "$out/shot.png" "$out/audio.raw"
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/audio.raw" \
+    "$app" --window --scale 2 \
     --screenshot "$out/shot.png" > "$out/log.txt" 2>&1 || { cat "$out/log.txt"; exit 1; }
   grep -q "window_app: done" "$out/log.txt" || { echo "YxMain did not finish:"; cat "$out/log.txt"; exit 1; }
   # 0xe0 is pure red in the power-on palette.
@@ -30,5 +32,7 @@ offscreen)
   *"255,0,0"*|red) ;;
   *) echo "screenshot pixel is $pixel, not red"; exit 1 ;;
   esac
+  heard=$(python3 -c 'import sys, array; a = array.array("h", open(sys.argv[1], "rb").read()); print(sum(1 for v in a if v))' "$out/audio.raw")
+  [ "$heard" = 2200 ] || { echo "the speakers got $heard samples of the 2200-sample tone"; exit 1; }
   ;;
 esac

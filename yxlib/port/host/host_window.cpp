@@ -21,7 +21,7 @@ namespace {
 
 constexpr uint64_t kSliceNs = 10'000'000;       // machine time between looks at the window
 constexpr uint32_t kHoldLastFrameMs = 1000;     // after YxMain returned
-constexpr unsigned kMaxQueuedMs = 250;          // audio ahead of the picture at most
+constexpr unsigned kMaxQueuedMs = 500;          // sound queued for the speakers at most
 
 struct KeyMap {
     SDL_Keycode key;
@@ -78,7 +78,7 @@ void on_sound(const short* units, size_t frames, int channels, int rate, void*) 
     const Uint32 limit = (Uint32)((uint64_t)rate * (unsigned)channels * sizeof(short) * kMaxQueuedMs / 1000);
     // The machine can run ahead of the speakers (or the device can stall):
     // drop what would pile up rather than let the sound lag further.
-    if (SDL_GetQueuedAudioSize(s_audio.dev) + bytes > limit) return;
+    if (SDL_GetQueuedAudioSize(s_audio.dev) > limit) return;
     SDL_QueueAudio(s_audio.dev, units, bytes);
 }
 
