@@ -186,6 +186,29 @@ TEST_F(FatFileTest, RunningOutOfClusters) {
     EXPECT_EQ(put_file("yx:\\next.bin", pattern(50000, 9)), SM_OK);
 }
 
+// A close whose cache cannot reach the card reports it, and the entry
+// records only the bytes that did.
+TEST_F(FatFileTest, CloseReportsAFailedFlush) {
+    format(DI_1M);  // 4 KiB clusters
+    ASSERT_EQ(put_file("yx:\\a.bin", pattern(8192, 1)), SM_OK);
+    F_HANDLE h;
+    ASSERT_EQ(YxFileCreate("yx:\\fill.bin", NOT_IF_EXIST, &h), SM_OK);
+    std::vector<uint8_t> chunk = pattern(4096, 2);
+    while (YxFileWrite(h, chunk.data(), 4096) == SM_OK) {
+    }
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+    ASSERT_EQ(YxFileOpen("yx:\\a.bin", OPEN_R | OPEN_W, &h), SM_OK);
+    ASSERT_EQ(YxFileSeek(h, FROM_END, 0, nullptr), SM_OK);
+    std::vector<uint8_t> more(100, 'm');
+    ASSERT_EQ(YxFileWrite(h, more.data(), 100), SM_OK);  // cached
+    EXPECT_EQ(YxFileClose(h), ERR_NO_EMPTY_CLUSTER);
+    EXPECT_EQ(YxFileClose(h), ERR_FILE_NOT_OPENED);
+    ASSERT_EQ(sm_FATInit(0), SM_OK);
+    std::vector<uint8_t> back;
+    ASSERT_EQ(get_file("yx:\\a.bin", back), SM_OK);
+    EXPECT_EQ(back, pattern(8192, 1));
+}
+
 // Writes, seeks and reads of every size against a model of the bytes; the
 // card's copy is compared after each close and remount.
 TEST_F(FatFileTest, RandomizedAgainstAModel) {

@@ -238,6 +238,54 @@ TEST_F(FatCard16, SmallFileBlockRewrites) {
     EXPECT_EQ(back, pattern(1024, 2));
 }
 
+// A rewrite that meets an unreadable sector in the previous block copies it
+// as read and goes on: the other sectors keep their bytes, and the error
+// is reported.
+TEST_F(FatCard16, RewriteCarriesAnUnreadableSectorOver) {
+    boot_with_card(img_, true);
+    const std::vector<uint8_t> old_bytes = pattern(32 * 512, 5);
+    ASSERT_EQ(smcUpdateBlock(0, 10, 0, old_bytes.data(), (udword)old_bytes.size()), SM_OK);
+    const udword pba = sm_LBlockEntry(0, 10);
+    // Two flipped bits in one half of sector 3: beyond the ECC's repair.
+    const size_t at = 1024 + (size_t)(pba * 32 + 3) * 528 + 20;
+    std::vector<uint8_t> image = read_host_file(img_);
+    image[at] ^= 0x01;
+    image[at + 1] ^= 0x80;
+    FILE* f = std::fopen(img_.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, (long)at, SEEK_SET);
+    std::fwrite(&image[at], 1, 2, f);
+    std::fclose(f);
+    const std::vector<uint8_t> fresh = pattern(512, 6);
+    EXPECT_EQ(smcUpdateBlock(0, 10, 0, fresh.data(), 512), ERR_ECC);
+    EXPECT_NE(sm_LBlockEntry(0, 10), pba);
+    std::vector<uint8_t> now(32 * 512);
+    smlReadBlock(0, 10, 0, now.data(), (udword)now.size());
+    EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), now.begin()));
+    for (unsigned s = 1; s < 32; ++s) {
+        if (s == 3) continue;
+        EXPECT_TRUE(std::equal(old_bytes.begin() + s * 512, old_bytes.begin() + (s + 1) * 512, now.begin() + s * 512))
+            << s;
+    }
+}
+
+// On a volume whose clusters are not whole blocks the repair only mends the
+// table: erasing a free cluster's block would take its neighbours along.
+TEST_F(FatCard16, RepairErasesNothingWhereClustersShareBlocks) {
+    boot_with_card(img_, true);
+    ASSERT_EQ(put_file("yx:\\keep.bin", pattern(5000, 1)), SM_OK);
+    std::vector<uint8_t> pbr = read_sector(41);
+    pbr[0x0D] = 16;  // two clusters per block
+    ASSERT_EQ(smcUpdateBlock(0, 1, (41 - 32) * 512, pbr.data(), 512), SM_OK);
+    ASSERT_EQ(sm_FATInit(0), SM_OK);
+    const std::vector<uint8_t> sentinel = pattern(512, 9);
+    ASSERT_EQ(smcUpdateBlock(0, 30, 0, sentinel.data(), 512), SM_OK);
+    EXPECT_EQ(YxRcoverFAT(), SM_OK);
+    std::vector<uint8_t> now(512);
+    ASSERT_EQ(smlReadBlock(0, 30, 0, now.data(), 512), SM_OK);
+    EXPECT_EQ(now, sentinel);
+}
+
 TEST(FatVolumeNames, DriveLookup) {
     yxtest_boot_library();
     ASSERT_EQ(smInit(), SM_OK);
