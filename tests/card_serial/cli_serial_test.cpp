@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "serial_fixture.h"
@@ -112,6 +113,19 @@ TEST_F(CardCliSerial, FormatAndRefusedForms) {
     EXPECT_EQ(assetbench(dir_, {"card", "tree", "--serial", "/nonexistent/tty"}).status, 1);
     EXPECT_EQ(assetbench(dir_, {"card", "mkdir", "--serial", console_->device(), "c:\\x"}).err,
               "assetbench: ROOT 경로는 'yx:'로 시작합니다\n");
+}
+
+TEST(CardCliSerialLink, FixedLinkNamesTheConsoleLine) {
+    const std::string dir = temp_dir();
+    const std::string link = dir + "/yx40";
+    {
+        Console console(formatted_image(dir), 10000, {"--link", link});
+        const Result r = assetbench(dir, {"card", "tree", "--serial", link});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "yx:\\\n");
+    }
+    struct stat st{};
+    EXPECT_NE(::lstat(link.c_str(), &st), 0);  // removed when the console was stopped
 }
 
 }  // namespace

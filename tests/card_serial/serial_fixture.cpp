@@ -103,7 +103,7 @@ std::string binary_dir() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
 }
 
-Console::Console(const std::string& image, int stall_ms) {
+Console::Console(const std::string& image, int stall_ms, const std::vector<std::string>& more) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t fa;
@@ -112,8 +112,10 @@ Console::Console(const std::string& image, int stall_ms) {
     posix_spawn_file_actions_addclose(&fa, out[0]);
     const std::string exe = binary_dir() + "/bin/yxconsole";
     const std::string stall = std::to_string(stall_ms);
-    const char* argv[] = {exe.c_str(), "--image", image.c_str(), "--pty", "--timeout-ms", stall.c_str(), nullptr};
-    const int rc = posix_spawn(&pid_, exe.c_str(), &fa, nullptr, const_cast<char**>(argv), environ);
+    std::vector<const char*> argv{exe.c_str(), "--image", image.c_str(), "--pty", "--timeout-ms", stall.c_str()};
+    for (const std::string& m : more) argv.push_back(m.c_str());
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, exe.c_str(), &fa, nullptr, const_cast<char**>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&fa);
     ::close(out[1]);
     if (rc != 0) {

@@ -40,7 +40,7 @@ std::string binary_dir();  // the build folder, where bin/yxconsole is
 // yxconsole --image IMAGE --pty, running until stop() or destruction.
 class Console {
 public:
-    explicit Console(const std::string& image, int stall_ms = 10000);
+    explicit Console(const std::string& image, int stall_ms = 10000, const std::vector<std::string>& more = {});
     ~Console();
     const std::string& device() const { return device_; }
     void stop();

@@ -1,13 +1,16 @@
-// yxconsole --image FILE.smc [--device PATH [--baud N] | --pty] [--timeout-ms N] [--verbose]
+// yxconsole --image FILE.smc [--device PATH [--baud N] | --pty [--link PATH]] [--timeout-ms N] [--verbose]
 //
 // A console with a card in its slot, answering the card protocol of the
 // workbench's serial link. The card is the virtual card image FILE.smc,
 // driven by the device storage stack of the console build. With --pty the
 // line is a new pseudo-terminal whose path is the first line printed; the
-// program serves until it is killed.
+// program serves until it is killed. --link also names the pseudo-terminal
+// by a fixed symbolic link (for the workbench's "etc"/"device" setting),
+// removed again when the program is stopped with SIGTERM or SIGINT.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,11 +34,13 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: yxconsole --image FILE.smc [--device PATH [--baud N] | --pty] [--timeout-ms N] [--verbose]\n"
+                 "usage: yxconsole --image FILE.smc [--device PATH [--baud N] | --pty [--link PATH]]\n"
+                 "                 [--timeout-ms N] [--verbose]\n"
                  "  --image FILE.smc  the virtual card in the console's slot\n"
                  "  --device PATH     serve on this serial device (raw 8N1)\n"
                  "  --baud N          speed of --device (default 115200)\n"
                  "  --pty             serve on a new pseudo-terminal; its path is printed first\n"
+                 "  --link PATH       with --pty: a symbolic link PATH to the pseudo-terminal\n"
                  "  --timeout-ms N    longest pause of the PC inside a request (default 10000)\n");
     return 2;
 }
@@ -80,10 +85,39 @@ int open_pty(std::string& slave_path) {
     return master;
 }
 
+std::string s_link;  // the symbolic link made for --link, removed at the end
+
+void remove_link(int sig) {
+    if (!s_link.empty()) ::unlink(s_link.c_str());
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// Points `link` at the pseudo-terminal; an existing file that is not a
+// symbolic link is never replaced.
+bool make_link(const std::string& link, const std::string& target) {
+    struct stat st{};
+    if (::lstat(link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            std::fprintf(stderr, "yxconsole: '%s' exists and is not a symbolic link\n", link.c_str());
+            return false;
+        }
+        ::unlink(link.c_str());
+    }
+    if (::symlink(target.c_str(), link.c_str()) != 0) {
+        std::fprintf(stderr, "yxconsole: cannot make '%s': %s\n", link.c_str(), std::strerror(errno));
+        return false;
+    }
+    s_link = link;
+    signal(SIGTERM, remove_link);
+    signal(SIGINT, remove_link);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string image, device;
+    std::string image, device, link;
     bool pty = false;
     long baud = 115200;
     yxconsole::ServiceOptions opt;
@@ -93,13 +127,14 @@ int main(int argc, char** argv) {
         const char* v = nullptr;
         if (a == "--image" && (v = value())) image = v;
         else if (a == "--device" && (v = value())) device = v;
+        else if (a == "--link" && (v = value())) link = v;
         else if (a == "--baud" && (v = value())) baud = std::strtol(v, nullptr, 10);
         else if (a == "--timeout-ms" && (v = value())) opt.stall_ms = static_cast<int>(std::strtol(v, nullptr, 10));
         else if (a == "--pty") pty = true;
         else if (a == "--verbose") opt.verbose = true;
         else return usage();
     }
-    if (image.empty() || pty == !device.empty() || opt.stall_ms <= 0) return usage();
+    if (image.empty() || pty == !device.empty() || opt.stall_ms <= 0 || (!link.empty() && !pty)) return usage();
     const speed_t speed = speed_of(baud);
     if (!speed) {
         std::fprintf(stderr, "yxconsole: unsupported baud rate %ld\n", baud);
@@ -124,6 +159,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "yxconsole: cannot make a pseudo-terminal: %s\n", std::strerror(errno));
             return 1;
         }
+        if (!link.empty() && !make_link(link, path)) return 1;
         std::printf("%s\n", path.c_str());
         std::fflush(stdout);
     } else {
