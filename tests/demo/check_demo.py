@@ -13,9 +13,11 @@ computed from the sources, not from the kit's own code paths:
   high-score file back that the kit's card tool got;
 - hiscore.dat: score 1 and the name typed through the Hangul automaton;
 - the default fonts in FONT_DIR: a table of glyph numbers against the
-  Unifont characters they must hold, in the column layout of a font resource.
+  Unifont characters they must hold, in the column layout of a font
+  resource, and their text forms holding the same bytes.
 Prints each failed check and exits 1 when any failed.
 """
+import re
 import struct
 import subprocess
 import sys
@@ -196,6 +198,13 @@ def check_fonts(font_dir, glyphs):
               f"{name}: glyph {number} is U+{code:04X} in column layout")
     eng = open(f"{font_dir}/eng8x16.gft", "rb").read()
     check(not any(eng[8 + 0x80 * 16:]), "eng8x16.gft: bytes 0x80 to 0xFF are blank cells")
+    for gft, text, array in (("eng8x16.gft", "yx_font_eng.c", "yx_font_eng"),
+                             ("kor16.gft", "yx_font_kor.c", "yx_font_kor")):
+        source = open(f"{font_dir}/{text}", "rb").read().decode("ascii")
+        values = bytes(int(v, 16) for v in re.findall(r"0x([0-9a-f]{2}),", source))
+        check(f"const unsigned char {array}[] = {{" in source
+              and values == open(f"{font_dir}/{gft}", "rb").read()[8:],
+              f"{text} declares {array} with the bytes of {gft}")
 
 
 def main(argv):
