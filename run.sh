@@ -51,7 +51,7 @@ cat <<EOF
                         hello.gxf hello.fxe and the game's hiscore.dat
   out/card-fat.img      its FAT volume as a raw disk image
   out/assets/           the source assets and what the tools made of them
-  build/share/fonts/    the default fonts (.gft)
+  build/share/fonts/    the default fonts (.gft to load, .c to link in)
   out/build.log         the build output
 
   list the card:        build/bin/assetbench card ls --image out/card.smc 'yx:\\hello'
