@@ -151,10 +151,13 @@ TEST(FatInteropBack, FilesThatMtoolsPutReadThroughTheApi) {
         {"b.txt", "::/DIR/B.TXT", "yx:\\dir\\b.txt", 10},
         {"longname.text", "::/DIR/A long name.text", "yx:\\dir\\alongn~1.tex", 5000},
         {"z.bin", "::/NEWDIR/Z.BIN", "yx:\\newdir\\z.bin", 16384},
+        {"another.text", "::/DIR/Another long one.bin", "yx:\\dir\\anothe~1.bin", 700},
+        {"empty.txt", "::/EMPTY.TXT", "yx:\\empty.txt", 0},
     };
+    const size_t kFiles = sizeof files / sizeof files[0];
     std::string out;
     ASSERT_EQ(run(cat({"MTOOLS_SKIP_CHECK=1 mmd", at, "::/NEWDIR"}), &out), 0) << out;
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < kFiles; ++i) {
         const std::string host = temp_path(files[i].host);
         write_host_file(host, pattern(files[i].size, 100 + (unsigned)i));
         ASSERT_EQ(run(cat({"MTOOLS_SKIP_CHECK=1 mcopy -o", at, host, " \"", files[i].dos, "\""}), &out), 0) << out;
@@ -164,7 +167,7 @@ TEST(FatInteropBack, FilesThatMtoolsPutReadThroughTheApi) {
     ASSERT_EQ(run(cat({"MTOOLS_SKIP_CHECK=1 mlabel", at, "\"::MY CARD\""}), &out), 0) << out;
     ASSERT_EQ(run(cat({"MTOOLS_SKIP_CHECK=1 mdir -/", at, "::/"}), &out), 0) << out;
     ASSERT_EQ(card.vol.import_sectors(read_host_file(img)), SM_OK);
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < kFiles; ++i) {
         std::vector<uint8_t> back;
         ASSERT_EQ(card.vol.get(files[i].card, back), SM_OK) << files[i].card << "\n" << out;
         EXPECT_EQ(back, pattern(files[i].size, 100 + (unsigned)i)) << files[i].card;
@@ -185,9 +188,25 @@ TEST(FatInteropBack, FilesThatMtoolsPutReadThroughTheApi) {
     ASSERT_EQ(card.vol.list("yx:\\dir", entries), SM_OK);
     std::vector<std::string> names;
     for (const auto& e : entries) names.push_back(e.name);
-    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "B.TXT", "ALONGN~1.TEX"}));
-    ASSERT_EQ(card.vol.remove_file("yx:\\dir\\alongn~1.tex"), SM_OK);
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "B.TXT", "ALONGN~1.TEX", "ANOTHE~1.BIN"}));
+    ASSERT_EQ(card.vol.remove_file("yx:\\dir\\anothe~1.bin"), SM_OK);
+    // A rename drops the long name that no longer fits the entry.
+    ASSERT_EQ(smRenameFile("yx:\\dir\\alongn~1.tex", "yx:\\dir\\long.tex"), SM_OK);
+    std::vector<uint8_t> back;
+    ASSERT_EQ(card.vol.get("yx:\\dir\\long.tex", back), SM_OK);
+    EXPECT_EQ(back, pattern(5000, 102));
     ASSERT_EQ(card.vol.put("yx:\\dir", "after.bin", pattern(3000, 9)), SM_OK);
+    // An empty file written elsewhere has no cluster: writing it takes one
+    // and leaves the root alone.
+    F_HANDLE h;
+    ASSERT_EQ(YxFileOpen("yx:\\empty.txt", OPEN_R | OPEN_W, &h), SM_OK);
+    const std::vector<uint8_t> filled = pattern(3000, 11);
+    ASSERT_EQ(YxFileWrite(h, filled.data(), (udword)filled.size()), SM_OK);
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+    ASSERT_EQ(card.vol.get("yx:\\empty.txt", back), SM_OK);
+    EXPECT_EQ(back, filled);
+    ASSERT_EQ(card.vol.get("yx:\\a.bin", back), SM_OK);
+    EXPECT_EQ(back, pattern(70000, 100));
     export_volume(card.vol, img);
     const std::string part = img + ".part";
     ASSERT_EQ(run(cat({"dd if=", img, " of=", part, " bs=512 skip=", std::to_string(offset / 512), " status=none"})), 0);
