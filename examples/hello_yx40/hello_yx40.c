@@ -320,5 +320,11 @@ void YxMain(void* arg) {
     }
     draw();
     printf("hello_yx40: score %d, best %d, %s\n", s_score, s_best, s_status);
+
+    YxPcmStop(); /* no channel may play from a freed block */
+    yx_mem_func.free(s_blip);
+    yx_mem_func.free(s_sprites);
+    yx_mem_func.free(YxEngFontResGet() - 8); /* the fonts' whole files */
+    yx_mem_func.free(YxKorFontResGet() - 8);
     yx_mem_func.free(s_screen.o_buffer);
 }
