@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <cstdio>
+#include <cstring>
 
 #include "gui/about_dialog.h"
 #include "gui/app_font.h"
@@ -97,6 +98,12 @@ void render_dialogs() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::printf("usage: assetbench_render OUTDIR [PICTURE.bmp|PICTURE.pcx]\n"
+                    "Renders every utility view and dialog of the workbench to PNG files in\n"
+                    "OUTDIR, for review (QT_QPA_PLATFORM=offscreen runs it without a display).\n");
+        return 0;
+    }
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: assetbench_render OUTDIR [PICTURE]\n");
