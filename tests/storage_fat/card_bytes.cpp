@@ -25,4 +25,10 @@ void write_host_file(const std::string& path, const std::vector<uint8_t>& bytes)
     out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
 }
 
+std::string cat(std::initializer_list<std::string> parts) {
+    std::string s;
+    for (const std::string& p : parts) s += p;
+    return s;
+}
+
 }  // namespace fattest

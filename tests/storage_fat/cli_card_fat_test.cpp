@@ -16,12 +16,6 @@ using namespace fattest;
 
 namespace {
 
-std::string cat(std::initializer_list<std::string> parts) {
-    std::string s;
-    for (const std::string& p : parts) s += p;
-    return s;
-}
-
 struct Result {
     int status;
     std::string out;

@@ -23,12 +23,6 @@ using yx::card::CardVolume;
 
 namespace {
 
-std::string cat(std::initializer_list<std::string> parts) {
-    std::string s;
-    for (const std::string& p : parts) s += p;
-    return s;
-}
-
 std::string temp_path(const std::string& name) {
     return cat({"/tmp/yxwb_", std::to_string(::getpid()), "_", name});
 }
@@ -70,6 +64,16 @@ size_t export_volume(CardVolume& vol, const std::string& path) {
     return (size_t)(img[0x1C6] | img[0x1C7] << 8 | img[0x1C8] << 16 | img[0x1C9] << 24) * 512;
 }
 
+// Runs fsck.fat -n on the partition of an exported volume; gives its exit
+// status and output.
+int fsck_partition(const std::string& img, size_t offset, std::string& out) {
+    const std::string part = img + ".part";
+    int rc = run(cat({"dd if=", img, " of=", part, " bs=512 skip=", std::to_string(offset / 512), " status=none"}));
+    if (rc == 0) rc = run(cat({"fsck.fat -n ", part}), &out);
+    std::remove(part.c_str());
+    return rc;
+}
+
 class FatInterop : public ::testing::TestWithParam<int> {};
 
 TEST_P(FatInterop, FsckAndMtoolsReadWhatTheStackWrote) {
@@ -99,10 +103,8 @@ TEST_P(FatInterop, FsckAndMtoolsReadWhatTheStackWrote) {
 
     const std::string img = temp_path(cat({"vol", std::to_string(model), ".img"}));
     const size_t offset = export_volume(card.vol, img);
-    const std::string part = img + ".part";
-    ASSERT_EQ(run(cat({"dd if=", img, " of=", part, " bs=512 skip=", std::to_string(offset / 512), " status=none"})), 0);
     std::string out;
-    const int rc = run(cat({"fsck.fat -n ", part}), &out);
+    const int rc = fsck_partition(img, offset, out);
     if (model == DI_128M) {
         // FAT16: the format leaves the second FAT entry's high byte 0, which
         // fsck.fat reads as the dirty bit; that is its only remark.
@@ -126,7 +128,6 @@ TEST_P(FatInterop, FsckAndMtoolsReadWhatTheStackWrote) {
         std::remove(got.c_str());
     }
     std::remove(img.c_str());
-    std::remove(part.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FatInterop, ::testing::Values(DI_1M, DI_4M, DI_16M, DI_64M, DI_128M),
@@ -208,11 +209,8 @@ TEST(FatInteropBack, FilesThatMtoolsPutReadThroughTheApi) {
     ASSERT_EQ(card.vol.get("yx:\\a.bin", back), SM_OK);
     EXPECT_EQ(back, pattern(70000, 100));
     export_volume(card.vol, img);
-    const std::string part = img + ".part";
-    ASSERT_EQ(run(cat({"dd if=", img, " of=", part, " bs=512 skip=", std::to_string(offset / 512), " status=none"})), 0);
-    EXPECT_EQ(run(cat({"fsck.fat -n ", part}), &out), 0) << out;
+    EXPECT_EQ(fsck_partition(img, offset, out), 0) << out;
     std::remove(img.c_str());
-    std::remove(part.c_str());
 }
 
 // A new file owns a cluster from its creation, and keeps it at size 0;
@@ -224,16 +222,13 @@ TEST(FatInteropBack, EmptyFilesKeepTheirCluster) {
     ASSERT_EQ(card.vol.put("yx:\\", "empty.txt", {}), SM_OK);
     const std::string img = temp_path("empty.img");
     const size_t offset = export_volume(card.vol, img);
-    const std::string part = img + ".part";
-    ASSERT_EQ(run(cat({"dd if=", img, " of=", part, " bs=512 skip=", std::to_string(offset / 512), " status=none"})), 0);
     std::string out;
-    run(cat({"fsck.fat -n ", part}), &out);
+    fsck_partition(img, offset, out);
     EXPECT_NE(out.find("/EMPTY.TXT\n  File size is 0 bytes, cluster chain length is > 0 bytes."), std::string::npos)
         << out;
     std::string rest = out.substr(out.find("Truncating file to 0 bytes.") + 28);
     EXPECT_EQ(rest.find("\n  "), std::string::npos) << out;
     std::remove(img.c_str());
-    std::remove(part.c_str());
 }
 
 TEST(FatWorkbench, PutRefusesWhatItCannotStoreWhole) {
