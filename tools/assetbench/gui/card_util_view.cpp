@@ -235,23 +235,23 @@ void CardUtilView::on_tree_selection() {
     path_->setText(qs(yx::card::CardTree::edit_text(tree_.nodes()[static_cast<std::size_t>(index)])));
 }
 
+// A refused path shows its message and gives the focus back to the edit.
+bool CardUtilView::path_accepted(const yx::card::PathCheck& p) {
+    if (p.ok()) return true;
+    show_message(this, qs(p.message), "오류");
+    path_->setFocus();
+    return false;
+}
+
 void CardUtilView::create_dir() {
     const yx::card::PathCheck p = yx::card::create_path(ss(path_->text()));
-    if (!p.ok()) {
-        show_message(this, qs(p.message), "오류");
-        path_->setFocus();
-        return;
-    }
+    if (!path_accepted(p)) return;
     on_medium([&] { return ser::create_dir(link_, p.path); }, [&] { return card_.create_dir(p.path); });
 }
 
 void CardUtilView::remove_dir() {
     const yx::card::PathCheck p = yx::card::remove_path(ss(path_->text()));
-    if (!p.ok()) {
-        show_message(this, qs(p.message), "오류");
-        path_->setFocus();
-        return;
-    }
+    if (!path_accepted(p)) return;
     const QString ask = fmt("%s\n디렉토리내의 모든 데이터를 삭제합니다.\n계속하시겠습니까?", qs(p.path));
     if (!ask_yes_no(this, ask, "확인", MsgIcon::Question, false)) return;
     on_medium([&] { return ser::remove_dir(link_, p.path); }, [&] { return card_.remove_dir(p.path); });

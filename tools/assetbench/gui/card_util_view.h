@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "card/card_paths.h"
 #include "card/card_tree.h"
 #include "card/virtual_card.h"
 #include "gui/utility_view.h"
@@ -69,6 +70,7 @@ private:
     void open_link();
     bool link_ready();
     bool image_ready();
+    bool path_accepted(const yx::card::PathCheck& p);
     void tell(const yx::serial::Outcome& o, bool error_icon = false);
     void on_medium(const std::function<yx::serial::Outcome()>& serial,
                    const std::function<yx::serial::Outcome()>& image);
