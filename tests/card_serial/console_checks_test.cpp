@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         dir_ = temp_dir();
         image_ = formatted_image(dir_);
-        console_ = std::make_unique<Console>(image_, 200);  // a stalled sender is dropped after 200 ms
+        console_ = std::make_unique<Console>(image_, 400);  // a stalled sender is dropped after 400 ms
         ASSERT_TRUE(link_.open(console_->device(), 115200)) << link_.error();
     }
     // Sends bytes and returns the next reply byte (-1 after 2 s).
@@ -102,9 +102,9 @@ TEST_F(CardConsoleChecks, StalledSenderIsDroppedAndTheNextRequestServed) {
     announce("a.bin", 100);
     ASSERT_EQ(say({100, 0}), 0xD3);
     link_.send_bytes(Bytes(40, 0x80).data(), 40);  // format bytes as data: must not format
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // stalled after 200 ms
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // stalled after 400 ms
     link_.send_bytes(Bytes(60, 0x80).data(), 60);  // the late rest, inside the quiet period: dropped
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
     EXPECT_EQ(say(with_text(0xA0, "yx:\\next")), 0xA1);
     EXPECT_EQ(names_on_card(), std::vector<std::string>{"NEXT"});
 }
