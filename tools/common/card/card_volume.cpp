@@ -136,18 +136,24 @@ int CardVolume::put(const std::string& dir, const std::string& name, const std::
 
 int CardVolume::get(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    F_HANDLE h;
-    ERR_CODE err = YxFileOpen(path.c_str(), OPEN_R, &h);
+    udword size = 0;
+    ERR_CODE err = YxFileGetSize(path.c_str(), &size);
     if (err != SM_OK) return err;
-    std::vector<uint8_t> buf(kPutBlock);
-    for (;;) {
+    F_HANDLE h;
+    err = YxFileOpen(path.c_str(), OPEN_R, &h);
+    if (err != SM_OK) return err;
+    // Straight into the caller's buffer, a block at a time.
+    bytes.resize(size);
+    size_t pos = 0;
+    while (pos < bytes.size()) {
         udword n = 0;
-        err = YxFileRead(h, buf.data(), (udword)buf.size(), &n);
-        bytes.insert(bytes.end(), buf.begin(), buf.begin() + n);
-        if (err != SM_OK) break;
+        err = YxFileRead(h, bytes.data() + pos, (udword)std::min(kPutBlock, bytes.size() - pos), &n);
+        pos += n;
+        if (err != SM_OK || n == 0) break;
     }
+    bytes.resize(pos);
     ERR_CODE close_err = YxFileClose(h);
-    if (err == ERR_EOF) err = close_err;
+    if (err == SM_OK || err == ERR_EOF) err = pos == size ? close_err : ERR_EOF;
     return err;
 }
 
