@@ -41,9 +41,12 @@ function(yx_add_test)
     set(T_TIMEOUT 600)
   endif()
   include(GoogleTest)
+  # Tests run in the build folder; YX_SOURCE_DIR names the source tree.
+  # (A list of variables does not survive the discovery's property
+  # passing, so the build folder is given as the working directory.)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "YX_SOURCE_DIR=${PROJECT_SOURCE_DIR};YX_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "YX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # yx_add_fuzzer(NAME name SOURCES a.cpp ... LIBS lib ...)
