@@ -63,7 +63,7 @@ typedef struct tagsOPENED_LIST {
 /* At most the head and ten more records per drive. */
 #define MAX_OPENED_RECORDS (MAX_OPENED_FILE_NUM + 1)
 
-/* ---- Volume state (fat_volume.cpp) -------------------------------------- */
+/* ---- Volume state (fat_volume.cpp) and clusters (fat_cluster.cpp) -------- */
 
 extern char s_drvName[MAX_DRIVE][MAX_DRIVE_NAME_LEN + 1];
 extern sSM_INFO s_smInfo[MAX_DRIVE];
@@ -100,6 +100,8 @@ udword sm_GetFAT(udword drv_no, udword cluster);
 void sm_SetFAT(udword drv_no, udword cluster, udword val);
 /* Bytes in one cluster; the root ("cluster 0") is its own size. */
 udword sm_ClusterBytes(udword drv_no);
+/* Sectors per logical block of the card, 0 when the chip is unknown. */
+udword sm_BlockSectors(udword drv_no);
 udword sm_RootBytes(udword drv_no);
 /* TRUE for a cluster number that may appear inside a chain. */
 int sm_IsDataCluster(udword drv_no, udword cluster);
