@@ -80,6 +80,9 @@ TEST_F(FatCardCli, WholeSession) {
     ASSERT_EQ(assetbench({"card", "rmdir", "--image", img_, "yx:\\game"}).status, 0);
     r = assetbench({"card", "tree", "--image", img_});
     EXPECT_EQ(r.out, "yx:\\\n");
+    r = assetbench({"card", "format", "--image", img_, "--rescue"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Bad block : "), std::string::npos) << r.out;
     const std::string fat = cat({dir_, "/fat.img"});
     ASSERT_EQ(assetbench({"card", "export-fat", "--image", img_, fat}).status, 0);
     EXPECT_EQ(read_host_file(fat).size(), 8000u * 512);
