@@ -126,7 +126,18 @@ uint64_t wall_ns() {
     return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
 }
 
-uint64_t now_ns() { return s_realtime ? wall_ns() - s_wall_base : s_now_ns; }
+// On the real-time clock s_now_ns follows the wall clock: it is read again
+// every few interrupt points (reading the clock at each firmware call cost
+// more than the calls themselves) and whenever the machine idles.
+const unsigned kClockReadEvery = 16;
+unsigned s_calls_since_read = 0;
+
+void read_wall_clock() {
+    s_now_ns = wall_ns() - s_wall_base;
+    s_calls_since_read = 0;
+}
+
+uint64_t now_ns() { return s_now_ns; }
 
 int slot_index(const YX_THREAD* t) { return (int)(t - _yx_thread_list); }
 
@@ -331,6 +342,7 @@ void start_kernel() {
 
 int run() {
     if (!s_booted) return YXHOST_RUN_HALTED;
+    if (s_realtime) read_wall_clock();
     if (!run_over()) {
         if (!s_started)
             start_kernel();
@@ -350,6 +362,7 @@ int run() {
 
 void yxhost_machine_idle(void) {
     if (s_realtime) {
+        read_wall_clock();
         uint64_t due = next_due();
         uint64_t now = now_ns();
         if (due != UINT64_MAX && due > now) {
@@ -358,6 +371,7 @@ void yxhost_machine_idle(void) {
             timespec ts{(time_t)(wait / 1000000000ull), (long)(wait % 1000000000ull)};
             nanosleep(&ts, nullptr);
         }
+        read_wall_clock();
     } else {
         uint64_t due = next_due();
         if (due == UINT64_MAX && s_stop_ns == UINT64_MAX) {
@@ -492,7 +506,10 @@ void yxhost_event_cancel(int id) {
 }
 
 void yxhost_irq_point(void) {
-    if (!s_realtime) s_now_ns += kCallCostNs;
+    if (!s_realtime)
+        s_now_ns += kCallCostNs;
+    else if (++s_calls_since_read >= kClockReadEvery)
+        read_wall_clock();
     deliver_due();
     pause_if_over();
 }
