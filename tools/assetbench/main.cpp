@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
     for (const ab::Command& c : ab::commands()) {
         if (std::strcmp(argv[1], c.family) != 0) continue;
         std::vector<std::string> args(argv + 2, argv + argc);
+        for (const std::string& a : args)
+            if (a == "--help" || a == "-h") {  // "assetbench card --help": that family's lines
+                std::printf("usage:\n%s\n", c.usage);
+                return 0;
+            }
         return c.run(args);
     }
     std::fprintf(stderr, "assetbench: unknown command '%s' (try --help)\n", argv[1]);

@@ -161,6 +161,11 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         return 0;
     }
     std::vector<std::string> rest(args.begin() + 1, args.end());
+    for (const std::string& a : rest)
+        if (a == "--help" || a == "-h") {  // "packwright make --help"
+            print_usage(out);
+            return 0;
+        }
     if (args[0] == "make") return run_make(rest, out, err);
     if (args[0] == "list") return run_list(rest, out, err);
     return usage_error(err, "unknown command '" + args[0] + "'");
