@@ -30,6 +30,9 @@ mkdir -p "$3"
 out=$(cd "$3" && pwd)
 bin=$build/bin
 export QT_QPA_PLATFORM=offscreen
+# The tools' settings (remembered folders, the registered palette) of this
+# run stay inside OUT_DIR; every input is named on the command line.
+export XDG_CONFIG_HOME=$out/config
 
 step() { printf '  %-44s' "$1"; }
 done_() { echo "${1:-ok}"; }
