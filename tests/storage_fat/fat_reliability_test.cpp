@@ -106,10 +106,10 @@ std::optional<std::vector<uint8_t>> model_state(const Files& f, const std::strin
     return ::testing::AssertionSuccess();
 }
 
-class FatReliability : public ::testing::Test {
+class FatReliability : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        img_ = make_blank_image(DI_4M, ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        img_ = make_blank_image(GetParam(), cat({"rel", kModels[GetParam()].name}));
         boot_with_card(img_, true);
         formatted_ = read_host_file(img_);
     }
@@ -132,7 +132,7 @@ protected:
     std::vector<uint8_t> formatted_;
 };
 
-TEST_F(FatReliability, PowerCutAfterEveryFlashOperation) {
+TEST_P(FatReliability, PowerCutAfterEveryFlashOperation) {
     const std::vector<Step> steps = workload();
     fresh_card();
     yxsmc_fault_reset();
@@ -177,11 +177,11 @@ TEST_F(FatReliability, PowerCutAfterEveryFlashOperation) {
         EXPECT_TRUE(ok) << (cut ? cut->what : "no step cut");
         if (ok) ++survived;
     }
-    std::printf("power-loss sweep: %lu cut points tried, %lu survived\n", ops, survived);
+    std::printf("power-loss sweep on %s: %lu cut points tried, %lu survived\n", kModels[GetParam()].name, ops, survived);
     EXPECT_EQ(survived, ops);
 }
 
-TEST_F(FatReliability, ProgramAndEraseFailuresKeepEveryFile) {
+TEST_P(FatReliability, ProgramAndEraseFailuresKeepEveryFile) {
     const std::vector<Step> steps = workload();
     fresh_card();
     yxsmc_fault_reset();
@@ -203,7 +203,7 @@ TEST_F(FatReliability, ProgramAndEraseFailuresKeepEveryFile) {
 
 // A worn-out block fails every program and erase: the files written over
 // it still read back.
-TEST_F(FatReliability, WornOutBlocks) {
+TEST_P(FatReliability, WornOutBlocks) {
     for (unsigned long block : {3ul, 40ul, 200ul}) {
         fresh_card();
         yxsmc_fault_fail_block(block);
@@ -217,5 +217,9 @@ TEST_F(FatReliability, WornOutBlocks) {
         ASSERT_TRUE(check_files(closed, nullptr));
     }
 }
+
+// 256-byte pages and 4 KiB clusters; 512-byte pages and 8 KiB clusters.
+INSTANTIATE_TEST_SUITE_P(Cards, FatReliability, ::testing::Values(DI_1M, DI_4M),
+                         [](const auto& info) { return std::string(kModels[info.param].name); });
 
 }  // namespace
