@@ -28,10 +28,15 @@ endfunction()
 # One GoogleTest executable per subsystem; every test case shows in CTest.
 function(yx_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  # Without tests (a fuzzing build) the target still exists, so a test
+  # folder's further settings apply, but it is neither built nor run.
   if(NOT YX_BUILD_TESTS)
+    add_executable(${T_NAME} EXCLUDE_FROM_ALL ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     return()
   endif()
-  find_package(GTest REQUIRED)
   add_executable(${T_NAME} ${T_SOURCES})
   yx_warnings(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libsdl2-dev
   qt6-base-dev qt6-base-dev-tools
   imagemagick sox lame mtools dosfstools fonts-nanum unifont xvfb
-  qemu-system-arm dpkg-dev time gpgv debian-archive-keyring xz-utils
+  qemu-system-arm dpkg-dev time gpgv debian-archive-keyring xz-utils python3
 )
 # The ARM toolchain without recommends (with them it takes gigabytes).
 ARM_PACKAGES=(gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib)

@@ -10,6 +10,15 @@
  */
 #include "yxstdio/media_internal.h"
 
+/* Unrolling hints for the fold loops; an unoptimised build ignores them
+   (and GCC would warn that it does). */
+#if defined(__OPTIMIZE__)
+#define YX_PRAGMA(x) _Pragma(#x)
+#define YX_UNROLL(n) YX_PRAGMA(GCC unroll n)
+#else
+#define YX_UNROLL(n)
+#endif
+
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the word-wise ECC encoder assumes little-endian byte order"
 #endif
@@ -79,15 +88,15 @@ static inline udword sm_spread(udword v) {
 
 ERR_CODE sm_ECCEncode(const ubyte* p_buf, ubyte* p_ecc) {
     u64 w[32];
-#pragma GCC unroll 32
+YX_UNROLL(32)
     for (int i = 0; i < 32; i++) w[i] = sm_load64(p_buf + 8 * i);
 
     /* Fold pairs: odd[m] collects the words whose word index has bit m set. */
     u64 odd[5];
-#pragma GCC unroll 5
+YX_UNROLL(5)
     for (int m = 0, n = 32; m < 5; m++, n /= 2) {
         u64 acc = 0;
-#pragma GCC unroll 16
+YX_UNROLL(16)
         for (int i = 0; i < n / 2; i++) {
             acc ^= w[2 * i + 1];
             w[i] = w[2 * i] ^ w[2 * i + 1];
@@ -99,7 +108,7 @@ ERR_CODE sm_ECCEncode(const ubyte* p_buf, ubyte* p_ecc) {
 
     /* lp_odd bit k = LP(2k+1); lp_even bit k = LP(2k). */
     udword lp_odd = s_ecc.in_word[byte_par];
-#pragma GCC unroll 5
+YX_UNROLL(5)
     for (int m = 0; m < 5; m++) lp_odd |= (udword)s_ecc.parity[sm_fold8(odd[m])] << (m + 3);
     const udword lp_even = s_ecc.parity[byte_par] ? (~lp_odd & 0xFF) : lp_odd;
     const udword lp = sm_spread(lp_even) | sm_spread(lp_odd) << 1; /* LP15..LP0 */
