@@ -44,7 +44,11 @@ TEST(SerialRing, IndexesWrapAndClearDropsUnread) {
 
 TEST(SerialRing, ReaderStopsAtAFullRingAndLosesNothing) {
     constexpr std::size_t kFlood = 3000;
+    // The peer floods only once the link is open and has sent a byte: the
+    // open sets the line raw and flushes its input, which would swallow
+    // bytes sent earlier.
     ScriptedPeer peer([](ScriptedPeer& p) {
+        if (p.read(1, 20000).empty()) return;
         Bytes flood(kFlood);
         for (std::size_t i = 0; i < kFlood; ++i) flood[i] = static_cast<std::uint8_t>(i * 7);
         p.write(flood);
@@ -52,12 +56,18 @@ TEST(SerialRing, ReaderStopsAtAFullRingAndLosesNothing) {
     });
     yx::serial::CSerialLink link;
     ASSERT_TRUE(link.open(peer.device(), 115200)) << link.error();
-    while (link.unread() < ReceiveRing::kCapacity) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(link.send_byte(0x00));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (link.unread() < ReceiveRing::kCapacity) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the ring never filled";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(link.unread(), ReceiveRing::kCapacity);
     std::size_t got = 0;
     while (got < kFlood) {
         std::uint8_t b;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "stopped at byte " << got;
         if (!link.take_byte(b)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
