@@ -33,10 +33,24 @@ ERR_CODE move_file(Files& f, const std::string& from, const std::string& to) {
     return SM_OK;
 }
 
+std::string small_name(int i) { return cat({"yx:\\r", std::to_string(i)}); }
+
 std::vector<Step> workload() {
     static const std::vector<uint8_t> a = pattern(20000, 1), b = pattern(9000, 2), c = pattern(5000, 3),
                                       e = pattern(3000, 4), a2 = pattern(12000, 5);
     return {
+        // Five small files first, so later root entries lie past the first
+        // half of the root's first sector.
+        {"fill root",
+         [] {
+             ERR_CODE e = SM_OK;
+             for (int i = 0; i < 5 && e == SM_OK; ++i) e = put_file(small_name(i), pattern(10, 50 + i));
+             return e;
+         },
+         [](Files& f) {
+             for (int i = 0; i < 5; ++i) f[small_name(i)] = pattern(10, 50 + i);
+         },
+         {small_name(0), small_name(1), small_name(2), small_name(3), small_name(4)}, true},
         {"put a", [] { return put_file("yx:\\a.bin", a, 3000); }, [](Files& f) { f["yx:\\a.bin"] = a; },
          {"yx:\\a.bin"}, true},
         {"mkdir d", [] { return YxDirCreate("yx:\\d", 0); }, [](Files&) {}, {}},
