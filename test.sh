@@ -34,9 +34,7 @@ LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
 step "fuzz targets (build-fuzz/, ${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DYX_FUZZ=ON -DYX_BUILD_BENCH=OFF
-if ninja -C build-fuzz -t targets all | grep -q '^fuzzers:'; then
-  ninja -C build-fuzz -j "$jobs" fuzzers
-fi
+ninja -C build-fuzz -j "$jobs" fuzzers
 scripts/run-fuzzers.sh build-fuzz/fuzz "$fuzz_seconds"
 
 step "ARM compile check"
