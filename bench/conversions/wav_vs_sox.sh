@@ -9,16 +9,9 @@ run=$build/bench/sef_export_run
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 sox -D -n -r 44100 -b 16 -c 2 "$tmp/in.wav" synth 60 sine 200-4000 pinknoise
-best() {  # best wall time in ns of five runs of "$@"
-    b=""
-    for i in 1 2 3 4 5; do
-        t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N)
-        d=$((t1 - t0)); if [ -z "$b" ] || [ "$d" -lt "$b" ]; then b=$d; fi
-    done
-    echo "$b"
-}
-export_ns=$(best "$run" "$tmp/in.wav" "$tmp/out.sef")
-sox_ns=$(best sox "$tmp/in.wav" -t raw "$tmp/out.raw")
+. "$(dirname "$0")/../lib/best_time.sh"
+export_ns=$(best_time "$run" "$tmp/in.wav" "$tmp/out.sef")
+sox_ns=$(best_time sox "$tmp/in.wav" -t raw "$tmp/out.raw")
 echo "input: $(stat -c %s "$tmp/in.wav") bytes, 60 s 16-bit stereo 44.1 kHz"
 echo "sef export: $((export_ns / 1000)) us   sox -t raw: $((sox_ns / 1000)) us"
 awk -v a="$export_ns" -v b="$sox_ns" 'BEGIN { printf "ratio export/sox: %.2f\n", a / b }'

@@ -17,18 +17,11 @@ convert -size 2048x2048 plasma:fractal -seed 7 -colors 256 -type palette -compre
 # A standard palette: the first 768 bytes of a gray ramp with colour.
 LC_ALL=C awk 'BEGIN { for (i = 0; i < 256; i++) printf "%c%c%c", i, (i * 7) % 256, 255 - i }' \
   > "$tmp/std.act"
-best() {  # best wall time in ns of five runs of "$@"
-    b=""
-    for i in 1 2 3 4 5; do
-        t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N)
-        d=$((t1 - t0)); if [ -z "$b" ] || [ "$d" -lt "$b" ]; then b=$d; fi
-    done
-    echo "$b"
-}
+. "$(dirname "$0")/../lib/best_time.sh"
 [ "$(stat -c %s "$tmp/std.act")" = 768 ] || { echo "palette is not 768 bytes"; exit 1; }
 "$bench" image export --palette "$tmp/std.act" "$tmp/in.bmp" -o "$tmp/out.yxg"
-export_ns=$(best "$bench" image export --palette "$tmp/std.act" "$tmp/in.bmp" -o "$tmp/out.yxg")
-convert_ns=$(best convert "$tmp/in.bmp" -depth 8 gray:"$tmp/out.gray")
+export_ns=$(best_time "$bench" image export --palette "$tmp/std.act" "$tmp/in.bmp" -o "$tmp/out.yxg")
+convert_ns=$(best_time convert "$tmp/in.bmp" -depth 8 gray:"$tmp/out.gray")
 echo "input: $(stat -c %s "$tmp/in.bmp") bytes, 2048 x 2048 8-bit BMP; output $(stat -c %s "$tmp/out.yxg") bytes"
 echo "yxg export: $((export_ns / 1000)) us   convert gray: $((convert_ns / 1000)) us"
 awk -v a="$export_ns" -v b="$convert_ns" 'BEGIN { printf "ratio export/convert: %.2f\n", a / b }'
