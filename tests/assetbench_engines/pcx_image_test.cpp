@@ -7,13 +7,13 @@
 
 namespace {
 
-struct PcxSpec {
+struct PcxFields {
     int width = 5, height = 3, planes = 1, bytes_per_line = 6;
     int manufacturer = 10, version = 5;
     bool palette = true;
 };
 
-fx::Bytes pcx_header(const PcxSpec& s) {
+fx::Bytes pcx_header(const PcxFields& s) {
     fx::Bytes h(128, 0);
     h[0] = static_cast<std::uint8_t>(s.manufacturer);
     h[1] = static_cast<std::uint8_t>(s.version);
@@ -34,7 +34,7 @@ std::uint8_t value_at(int x, int y, int p) { return static_cast<std::uint8_t>((x
 
 // Encodes every scan line byte literally (values stay below 0xC0), then
 // the palette: marker 12 and 768 bytes.
-fx::Bytes make_pcx(const PcxSpec& s) {
+fx::Bytes make_pcx(const PcxFields& s) {
     fx::Bytes b = pcx_header(s);
     for (int y = 0; y < s.height; ++y)
         for (int p = 0; p < s.planes; ++p)
@@ -52,17 +52,17 @@ TEST(PcxImage, HeaderChecks) {
         fx::Bytes bytes;
         const char* error;
     };
-    auto spec = [](auto change) {
-        PcxSpec s;
+    auto altered = [](auto change) {
+        PcxFields s;
         change(s);
         return make_pcx(s);
     };
     const Case cases[] = {
         {"short header", fx::Bytes(100, 10), "PCX 헤더를 읽을 수 없읍니다"},
-        {"manufacturer", spec([](PcxSpec& s) { s.manufacturer = 11; }), "PCX 파일이 아닙니다"},
-        {"version 3", spec([](PcxSpec& s) { s.version = 3; }), "PCX 파일이 아닙니다"},
-        {"two planes", spec([](PcxSpec& s) { s.planes = 2; }), "8-bit, 24-bit 가 아닌 PCX 파일입니다"},
-        {"scan line shorter than the picture", spec([](PcxSpec& s) { s.bytes_per_line = 4; }),
+        {"manufacturer", altered([](PcxFields& s) { s.manufacturer = 11; }), "PCX 파일이 아닙니다"},
+        {"version 3", altered([](PcxFields& s) { s.version = 3; }), "PCX 파일이 아닙니다"},
+        {"two planes", altered([](PcxFields& s) { s.planes = 2; }), "8-bit, 24-bit 가 아닌 PCX 파일입니다"},
+        {"scan line shorter than the picture", altered([](PcxFields& s) { s.bytes_per_line = 4; }),
          "PCX 그림의 크기가 올바르지 않습니다"},
     };
     fx::ScratchDir dir;
@@ -81,7 +81,7 @@ TEST(PcxImage, HeaderChecks) {
 
 TEST(PcxImage, OddWidthSkipsTheExtraScanLineByte) {
     fx::ScratchDir dir;
-    PcxSpec s;  // 5 wide, 6 bytes a line
+    PcxFields s;  // 5 wide, 6 bytes a line
     fx::write_file(dir.file("o.pcx"), make_pcx(s));
     yx::PcxImage img(dir.file("o.pcx"));
     ASSERT_TRUE(img.check_8bit());
@@ -98,7 +98,7 @@ TEST(PcxImage, OddWidthSkipsTheExtraScanLineByte) {
 
 TEST(PcxImage, RunPastTheEndIsCutAndShortFilesFail) {
     fx::ScratchDir dir;
-    PcxSpec s{4, 2, 1, 4};
+    PcxFields s{4, 2, 1, 4};
     fx::Bytes b = pcx_header(s);
     // 6 literal bytes, then a run of 63 of which only 2 fit.
     for (int i = 0; i < 6; ++i) b.push_back(static_cast<std::uint8_t>(i + 1));
@@ -137,7 +137,7 @@ TEST(PcxImage, RunPastTheEndIsCutAndShortFilesFail) {
 
 TEST(PcxImage, HugeHeaderSizeOnATinyFileFailsWithoutAllocating) {
     fx::ScratchDir dir;
-    PcxSpec s{0x7FFF, 0x7FFF, 3, 0x7FFF, 10, 5, false};
+    PcxFields s{0x7FFF, 0x7FFF, 3, 0x7FFF, 10, 5, false};
     fx::Bytes b = pcx_header(s);
     b.push_back(1);
     fx::write_file(dir.file("big.pcx"), b);

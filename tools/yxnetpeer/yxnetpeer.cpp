@@ -245,10 +245,10 @@ bool open_line(const char* path) {
     return true;
 }
 
-bool add_user_spec(const std::string& spec) {
-    size_t colon = spec.find(':');
+bool add_user_entry(const std::string& entry) {
+    size_t colon = entry.find(':');
     if (colon == std::string::npos || colon == 0) return false;
-    g_peer.users.push_back({spec.substr(0, colon), spec.substr(colon + 1)});
+    g_peer.users.push_back({entry.substr(0, colon), entry.substr(colon + 1)});
     return true;
 }
 
@@ -260,7 +260,7 @@ bool load_users(const char* path) {
     while (ok && std::fgets(line, sizeof line, f)) {
         std::string l = line;
         while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-        if (!l.empty() && l[0] != '#') ok = add_user_spec(l);
+        if (!l.empty() && l[0] != '#') ok = add_user_entry(l);
     }
     std::fclose(f);
     return ok;
@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
         if (a == "--link") link = v;
         else if (a == "--line") line = v;
         else if (a == "--auth" && (val == "pap" || val == "chap" || val == "none")) g_peer.auth = val;
-        else if (a == "--user" && add_user_spec(val)) {}
+        else if (a == "--user" && add_user_entry(val)) {}
         else if (a == "--users" && load_users(v)) {}
         else if (a == "--local" && parse_addr(v, g_peer.local)) {}
         else if (a == "--remote" && parse_addr(v, g_peer.remote)) {}
