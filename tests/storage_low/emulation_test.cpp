@@ -240,3 +240,53 @@ TEST(FaultModel, PowerCutDropsLaterOperationsAndTearsThePageInFlight) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads n bytes at (page, column) through the emulation, a byte at a time
+// or as one run.
+std::vector<uint8_t> read_at(unsigned page, unsigned column, size_t n, bool as_run) {
+    yxsmc_reset();
+    yxsmc_command(0x00);
+    yxsmc_address((unsigned char)column);
+    yxsmc_address((unsigned char)page);
+    yxsmc_address((unsigned char)(page >> 8));
+    std::vector<uint8_t> out(n);
+    if (as_run) {
+        yxsmc_read_run(out.data(), n);
+    } else {
+        for (size_t i = 0; i < n; i++) out[i] = yxsmc_read();
+    }
+    out.push_back(yxsmc_read());  // the run leaves the column where bytes would
+    return out;
+}
+
+}  // namespace
+
+// The page loops hand the emulation runs of data cycles; a run must give
+// exactly the bytes of single cycles, faults and image ends included.
+TEST(Emulation, DataRunsMatchSingleCycles) {
+    const size_t pages = 64;
+    std::vector<uint8_t> image(1024 + pages * 528);
+    for (size_t i = 0; i < image.size(); i++) image[i] = (uint8_t)(i * 13 + (i >> 8));
+    image[0] = 0xEC;
+    image[1] = 0x73;  // 16 MB: 512-byte pages, three address cycles
+    struct Case {
+        unsigned page, column;
+        size_t n;
+        long flip;  // file offset of a flipped bit, -1 for none
+    };
+    const Case cases[] = {
+        {0, 0, 528, -1}, {3, 100, 1000, -1}, {5, 0, 512, 1024 + 5 * 528 + 17},
+        {62, 0, 2000, -1},  // runs past the end of the image
+        {10, 0, 16, 1024 + 9 * 528},  // a flip just before the run stays out of it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << " column " << c.column << " n " << c.n);
+        ASSERT_EQ(yxsmc_attach(image.data(), image.size(), 1, nullptr), 0);
+        yxsmc_set_geometry(512, 32, 0);
+        if (c.flip >= 0) yxsmc_fault_flip_bit((size_t)c.flip, 3);
+        EXPECT_EQ(read_at(c.page, c.column, c.n, true), read_at(c.page, c.column, c.n, false));
+        yxsmc_close();
+    }
+}

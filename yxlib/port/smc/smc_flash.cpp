@@ -329,6 +329,32 @@ unsigned char yxsmc_read(void) {
     }
 }
 
+// Runs of data cycles, as the chip driver's page loops issue them: the same
+// bytes as one yxsmc_read / yxsmc_write each, without a call per byte.
+void yxsmc_read_run(unsigned char* dst, size_t n) {
+    if (s_chip.cmd != CMD_READ1 && s_chip.cmd != CMD_READ1_1 && s_chip.cmd != CMD_READ2) {
+        for (size_t i = 0; i < n; ++i) dst[i] = yxsmc_read();
+        return;
+    }
+    const size_t start = page_offset(s_chip.page) + s_chip.column;
+    size_t inside = start < s_img.size ? s_img.size - start : 0;
+    if (inside > n) inside = n;
+    if (inside) memcpy(dst, s_img.map + start, inside);
+    memset(dst + inside, 0x00, n - inside);  // past a short image, as image_byte
+    if (s_faults.flip_bit >= 0 && s_faults.flip_offset >= start && s_faults.flip_offset < start + inside)
+        dst[s_faults.flip_offset - start] ^= (unsigned char)(1u << s_faults.flip_bit);
+    s_chip.column += n;
+}
+
+void yxsmc_write_run(const unsigned char* src, size_t n) {
+    if (s_chip.cmd != CMD_SEQ_IN || !s_chip.prog_loaded) return;
+    if (s_chip.column < s_chip.stride) {
+        size_t room = s_chip.stride - s_chip.column;
+        memcpy(s_chip.prog + s_chip.column, src, n < room ? n : room);
+    }
+    s_chip.column += n;
+}
+
 void yxsmc_fault_reset(void) {
     s_faults = Faults();
 }

@@ -65,6 +65,9 @@ void yxsmc_command(unsigned char cmd);
 void yxsmc_address(unsigned char addr);
 void yxsmc_write(unsigned char data);
 unsigned char yxsmc_read(void);
+/* n data cycles at once: the same as n calls of yxsmc_read / yxsmc_write. */
+void yxsmc_read_run(unsigned char* dst, size_t n);
+void yxsmc_write_run(const unsigned char* src, size_t n);
 
 /* ---- Fault model (tests only; everything off after open or reset) ------- */
 

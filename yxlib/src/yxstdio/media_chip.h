@@ -20,6 +20,8 @@ static inline void SM_WRITE_CMD(udword, ubyte cmd) { yxsmc_command(cmd); }
 static inline void SM_WRITE_ADDR(udword, ubyte addr) { yxsmc_address(addr); }
 static inline void SM_WRITE_DATA(udword, ubyte data) { yxsmc_write(data); }
 static inline ubyte SM_READ_DATA(udword) { return yxsmc_read(); }
+static inline void SM_READ_DATA_RUN(udword, ubyte* p_buf, udword n) { yxsmc_read_run(p_buf, n); }
+static inline void SM_WRITE_DATA_RUN(udword, const ubyte* p_buf, udword n) { yxsmc_write_run(p_buf, n); }
 static inline void SM_WAIT_TR(udword) {}
 static inline void SM_WRITE_EN(udword) {}
 static inline void SM_WRITE_DIS(udword) {}
@@ -50,6 +52,12 @@ static inline void SM_WRITE_ADDR(udword drv, ubyte addr) {
 }
 static inline void SM_WRITE_DATA(udword, ubyte data) { sm_write_yx40(data); }
 static inline ubyte SM_READ_DATA(udword) { return sm_read_yx40(); }
+static inline void SM_READ_DATA_RUN(udword drv, ubyte* p_buf, udword n) {
+    for (udword i = 0; i < n; i++) p_buf[i] = SM_READ_DATA(drv);
+}
+static inline void SM_WRITE_DATA_RUN(udword drv, const ubyte* p_buf, udword n) {
+    for (udword i = 0; i < n; i++) SM_WRITE_DATA(drv, p_buf[i]);
+}
 static inline void SM_WAIT_TR(udword) { sm_busy_yx40(); }
 static inline void SM_WRITE_EN(udword) { sm_read_dis_yx40(); }
 static inline void SM_WRITE_DIS(udword) { sm_read_en_yx40(); }

@@ -101,7 +101,7 @@ static void sm_readCycles(udword drv_no, ubyte cmd, udword addr, ubyte* p_buf, u
     SM_WRITE_DIS(drv_no);
     SM_WAIT_TR(drv_no);
     SM_READ_EN(drv_no);
-    for (udword i = 0; i < count; i++) p_buf[i] = SM_READ_DATA(drv_no);
+    SM_READ_DATA_RUN(drv_no, p_buf, count);
     SM_READ_DIS(drv_no);
     SM_CHIP_DISABLE(drv_no);
 }
@@ -136,8 +136,8 @@ static ERR_CODE sm_programPage(udword drv_no, udword addr, const ubyte* p_data, 
     SM_WRITE_CMD(drv_no, SEQ_DATA_INPUT_CMD);
     SM_WRITE_ADDR(drv_no, (ubyte)addr);
     sm_rowCycles(drv_no, addr);
-    for (udword i = 0; i < page; i++) SM_WRITE_DATA(drv_no, p_data[i]);
-    for (udword i = 0; i < spare; i++) SM_WRITE_DATA(drv_no, p_spare[i]);
+    SM_WRITE_DATA_RUN(drv_no, p_data, page);
+    SM_WRITE_DATA_RUN(drv_no, p_spare, spare);
     SM_WRITE_CMD(drv_no, PAGE_PROGRAM_CMD);
     SM_WRITE_DIS(drv_no);
     const ERR_CODE err = sm_waitStatus(drv_no);
