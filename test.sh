@@ -24,7 +24,9 @@ step "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 step "sanitizer build (build-asan/)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYX_SANITIZE=ON -DYX_BUILD_BENCH=OFF
+# -O1 with line tables: quick to build, still readable reports.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="-O1 -g1" \
+  -DCMAKE_CXX_FLAGS="-O1 -g1" -DYX_SANITIZE=ON -DYX_BUILD_BENCH=OFF
 ninja -C build-asan -j "$jobs"
 step "tests under ASan and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
