@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net_e2e_support.h"
+#include "net_hdlc.h"
 #include "net_relay.h"
 
 namespace {
@@ -164,12 +165,12 @@ TEST(LineTimeOuts, NegotiationEndsAtThePppTimeOut) {
 // The first PPP frame after the modem's CONNECT opens with a flag, and the
 // LCP magic number differs from run to run on the wall clock.
 unsigned first_frame_magic(const std::string& bytes, bool& flag_first) {
-    size_t cr = bytes.rfind('\r', bytes.find('\x7e'));
-    flag_first = cr != std::string::npos && cr + 1 < bytes.size() && bytes[cr + 1] == '\x7e';
-    std::string f;
-    size_t i = bytes.find('\x7e');
-    for (++i; i < bytes.size() && bytes[i] != '\x7e'; ++i)
-        f += bytes[i] == '\x7d' && i + 1 < bytes.size() ? (char)(bytes[++i] ^ 0x20) : bytes[i];
+    size_t flag = bytes.find('\x7e');
+    size_t cr = bytes.rfind('\r', flag);
+    flag_first = flag != std::string::npos && cr != std::string::npos && cr + 1 == flag;
+    std::vector<std::string> frames = hdlc_frames(bytes);
+    if (frames.empty()) return 0;
+    const std::string& f = frames[0];
     // ff 03 c0 21 01 id len16, then options
     for (size_t o = 8; o + 2 <= f.size();) {
         unsigned char type = (unsigned char)f[o], len = (unsigned char)f[o + 1];

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "net_hdlc.h"
+
 namespace {
 
 double now_s() {
@@ -42,29 +44,8 @@ void write_all(int fd, const unsigned char* p, size_t n) {
     }
 }
 
-// An LCP Terminate-Request in HDLC framing, every control byte escaped.
-std::string terminate_request() {
-    const unsigned char body[] = {0xff, 0x03, 0xc0, 0x21, 0x05, 0x42, 0x00, 0x04};
-    uint16_t fcs = 0xffff;
-    for (unsigned char b : body) {
-        fcs ^= b;
-        for (int i = 0; i < 8; ++i) fcs = (fcs & 1) ? (uint16_t)((fcs >> 1) ^ 0x8408) : (uint16_t)(fcs >> 1);
-    }
-    fcs = (uint16_t)~fcs;
-    std::string raw((const char*)body, sizeof body);
-    raw += (char)(fcs & 0xff);
-    raw += (char)(fcs >> 8);
-    std::string out(1, '\x7e');
-    for (unsigned char b : raw) {
-        if (b == 0x7e || b == 0x7d || b < 0x20) {
-            out += '\x7d';
-            out += (char)(b ^ 0x20);
-        } else {
-            out += (char)b;
-        }
-    }
-    return out + '\x7e';
-}
+// An LCP Terminate-Request from the peer.
+std::string terminate_request() { return hdlc_frame(std::string("\xff\x03\xc0\x21\x05\x42\x00\x04", 8)); }
 
 } // namespace
 

@@ -14,6 +14,7 @@ namespace {
 ppp_pcb* s_pcb;
 struct netif s_netif;
 bool s_refused_peer; /* our PAP check turned the peer away */
+bool s_silent;       /* a session ended by a new start reports nothing */
 
 u32_t on_output(ppp_pcb*, u8_t* data, u32_t len, void*) {
     nstack_ppp_output(0, data, (int)len);
@@ -26,6 +27,7 @@ int auth_failure(ppp_pcb* pcb) {
 }
 
 void on_status(ppp_pcb* pcb, int err, void*) {
+    if (s_silent) return;
     int outcome;
     switch (err) {
     case PPPERR_NONE: outcome = NSPPP_UP; break;
@@ -55,7 +57,13 @@ u8_t auth_types(const nsppp_config* cfg) {
 
 extern "C" int lwppp_create(int unit) {
     if (unit != 0) return -1;
-    if (s_pcb) return 0;
+    if (s_pcb) {
+        /* A new network start: a session left from before ends unheard. */
+        s_silent = true;
+        lwppp_drop(unit);
+        s_silent = false;
+        return 0;
+    }
     s_pcb = pppos_create(&s_netif, on_output, on_status, nullptr);
     if (!s_pcb) return -1;
     ppp_set_notify_phase_callback(s_pcb, on_phase);
