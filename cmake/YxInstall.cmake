@@ -31,7 +31,7 @@ if(YX_TARGET_ARM)
   return()
 endif()
 
-install(TARGETS yxlib yxhost yxsmc EXPORT YX40Host ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS yxlib yxhost yxsmc yxlock EXPORT YX40Host ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT YX40Host NAMESPACE YX40:: DESTINATION ${YX40_INSTALL_CMAKEDIR} FILE YX40HostTargets.cmake)
 # What the host libraries need from the system, found again in the user's project.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/YX40Host.cmake.in ${CMAKE_BINARY_DIR}/YX40Host.cmake @ONLY)

@@ -120,12 +120,13 @@ void MainFrame::build_bars() {
     toolbar_->addAction(about_action);
 
     statusBar()->setObjectName("ctl59393");
-    statusBar()->showMessage("준비");
-    for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
-        QLabel* l = new QLabel(indicator, statusBar());
-        l->setEnabled(false);  // the state of the lock keys is not known here
-        statusBar()->addPermanentWidget(l);
-    }
+    // The idle text is a widget of the bar, not a message: menu hints and
+    // other messages cover it for a while and it comes back after them.
+    // The lock-key indicators are left out: Qt cannot read those keys'
+    // state, and indicators that never light tell the user nothing.
+    auto* idle = new QLabel("준비", statusBar());
+    idle->setObjectName("idleText");
+    statusBar()->addWidget(idle, 1);
 
     QAction* show_toolbar = command(59392);
     show_toolbar->setChecked(true);
