@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "export/array_text.h"
+#include "fileio/same_file.h"
 #include "pathinspect/path_inspector.h"
 #include "sound/sound_source.h"
 #include "text/console_text.h"
@@ -278,6 +279,7 @@ uint32_t write_smp(FILE* src, const Mp3Info& info, OutFile& out, const std::stri
 
 Outcome export_mp3(const std::string& source, const std::string& target, OutForm form,
                    const Mp3Info& info, Progress* progress) {
+    if (same_file(source, target)) return Outcome::failure(kMp3CannotCreate, msg_target_is_source(target));
     FILE* src = std::fopen(source.c_str(), "rb");
     if (!src) return Outcome::failure(kMp3CannotRead, kMsgBadMp3);
     OutFile out;
