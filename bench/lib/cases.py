@@ -138,7 +138,7 @@ def card_vs_mcopy(build, work, rounds):
 # ---- the card protocol over a serial line -----------------------------------
 
 def card_serial(build, work, rounds):
-    row = Row("card put over the serial line, 1 MiB", 0.5)
+    row = Row("card put over the serial line, 4 MiB", 0.5)
     row.peer_name = "raw pty copy"
     out = subprocess.run([_tool(build, "card_serial_bench"), f"--rounds={rounds}"],
                          capture_output=True, text=True, env=dict(os.environ, TMPDIR=work))
