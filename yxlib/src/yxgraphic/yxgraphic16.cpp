@@ -66,7 +66,8 @@ void YxEllipseDraw16(YXDRAWSURFACE* ptyxds, int xS, int yS, int w, int h, int co
     if (!ptyxds || !ptyxds->ptbuffer || !_yx_is16(ptyxds)) return;
     int a = w / 2;
     int b = h / 2;
-    BgMakerEllipse(ptyxds, xS + a, yS + b, a, b, color & 0xffff);
+    BgMakerEllipse(ptyxds, _yx_clamp_int((long long)xS + a), _yx_clamp_int((long long)yS + b), a, b,
+                   color & 0xffff);
 }
 
 /* ---- Points and lines --------------------------------------------------- */
