@@ -99,15 +99,20 @@ void gdi_user() {
 int g_pause_rc = -1, g_resume_rc = -1;
 YX_THREAD* g_holder = nullptr;
 
-// Pauses the waiting timer, releases (the paused waiter is passed over),
-// then takes the resource again and resumes the timer while holding it.
-void paused_waiter_main(void*) {
+// Main takes GDI, lets timer 0 queue up for it, pauses the timer and
+// releases: the paused waiter is passed over.
+void pause_the_waiting_timer() {
     _yx_os_res_lock(YXOS_RESID_GDI);
     YxTimerOptSet(0, 500, 0, gdi_user);
     YxTimerSet(0);
     YxThreadSleep(3);
     g_pause_rc = YxTimerPause(0);
     _yx_os_res_unlock(YXOS_RESID_GDI);
+}
+
+// Then main takes the resource again and resumes the timer while holding it.
+void paused_waiter_main(void*) {
+    pause_the_waiting_timer();
     g_holder = _yx_t_lock_thread[YXOS_RESID_GDI];
     YxThreadSleep(5);
     log("main slept");
@@ -136,12 +141,7 @@ TEST(KernelEdges, PausedWaiterIsPassedOverAndWaitsOnAfterResume) {
 
 // Resumed after the resource was freed, the waiter takes it at once.
 void freed_meanwhile_main(void*) {
-    _yx_os_res_lock(YXOS_RESID_GDI);
-    YxTimerOptSet(0, 500, 0, gdi_user);
-    YxTimerSet(0);
-    YxThreadSleep(3);
-    g_pause_rc = YxTimerPause(0);
-    _yx_os_res_unlock(YXOS_RESID_GDI);
+    pause_the_waiting_timer();
     YxThreadSleep(5);
     log("main resumes");
     g_resume_rc = YxTimerResume(0);  // the timer, more urgent, runs at once

@@ -102,11 +102,22 @@ void copy_lines(const _YXDRAWINFO* d, bool reverse_lines) {
 // holds the key. 16 bytes at a time with the compiler's vector types, the
 // tail pixel by pixel.
 template <typename T>
-void trans_span(T* dp, const T* sp, int n, T key) {
+struct Vec16 {
     typedef T Vec __attribute__((vector_size(16)));
-    const int lanes = (int)(16 / sizeof(T));
-    Vec keys;
-    for (int k = 0; k < lanes; k++) keys[k] = key;
+    static constexpr int lanes = (int)(16 / sizeof(T));
+    // Every lane holding v.
+    static Vec splat(T v) {
+        Vec out;
+        for (int k = 0; k < lanes; k++) out[k] = v;
+        return out;
+    }
+};
+
+template <typename T>
+void trans_span(T* dp, const T* sp, int n, T key) {
+    typedef typename Vec16<T>::Vec Vec;
+    const int lanes = Vec16<T>::lanes;
+    const Vec keys = Vec16<T>::splat(key);
     int i = 0;
     for (; i + lanes <= n; i += lanes) {
         Vec s, dv;
@@ -163,11 +174,18 @@ inline Words load_reversed(const unsigned char* end, int pixel_bytes) {
 // the destination where the source holds the key. Sixteen bytes at a time,
 // the rest pixel by pixel.
 template <typename T>
+void reverse_tail(T* dp, const T* sp, int n, int i, bool transparent, T key) {
+    for (; i < n; i++) {
+        T v = sp[n - 1 - i];
+        if (!transparent || v != key) dp[i] = v;
+    }
+}
+
+template <typename T>
 void reverse_span(T* dp, const T* sp, int n, bool transparent, T key) {
-    typedef T Vec __attribute__((vector_size(16)));
-    const int lanes = (int)(16 / sizeof(T));
-    Vec keys;
-    for (int k = 0; k < lanes; k++) keys[k] = key;
+    typedef typename Vec16<T>::Vec Vec;
+    const int lanes = Vec16<T>::lanes;
+    const Vec keys = Vec16<T>::splat(key);
     int i = 0;
     for (; i + lanes <= n; i += lanes) {
         Vec v = (Vec)load_reversed((const unsigned char*)(sp + n - i), (int)sizeof(T));
@@ -179,10 +197,7 @@ void reverse_span(T* dp, const T* sp, int n, bool transparent, T key) {
         }
         memcpy(dp + i, &v, 16);
     }
-    for (; i < n; i++) {
-        T v = sp[n - 1 - i];
-        if (!transparent || v != key) dp[i] = v;
-    }
+    reverse_tail(dp, sp, n, i, transparent, key);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -229,10 +244,7 @@ __attribute__((target("ssse3"))) void reverse_span_ssse3(T* dp, const T* sp, int
         if (transparent) a = keyed_ssse3(a, dp + i, keys);
         _mm_storeu_si128((__m128i*)(dp + i), a);
     }
-    for (; i < n; i++) {
-        T v = sp[n - 1 - i];
-        if (!transparent || v != key) dp[i] = v;
-    }
+    reverse_tail(dp, sp, n, i, transparent, key);
 }
 
 bool have_ssse3() {
