@@ -64,9 +64,11 @@ check_rules() {
   [ "$got" = "$want " ] || fail "yx:\game\data holds: $got"
 }
 
-# A copy of the template: the test changes one of its assets.
+# A copy of the installed template, as a user starts: the test changes one
+# of its assets.
 src=$work/template
-cp -r "$root/examples/template" "$src"
+[ -f "$prefix/share/yx40/template/CMakeLists.txt" ] || fail "no template in $prefix/share/yx40"
+cp -r "$prefix/share/yx40/template" "$src"
 
 say "host build of the template against $prefix"
 cmake -S "$src" -B "$work/host" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > "$work/host.log" 2>&1 ||
