@@ -1,4 +1,4 @@
-// card_serial_bench: one 1 MiB file sent through the card protocol to
+// card_serial_bench: one 4 MiB file sent through the card protocol to
 // yxconsole over a pseudo-terminal, against the same bytes copied through
 // a pseudo-terminal pair with no protocol (the line's own limit).
 //   wire_per_payload  bytes on the wire (both directions) per payload byte
@@ -25,7 +25,7 @@ namespace {
 
 using namespace cardtest;
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t kPayload = 1u << 20;
+constexpr std::size_t kPayload = 4u << 20;
 
 // Seconds to push kPayload bytes through a raw pseudo-terminal pair.
 double raw_copy_seconds() {
@@ -61,9 +61,9 @@ double raw_copy_seconds() {
 // bench/run.py, and a file the console did not take whole fails the run.
 int g_rounds = 8;
 
-void BM_SendOneMiB(benchmark::State& state) {
+void BM_SendFourMiB(benchmark::State& state) {
     const std::string dir = temp_dir();
-    const std::string image = formatted_image(dir, 6);  // 64 MB: room for every round
+    const std::string image = formatted_image(dir, 7);  // 128 MB: room for every round
     const std::string pc = dir + "/payload.bin";
     write_file(pc, pattern(kPayload, 2));
     Console console(image);
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
             --argc;
             --i;
         }
-    benchmark::RegisterBenchmark("BM_SendOneMiB", BM_SendOneMiB)
+    benchmark::RegisterBenchmark("BM_SendFourMiB", BM_SendFourMiB)
         ->Iterations(g_rounds)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

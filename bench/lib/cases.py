@@ -138,7 +138,7 @@ def card_vs_mcopy(build, work, rounds):
 # ---- the card protocol over a serial line -----------------------------------
 
 def card_serial(build, work, rounds):
-    row = Row("card put over the serial line, 1 MiB", 0.5)
+    row = Row("card put over the serial line, 4 MiB", 0.5)
     row.peer_name = "raw pty copy"
     out = subprocess.run([_tool(build, "card_serial_bench"), f"--rounds={rounds}"],
                          capture_output=True, text=True, env=dict(os.environ, TMPDIR=work))
@@ -227,11 +227,66 @@ def conversions(build, work, rounds):
             if a.read()[8:] != b.read():
                 raise CheckFailed("the .sef samples differ from sox's unsigned raw samples")
 
-    row = Row("WAV to .sef, 30 s 16-bit stereo")
-    row.peer_name = "sox -e unsigned-integer"
-    command_rounds(row, Side([_tool(build, "sef_export_run"), wav, sef]),
+    sound = Row("WAV to .sef, 30 s 16-bit stereo")
+    sound.peer_name = "sox -e unsigned-integer"
+    command_rounds(sound, Side([_tool(build, "sef_export_run"), wav, sef]),
                    Side(["sox", wav, "-t", "raw", "-e", "unsigned-integer", raw], check=same_samples), rounds)
-    return [row]
+    return [sound, _image_export(build, work, rounds)]
+
+
+def _write_bmp(path, width, height):
+    """An 8-bit BMP of 256 distinct colours; returns (palette, rows bottom-up)."""
+    palette = bytes(c for i in range(256) for c in (i, (i * 7) % 256, 255 - i))
+    rows = [bytes((x * 3 + y * 5 + (x * y >> 7)) % 256 for x in range(width)) for y in range(height)]
+    table = b"".join(bytes((palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0)) for i in range(256))
+    pixels = b"".join(rows)  # width is a multiple of 4: no row padding
+    offset = 14 + 40 + len(table)
+    header = b"BM" + (offset + len(pixels)).to_bytes(4, "little") + bytes(4) + offset.to_bytes(4, "little")
+    info = b"".join(v.to_bytes(n, "little", signed=True) for v, n in (
+        (40, 4), (width, 4), (height, 4), (1, 2), (8, 2), (0, 4), (len(pixels), 4), (2835, 4), (2835, 4),
+        (256, 4), (0, 4)))
+    with open(path, "wb") as f:
+        f.write(header + info + table + pixels)
+    return palette, rows
+
+
+def _column_words(rows, width, height):
+    """The picture as one frame of column words: column 0 first, each column
+    bottom row first, four rows a word, the lowest row in the lowest byte."""
+    out = bytearray()
+    for x in range(width):
+        column = bytes(rows[y][x] for y in range(height))
+        out += column + bytes(-height % 4)
+    return bytes(out)
+
+
+def _image_export(build, work, rounds):
+    width = height = 1024
+    bmp, act = os.path.join(work, "in.bmp"), os.path.join(work, "std.act")
+    palette, rows = _write_bmp(bmp, width, height)
+    with open(act, "wb") as f:
+        f.write(palette)  # the picture's own colours: remapping keeps every index
+    expected = b"yxg " + (width * height).to_bytes(4, "little") + _column_words(rows, width, height)
+    yxg, gray = os.path.join(work, "out.yxg"), os.path.join(work, "out.gray")
+
+    def check_yxg():
+        with open(yxg, "rb") as f:
+            if f.read() != expected:
+                raise CheckFailed("the .yxg differs from the picture's column words")
+
+    def check_gray():
+        if os.path.getsize(gray) != width * height:
+            raise CheckFailed("convert wrote another number of pixels")
+
+    row = Row("BMP to .yxg, 1024 x 1024 8-bit")
+    row.peer_name = "convert to gray"
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
+    command_rounds(row,
+                   Side([_tool(build, "assetbench"), "image", "export", "--palette", act, bmp, "-o", yxg],
+                        check=check_yxg, env=env),
+                   Side(["convert", bmp, "-depth", "8", "gray:" + gray], check=check_gray),
+                   rounds)
+    return row
 
 
 # ---- the network over the dial-up link ------------------------------------------
