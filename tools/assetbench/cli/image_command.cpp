@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "image/bmp_image.h"
 #include "image/pcx_image.h"
+#include "image/picture_kind.h"
 #include "pathinspect/path_inspector.h"
 #include "settings/settings_store.h"
 
@@ -14,10 +15,27 @@ namespace ab {
 
 namespace {
 
+// The reader's kind, or a failure for a file that has none.
+bool known_picture(const std::string& path, yx::PictureKind& kind, int& status) {
+    kind = yx::picture_kind(path);
+    if (kind == yx::PictureKind::Unreadable) {
+        status = fail(path + " \n파일을 열지 못했습니다");
+        return false;
+    }
+    if (kind == yx::PictureKind::Other) {
+        status = fail(path + ": " + yx::kNotAPicture);
+        return false;
+    }
+    return true;
+}
+
 int image_info(const std::vector<std::string>& args) {
     if (args.size() != 1) return fail("usage: assetbench image info FILE");
     const std::string& path = args[0];
-    if (yx::ends_with_ignore_case(path, ".bmp")) {
+    yx::PictureKind kind;
+    int status = 0;
+    if (!known_picture(path, kind, status)) return status;
+    if (kind == yx::PictureKind::Bmp) {
         yx::BmpImage img(path);
         if (!img.load()) return fail(img.error_text());
         std::printf("kind: BMP\nsize: %d x %d\nbits: %d\npalette: %zu colours\nfile size: %u\n",
@@ -62,7 +80,10 @@ int image_export(const std::vector<std::string>& args) {
 
     yx::OutputForm form = a.has("--text") ? yx::OutputForm::Text : yx::OutputForm::Binary;
     const std::string& target = a.value("-o");
-    bool is_bmp = yx::ends_with_ignore_case(input, ".bmp");
+    yx::PictureKind kind;
+    int status = 0;
+    if (!known_picture(input, kind, status)) return status;
+    bool is_bmp = kind == yx::PictureKind::Bmp;
     std::unique_ptr<yx::BmpImage> bmp;
     std::unique_ptr<yx::PcxImage> pcx;
     int width = 0, height = 0;
