@@ -167,3 +167,20 @@ TEST_F(CliTest, ImageInfoOfOtherFiles) {
     EXPECT_NE(o.err.find("BMP나 PCX 그림 파일이 아닙니다"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir_.file("x.yxg")));
 }
+
+TEST_F(CliTest, QuantizeTakesPicturesOfOtherDepths) {
+    ASSERT_TRUE(fx::make_picture(pic_, "BMP24", dir_.file("t.bmp")));
+    const std::vector<std::string> base{"image", "export", "--palette", dir_.file("std.act"), dir_.file("t.bmp"), "-o",
+                                        dir_.file("t.yxg")};
+    Outcome o = run(base);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err.rfind("assetbench: 8bit 비트맵이 아닙니다\nassetbench: --quantize", 0), 0u) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("t.yxg")));
+    std::vector<std::string> quantized = base;
+    quantized.insert(quantized.begin() + 2, "--quantize");
+    o = run(quantized);
+    ASSERT_EQ(o.status, 0) << o.err;
+    fx::Bytes file = fx::read_file(dir_.file("t.yxg"));
+    EXPECT_EQ(fx::Bytes(file.begin() + 8, file.end()),
+              fx::reference_words(gray_indices(), 20, 12, yx::FrameSettings::whole(20, 12)));
+}
