@@ -257,8 +257,11 @@ TEST(BmpImage, TextExportOfAGrid) {
 
 namespace {
 
-fx::Bytes exported(const std::string& bmp, const std::string& palette, const std::string& target) {
+// The binary export of a whole picture; ANY_DEPTH: with accept_any_depth().
+fx::Bytes exported(const std::string& bmp, const std::string& palette, const std::string& target,
+                   bool any_depth = false) {
     yx::BmpImage img(bmp);
+    img.accept_any_depth(any_depth);
     EXPECT_TRUE(img.open_check()) << bmp << ": " << img.error_text();
     EXPECT_TRUE(img.load()) << bmp;
     img.set_frames(yx::FrameSettings::whole(img.width(), img.height()));
@@ -328,16 +331,8 @@ TEST(BmpImage, ExportOntoItsOwnSourceIsRefused) {
 
 namespace {
 
-// The export of a picture of any depth with accept_any_depth().
 fx::Bytes exported_any(const std::string& bmp, const std::string& palette, const std::string& target) {
-    yx::BmpImage img(bmp);
-    img.accept_any_depth(true);
-    EXPECT_TRUE(img.open_check()) << bmp << ": " << img.error_text();
-    EXPECT_TRUE(img.load()) << bmp;
-    img.set_frames(yx::FrameSettings::whole(img.width(), img.height()));
-    img.set_standard_palette(palette);
-    EXPECT_TRUE(img.export_to(target, yx::OutputForm::Binary)) << img.error_text();
-    return fx::read_file(target);
+    return exported(bmp, palette, target, true);
 }
 
 // The 24-bit file with a fourth (unused) byte per pixel.
