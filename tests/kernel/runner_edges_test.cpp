@@ -100,7 +100,7 @@ TEST(RunnerVerdicts, DeadlockOverflowAndTimeout) {
         {"main stack overflow", EDGE_OVERFLOW_MAIN, {"--ticks", "100000"}, 4,
          {"stack overflow in slot 2"}},
         {"timer stack overflow", EDGE_OVERFLOW_TIMER, {"--ticks", "100000"}, 4,
-         {"stack overflow in slot 5", "(2 x its 4096-byte stack)"}},
+         {"stack overflow in slot 5", "x its 4096-byte stack)"}},
         {"overflow without firmware calls", EDGE_RUNAWAY, {}, 4, {"stack overflow in slot 2"}},
         {"silent loop past --timeout", EDGE_SPIN_SILENT, {"--timeout", "1"}, 5,
          {"--timeout reached; the application does not stop"}},

@@ -555,6 +555,8 @@ long yxhost_stack_bound(int slot) {
     return (long)_yx_thread_list[slot].stk_size * kStackScale;
 }
 
+int yxhost_stack_scale(void) { return (int)kStackScale; }
+
 int yxhost_guard_slot(const void* addr) {
     for (int i = 0; i < YXOS_MAX_THREADS; ++i) {
         const char* g = (const char*)s_slot[i].mapping;

@@ -161,7 +161,7 @@ void usage(FILE* f) {
                  "halted or there is no display; 2 a bad option or an unreadable key script;\n"
                  "3 deadlock: every thread waits and none can wake another (the waits are\n"
                  "listed); 4 stack overflow in a slot; 5 --timeout reached.\n",
-                 yxhost_window_key_help(), YXHOST_STACK_SCALE);
+                 yxhost_window_key_help(), yxhost_stack_scale());
 }
 
 // Returns 0 to go on, or an exit status.
@@ -421,8 +421,8 @@ int yxhost_run_verdict(int result) {
         std::fprintf(stderr,
                      "yxrun: stack overflow in slot %d: %ld bytes of host stack in use, %ld allowed "
                      "(%d x its %ld-byte stack)\n",
-                     slot, yxhost_overflow_bytes(), yxhost_stack_bound(slot), YXHOST_STACK_SCALE,
-                     yxhost_stack_bound(slot) / YXHOST_STACK_SCALE);
+                     slot, yxhost_overflow_bytes(), yxhost_stack_bound(slot), yxhost_stack_scale(),
+                     yxhost_stack_bound(slot) / yxhost_stack_scale());
         return YXRUN_EXIT_OVERFLOW;
     }
     case YXHOST_RUN_STOPPED:

@@ -85,6 +85,8 @@ void yxhost_request_stop(void);
 int yxhost_overflow_slot(void);
 long yxhost_overflow_bytes(void);
 long yxhost_stack_bound(int slot);
+/* The factor of this build: YXHOST_STACK_SCALE or YXHOST_STACK_SCALE_ASAN. */
+int yxhost_stack_scale(void);
 
 /* The slot whose guard page holds addr, or -1 (for a SIGSEGV handler). */
 int yxhost_guard_slot(const void* addr);
