@@ -3,7 +3,7 @@
 #   <libdir>/libyxlib.a libyxhost.a libyxsmc.a, <libdir>/pkgconfig/yxhost.pc
 #   lib/yx40-arm/                   the ARM build: libyxlib.a, libyxarm.a, yxarm.ld
 #   bin/                            assetbench stampwright packwright yxconsole yxnetpeer
-#   share/yx40/                     power-on.act, fonts/, the ARM toolchain file
+#   share/yx40/                     power-on.act, fonts/, template/, the ARM toolchain file
 #   share/doc/yx40-kit/reference/   the reference pages
 #   share/cmake/YX40/               the CMake package (find_package(YX40))
 # A host build and an ARM build install into the same prefix; each adds its
@@ -52,6 +52,7 @@ configure_file(${PROJECT_SOURCE_DIR}/yxlib/yxhost.pc.in ${CMAKE_BINARY_DIR}/inst
 install(FILES ${CMAKE_BINARY_DIR}/install/yxhost.pc DESTINATION ${pc_dir})
 
 install(FILES ${YX40_DEFAULT_PALETTE} DESTINATION ${YX40_INSTALL_DATADIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/template/ DESTINATION ${YX40_INSTALL_DATADIR}/template)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/reference/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/yx40-kit/reference)
 
 if(YX_BUILD_TOOLS)

@@ -414,6 +414,8 @@ int run() {
 // ---------------------------------------------------------------------------
 // Services of the machine for the firmware port (host_machine.h).
 
+int yxhost_machine_realtime(void) { return s_realtime ? 1 : 0; }
+
 void yxhost_machine_idle(void) {
     // The idle thread runs: if no thread can ever run again, the machine
     // would idle for ever (ticks keep coming, but nothing they do wakes a
