@@ -104,6 +104,8 @@ TEST(ProgramFrame, UsageErrorsTwoFailuresOne) {
         {"assetbench", {"font", "export"}, 2},
         {"assetbench", {"samplerate", "--clock"}, 2},
         {"assetbench", {"card", "info"}, 2},
+        {"assetbench", {"card", "frobnicate"}, 2},
+        {"assetbench", {"card", "create", "--maker", "acme", "--model", "DI_4M", t.path("c.smc")}, 2},
         {"assetbench", {"sound", "info", t.path("junk.wav")}, 1},
         {"assetbench", {"sound", "info", t.path("none.mid")}, 1},
         {"assetbench", {"card", "info", "--image", t.path("none.smc")}, 1},
