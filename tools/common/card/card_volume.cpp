@@ -13,6 +13,7 @@ namespace {
 
 const char kRoot[] = "yx:\\";
 constexpr size_t kPutBlock = 32768;  // the card utility's write size
+constexpr size_t kGetBlock = 1 << 20;
 
 // "yx:" and "yx:\dir" become "yx:\" and "yx:\dir\".
 std::string as_dir(const std::string& dir) {
@@ -134,26 +135,63 @@ int CardVolume::put(const std::string& dir, const std::string& name, const std::
     return err;
 }
 
+// The entry's size against its cluster chain: a size the chain cannot
+// hold, a chain that loops or runs into a free cluster, or one longer than
+// its size needs are damage, not data.
+int CardVolume::check_chain(const std::string& path, const YXFILEATTR& attr) {
+    const udword cs = sm_ClusterBytes(0);
+    if (attr.cluster == 0) {
+        if (attr.size == 0) return SM_OK;
+        detail_ = path + ": the entry claims " + std::to_string(attr.size) + " bytes but has no cluster";
+        return ERR_INCORRECT_FAT;
+    }
+    udword len = 0;
+    if (sm_ChainLength(0, attr.cluster, &len) != SM_OK) {
+        detail_ = path + ": the cluster chain from cluster " + std::to_string(attr.cluster) +
+                  " is broken (it loops or runs into a free cluster after " + std::to_string(len) + " clusters)";
+        return ERR_INCORRECT_FAT;
+    }
+    const uint64_t holds = (uint64_t)len * cs;
+    const uint64_t need = attr.size == 0 ? 1 : ((uint64_t)attr.size + cs - 1) / cs;
+    if (attr.size > holds) {
+        detail_ = path + ": the entry claims " + std::to_string(attr.size) + " bytes but its chain of " +
+                  std::to_string(len) + " clusters holds " + std::to_string(holds);
+        return ERR_INCORRECT_FAT;
+    }
+    if (len > need) {
+        detail_ = path + ": its chain of " + std::to_string(len) + " clusters is longer than its " +
+                  std::to_string(attr.size) + " bytes need (" + std::to_string(need) + ")";
+        return ERR_INCORRECT_FAT;
+    }
+    return SM_OK;
+}
+
 int CardVolume::get(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    udword size = 0;
-    ERR_CODE err = YxFileGetSize(path.c_str(), &size);
+    detail_.clear();
+    YXFILEATTR attr{};
+    ERR_CODE err = YxFileAttr(path.c_str(), &attr);
     if (err != SM_OK) return err;
+    if (attr.attr & ATTRIB_DIR) {
+        detail_ = path + ": a directory, not a file";
+        return ERR_INVALID_PARAM;
+    }
+    // Nothing is allocated for a size the card cannot back.
+    if (int bad = check_chain(path, attr)) return bad;
     F_HANDLE h;
     err = YxFileOpen(path.c_str(), OPEN_R, &h);
     if (err != SM_OK) return err;
-    // Straight into the caller's buffer, a block at a time.
-    bytes.resize(size);
+    bytes.resize(attr.size);
     size_t pos = 0;
     while (pos < bytes.size()) {
         udword n = 0;
-        err = YxFileRead(h, bytes.data() + pos, (udword)std::min(kPutBlock, bytes.size() - pos), &n);
+        err = YxFileRead(h, bytes.data() + pos, (udword)std::min(kGetBlock, bytes.size() - pos), &n);
         pos += n;
         if (err != SM_OK || n == 0) break;
     }
     bytes.resize(pos);
     ERR_CODE close_err = YxFileClose(h);
-    if (err == SM_OK || err == ERR_EOF) err = pos == size ? close_err : ERR_EOF;
+    if (err == SM_OK || err == ERR_EOF) err = pos == attr.size ? close_err : ERR_EOF;
     return err;
 }
 

@@ -53,7 +53,14 @@ public:
     // every 32 KiB write.
     int put(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes,
             std::string* stored_as = nullptr, const std::function<void(size_t written)>& progress = {});
+    // Reads a file whole. Its size is checked against its cluster chain
+    // first (ERR_INCORRECT_FAT, with detail(), when the chain cannot hold
+    // it, loops, or is longer than the size needs), so a damaged entry
+    // never makes it allocate more than the card holds.
     int get(const std::string& path, std::vector<uint8_t>& bytes);
+    // What went wrong in the last call that failed, beyond its result code
+    // ("" when there is nothing to add).
+    const std::string& detail() const { return detail_; }
 
     int volume_info(sVOL_INFO& info);
 
@@ -65,7 +72,10 @@ public:
     int import_sectors(const std::vector<uint8_t>& image);
 
 private:
+    int check_chain(const std::string& path, const YXFILEATTR& attr);
+
     bool open_ = false;
+    std::string detail_;
 };
 
 // TRUE when `name` is stored on the card exactly as given (8.3, no tail).
