@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <ctime>
 #include <string>
 
 #include "card_bytes.h"
@@ -38,6 +39,16 @@ Result assetbench(std::initializer_list<std::string> words) {
     return r;
 }
 
+// The local date "YYYY-MM-DD" `offset` seconds from now.
+std::string local_date(long offset) {
+    const time_t t = time(nullptr) + offset;
+    struct tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return buf;
+}
+
 class FatCardCli : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,8 +77,15 @@ TEST_F(FatCardCli, WholeSession) {
     ASSERT_EQ(r.status, 0) << r.out;
     r = assetbench({"card", "ls", "--image", img_, "yx:\\game"});
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("<DIR> 0x10          0 1980-00-00 00:00:00 LVL"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("      0x20      30000 1980-00-00 00:00:00 A.BIN"), std::string::npos) << r.out;
+    // Written now: the PC's local date (either side of a midnight).
+    const std::string today = local_date(0), before = local_date(-60);
+    auto dated = [&](const std::string& head, const std::string& name) {
+        return r.out.find(head + today) != std::string::npos || r.out.find(head + before) != std::string::npos
+                   ? r.out.find(name) != std::string::npos
+                   : false;
+    };
+    EXPECT_TRUE(dated("<DIR> 0x10          0 ", " LVL\n")) << r.out;
+    EXPECT_TRUE(dated("      0x20      30000 ", " A.BIN\n")) << r.out;
     r = assetbench({"card", "tree", "--image", img_});
     EXPECT_EQ(r.out, "yx:\\\nyx:\\GAME\\\nyx:\\GAME\\LVL\\\n");
     const std::string got = cat({dir_, "/got.bin"});
@@ -84,7 +102,14 @@ TEST_F(FatCardCli, WholeSession) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Bad block : "), std::string::npos) << r.out;
     const std::string fat = cat({dir_, "/fat.img"});
+    // The volume alone by default (its 7973 sectors from sector 27), every
+    // logical sector with --whole.
     ASSERT_EQ(assetbench({"card", "export-fat", "--image", img_, fat}).status, 0);
+    const std::vector<uint8_t> vol = read_host_file(fat);
+    ASSERT_EQ(vol.size(), 7973u * 512);
+    EXPECT_EQ(vol[0x1FE], 0x55);
+    EXPECT_EQ(std::string(vol.begin() + 0x36, vol.begin() + 0x3E), "FAT12   ");
+    ASSERT_EQ(assetbench({"card", "export-fat", "--image", img_, "--whole", fat}).status, 0);
     EXPECT_EQ(read_host_file(fat).size(), 8000u * 512);
 }
 
@@ -100,7 +125,7 @@ TEST_F(FatCardCli, Refusals) {
     } cases[] = {
         {{"put", "--image", img_, "yx:\\", a}, "ERR_FILE_EXIST"},
         {{"put", "--image", img_, "yx:\\", host("toolongname.txt", 5, 2)}, "파일 이름은 12자를 넘을 수 없습니다"},
-        {{"put", "--image", img_, "yx:\\", host("abcdefghi.tx", 5, 3)}, "ERR_INVALID_PARAM"},
+        {{"put", "--image", img_, "yx:\\", host("abcdefghi.tx", 5, 3)}, "abcdefghi.tx: not an 8.3 name"},
         {{"put", "--image", img_, "yx:\\", cat({dir_, "/none.bin"})}, "파일을 찾을 수 없습니다"},
         {{"put", "--image", img_, "yx:\\nodir", a}, "ERR_NOT_FOUND"},
         {{"mkdir", "--image", img_, "yx:\\x\\y"}, "오류가 있었습니다 (ERR_NOT_FOUND)"},

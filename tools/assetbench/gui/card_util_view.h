@@ -20,6 +20,7 @@
 
 class QAction;
 class QLineEdit;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
@@ -53,6 +54,8 @@ public:
     void start_transfer();
     void new_image();
     void open_image();
+    // The image label: which virtual card image is loaded.
+    void show_loaded_image();
 
     const std::vector<TransferItem>& items() const { return items_; }
     const yx::card::CardTree& card_tree() const { return tree_; }
@@ -96,6 +99,7 @@ private:
     QLineEdit* path_;
     QTreeWidget* list_;
     QProgressBar* progress_;
+    QLabel* image_label_;
     QPushButton* cancel_;
     QPointer<QMenu> options_;
     std::map<int, QAction*> actions_;
