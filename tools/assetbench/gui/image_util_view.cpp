@@ -16,6 +16,8 @@
 #include "gui/prompts.h"
 #include "gui/same_name_dialog.h"
 #include "gui/workbench_file_dialog.h"
+#include "export/outcome.h"
+#include "fileio/creation_problem.h"
 #include "image/export_name.h"
 #include "pathinspect/path_inspector.h"
 
@@ -45,6 +47,16 @@ long number_of(const QString& text) {
     bool ok = false;
     long v = text.trimmed().toLong(&ok);
     return ok ? v : 0;
+}
+
+// A reader that gives no text failed to create or write the target: the
+// box names the file and what stood in the way.
+std::string export_failure_text(const std::string& reader_text, const std::string& target) {
+    if (!reader_text.empty()) return reader_text;
+    std::string text = yx::msg_cannot_create(target);
+    const std::string why = yx::creation_problem(target);
+    if (!why.empty()) text += "\n(" + why + ")";
+    return text;
 }
 
 QString fmt(const char* format, const std::string& s) {
@@ -439,7 +451,7 @@ bool ImageUtilView::export_entry(const ImageEntry& e) {
         show_message(this, "알 수 없는 형식의 파일입니다", "Error", MsgIcon::Error);
         return false;
     }
-    if (!ok) show_message(this, qs(error), "Error", MsgIcon::Error);
+    if (!ok) show_message(this, qs(export_failure_text(error, target)), "Error", MsgIcon::Error);
     return ok;
 }
 

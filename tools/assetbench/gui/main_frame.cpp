@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -120,12 +121,13 @@ void MainFrame::build_bars() {
     toolbar_->addAction(about_action);
 
     statusBar()->setObjectName("ctl59393");
-    statusBar()->showMessage("준비");
-    for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
-        QLabel* l = new QLabel(indicator, statusBar());
-        l->setEnabled(false);  // the state of the lock keys is not known here
-        statusBar()->addPermanentWidget(l);
-    }
+    // The idle text is a widget of the bar, not a message: menu hints and
+    // other messages cover it for a while and it comes back after them.
+    // The lock-key indicators are left out: Qt cannot read those keys'
+    // state, and indicators that never light tell the user nothing.
+    auto* idle = new QLabel("준비", statusBar());
+    idle->setObjectName("idleText");
+    statusBar()->addWidget(idle, 1);
 
     QAction* show_toolbar = command(59392);
     show_toolbar->setChecked(true);
@@ -154,6 +156,12 @@ QMenu* MainFrame::option_menu() const {
 void MainFrame::switch_to(int number) {
     const UtilityInfo* info = utility_by_number(number);
     if (!info) return;
+    // A view that waits for a console keeps its place until the wait ends.
+    if (active_ && active_->busy()) {
+        if (const UtilityInfo* here = utility_by_number(current_))
+            if (QAction* a = command(here->command)) a->setChecked(true);
+        return;
+    }
     current_ = number;
     if (QAction* a = command(info->command)) a->setChecked(true);
     if (active_ && active_->number() == number) return;
@@ -187,6 +195,17 @@ void MainFrame::switch_to(int number) {
         menuBar()->addMenu(options);
     }
     if (target != start_view_) target->first_showing();
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+    // Closing while a view waits for a console cancels the wait first; the
+    // window closes at the next request to close.
+    if (active_ && active_->busy()) {
+        active_->cancel_request();
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainFrame::serial_settings() {

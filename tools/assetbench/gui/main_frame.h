@@ -54,6 +54,9 @@ public:
     void sample_rate_finder();
     void about();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void build_menu();
     void build_bars();

@@ -25,6 +25,11 @@ public:
     // Fills the frame's "옵션" popup for utilities that have an option menu;
     // actions should be children of the view, so they go with it.
     virtual void fill_option_menu(QMenu* menu) { (void)menu; }
+    // True while the view waits for a request that must end before the
+    // view may go (the frame then neither switches nor closes).
+    virtual bool busy() const { return false; }
+    // Asks a busy view to end its request.
+    virtual void cancel_request() {}
 
 protected:
     Workbench& wb_;

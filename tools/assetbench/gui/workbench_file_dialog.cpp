@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -96,6 +97,10 @@ WorkbenchFileDialog::WorkbenchFileDialog(QWidget* parent, const QString& title,
     connect(types_, &QComboBox::activated, this, &WorkbenchFileDialog::choose_type);
     connect(list_, &QListWidget::itemSelectionChanged, this, &WorkbenchFileDialog::collect_selection);
     connect(list_, &QListWidget::itemActivated, this, &WorkbenchFileDialog::on_activated);
+    // The list passes Enter on to the dialog after activating an item, where
+    // the default button would accept it: a folder entered with Enter would
+    // end the dialog. The list's Enter is handled here instead.
+    list_->installEventFilter(this);
     connect(ok, &QPushButton::clicked, this, &WorkbenchFileDialog::press_ok);
     connect(cancel, &QPushButton::clicked, this, &WorkbenchFileDialog::press_cancel);
 }
@@ -209,6 +214,7 @@ void WorkbenchFileDialog::on_activated(QListWidgetItem* item) {
     if (item->data(kDirRole).toBool()) {
         // Folders are entered; the dialog stays open.
         set_current_folder(item->data(kPathRole).toString());
+        if (list_->count() > 0) list_->setCurrentRow(0, QItemSelectionModel::NoUpdate);
         return;
     }
     if (!item->isSelected()) {
@@ -217,6 +223,17 @@ void WorkbenchFileDialog::on_activated(QListWidgetItem* item) {
     }
     collect_selection();
     press_ok();
+}
+
+bool WorkbenchFileDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            on_activated(list_->currentItem());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool WorkbenchFileDialog::press_ok() {

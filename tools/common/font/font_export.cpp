@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "fileio/same_file.h"
+
 namespace yx::font {
 
 namespace {
@@ -106,6 +108,7 @@ Outcome export_font(const std::string& source, const std::string& target,
     std::error_code ec;
     if (source.empty() || !std::filesystem::is_regular_file(source, ec))
         return Outcome::failure(kFontNoSource, "폰트파일을 먼저 import해야 합니다");
+    if (same_file(source, target)) return Outcome::failure(kFontCannotCreate, msg_target_is_source(target));
     FILE* src = std::fopen(source.c_str(), "rb");
     if (!src) return Outcome::failure(kFontNoSource, "폰트파일을 먼저 import해야 합니다");
     OutFile out;

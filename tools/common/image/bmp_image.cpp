@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "export/outcome.h"
+#include "fileio/same_file.h"
 #include "image/image_texts.h"
 #include "image/pixel_remap.h"
 
@@ -152,6 +154,7 @@ bool BmpImage::load() {
 
 bool BmpImage::export_to(const std::string& target, OutputForm form, Progress* progress) {
     if (!info_read_ || !loaded_) return fail(image_text::kNoBitmapInfo);
+    if (same_file(path_, target)) return fail(msg_target_is_source(target));
     Palette768 standard{};
     if (!load_standard_palette(palette_path_, standard)) return fail(kNoStandardPalette);
     RemapTable remap = build_remap(standard, table_.data(), 4, 2, 1, 0);

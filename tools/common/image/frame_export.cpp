@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "fileio/replacing_file.h"
 #include "pathinspect/path_inspector.h"
 
 namespace yx {
@@ -181,7 +182,8 @@ ExportResult write_image_file(const std::string& target, OutputForm form, const 
     FrameExport job(target, form, pixels.width, pixels.height, frames);
     result.error = job.check();
     if (!result.error.empty()) return result;
-    std::FILE* f = std::fopen(target.c_str(), "wb");
+    ReplacingFile file;
+    std::FILE* f = file.open(target);
     if (!f) return result;  // no text: the caller has nothing to add
     std::string out;
     if (form == OutputForm::Binary) out.assign("yxg \0\0\0\0", 8);
@@ -191,7 +193,10 @@ ExportResult write_image_file(const std::string& target, OutputForm form, const 
         for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<char>(n >> (8 * i));
     }
     bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    ok = std::fclose(f) == 0 && ok;
+    if (ok)
+        ok = file.commit();
+    else
+        file.abandon();
     result.ok = ok && (result.bytes > 0);
     return result;
 }

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kPollMs = 5;
 constexpr std::size_t kProgressEvery = 256;
+constexpr std::size_t kWritePiece = 4096;
 
 double initial_scale() {
     const char* env = std::getenv("YX_SERIAL_TIME_SCALE");
@@ -104,9 +105,13 @@ bool send_file(ByteLink& link, const std::string& pc_path, const TransferObserve
         link.send_bytes(two, 2);
         if (n == 0) return wait_byte(link, lim.file_reply, cancelled) == kFileStored;
         if (wait_byte(link, lim.file_reply, cancelled) != kSendBlock) return false;
-        for (std::size_t pos = 0; pos < n; pos += kProgressEvery) {
-            const std::size_t piece = n - pos < kProgressEvery ? n - pos : kProgressEvery;
+        // The block goes to the driver in pieces of 4 KiB (a write per 256
+        // bytes would wake the console for every one of them); progress
+        // still moves at each 256th byte.
+        for (std::size_t pos = 0; pos < n; pos += kWritePiece) {
+            const std::size_t piece = n - pos < kWritePiece ? n - pos : kWritePiece;
             if (cancelled() || !link.send_bytes(block.data() + pos, piece)) return false;
+            for (std::size_t step = kProgressEvery; step < piece; step += kProgressEvery) progress(sent + step);
             sent += piece;
             progress(sent);
         }

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "desktop/desktop_app.h"
+
 namespace pw {
 
 PackwrightView::PackwrightView(QWidget* parent, MakerHooks hooks)
@@ -41,6 +43,8 @@ PackwrightWindow::PackwrightWindow(MakerHooks hooks) {
 
 int packwright_gui_main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setApplicationName("Packwright");
+    yx::desktop::prepare_application(app);
     PackwrightWindow window;
     window.show();
     return app.exec();

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "desktop/desktop_app.h"
 #include "pathinspect/path_inspector.h"
 
 namespace sw {
@@ -270,6 +271,8 @@ void StampwrightDialog::show_about() {
 
 int stampwright_gui_main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setApplicationName("Stampwright");
+    yx::desktop::prepare_application(app);
     StampwrightDialog dialog;
     dialog.exec();
     return 0;
