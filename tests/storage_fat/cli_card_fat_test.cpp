@@ -246,18 +246,22 @@ TEST_F(FatCardCli, TwoWritersOnOneImage) {
         EXPECT_NE(r.out.find("in use"), std::string::npos) << r.out;
         r = assetbench({"card", "ls", "--image", img_, "yx:\\"});
         EXPECT_EQ(r.status, 1) << r.out;  // no reading half a write either
-        // A console program with the card in its slot is refused as well.
+        // A console program with the card in its slot is refused as well
+        // (where the build has one).
         const char* bin = std::getenv("YX_BINARY_DIR");
-        const std::string app = cat({bin ? bin : ".", "/bin/kernel_tour --ticks 1 --card '", img_, "' 2>&1"});
-        FILE* p = ::popen(app.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string text;
-        char buf[256];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-        EXPECT_NE(::pclose(p), 0);
-        EXPECT_NE(text.find(img_), std::string::npos) << text;
-        EXPECT_NE(text.find("in use"), std::string::npos) << text;
+        const std::string prog = cat({bin ? bin : ".", "/bin/kernel_tour"});
+        if (::access(prog.c_str(), X_OK) == 0) {
+            const std::string app = cat({prog, " --ticks 1 --card '", img_, "' 2>&1"});
+            FILE* p = ::popen(app.c_str(), "r");
+            ASSERT_NE(p, nullptr);
+            std::string text;
+            char buf[256];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+            EXPECT_NE(::pclose(p), 0);
+            EXPECT_NE(text.find(img_), std::string::npos) << text;
+            EXPECT_NE(text.find("in use"), std::string::npos) << text;
+        }
     }
     {
         yx::card::CardVolume reader;
