@@ -274,14 +274,16 @@ int CardVolume::volume_span(uint32_t& first, uint32_t& count) {
     return SM_OK;
 }
 
+int CardVolume::span_and_sectors(uint32_t& first, uint32_t& count, std::vector<uint8_t>& whole) {
+    int err = volume_span(first, count);
+    return err != SM_OK ? err : export_sectors(whole);
+}
+
 int CardVolume::export_volume(std::vector<uint8_t>& volume) {
     volume.clear();
     uint32_t first = 0, count = 0;
-    int err = volume_span(first, count);
-    if (err != SM_OK) return err;
     std::vector<uint8_t> whole;
-    err = export_sectors(whole);
-    if (err != SM_OK) return err;
+    if (int err = span_and_sectors(first, count, whole)) return err;
     volume.assign(whole.begin() + (size_t)first * 512, whole.begin() + ((size_t)first + count) * 512);
     return SM_OK;
 }
@@ -309,11 +311,8 @@ bool same_geometry(const uint8_t* a, const uint8_t* b) {
 int CardVolume::import_volume(const std::vector<uint8_t>& volume) {
     detail_.clear();
     uint32_t first = 0, count = 0;
-    int err = volume_span(first, count);
-    if (err != SM_OK) return err;
     std::vector<uint8_t> whole;
-    err = export_sectors(whole);
-    if (err != SM_OK) return err;
+    if (int err = span_and_sectors(first, count, whole)) return err;
     // A whole image (partition record included) or the volume alone; either
     // must have the card's geometry, or its clusters would land elsewhere.
     const size_t at = (size_t)first * 512;

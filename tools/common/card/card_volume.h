@@ -103,6 +103,8 @@ public:
 
 private:
     int check_chain(const std::string& path, const YXFILEATTR& attr);
+    // The volume's span and every logical sector of the card.
+    int span_and_sectors(uint32_t& first, uint32_t& count, std::vector<uint8_t>& whole);
 
     bool open_ = false;
     bool in_use_ = false;
