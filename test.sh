@@ -50,6 +50,16 @@ cmake -S . -B build-arm -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 ninja -C build-arm -j "$jobs"
 ctest --test-dir build-arm --output-on-failure -j "$jobs"
 
+step "documented option combinations configure (build-options/)"
+mkdir -p build-options
+for opts in "-DYX_BUILD_TOOLS=OFF" "-DYX_BUILD_TESTS=OFF" "-DYX_BUILD_BENCH=OFF" \
+            "-DYX_BUILD_TOOLS=OFF -DYX_BUILD_TESTS=OFF -DYX_BUILD_BENCH=OFF"; do
+  dir=build-options/$(echo "$opts" | tr -d ' =-' | tr 'A-Z' 'a-z')
+  # shellcheck disable=SC2086  # the options are separate words
+  cmake -S . -B "$dir" -G Ninja $opts > "$dir.log" 2>&1 || { cat "$dir.log"; echo "$opts: configure failed"; exit 1; }
+  echo "  $opts: configures"
+done
+
 step "the installed kit: the template against an install prefix (build-install/)"
 rm -rf build-install
 cmake --install build --prefix build-install/prefix > /dev/null

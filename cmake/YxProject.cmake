@@ -7,6 +7,14 @@ option(YX_WERROR "Treat warnings in the kit's own code as errors" OFF)
 set(YX_WARNINGS -Wall -Wextra)
 if(YX_WERROR)
   list(APPEND YX_WARNINGS -Werror)
+  # At -O3 and -Os, GCC 12 reports overlapping or out-of-bounds copies inside
+  # libstdc++'s inlined string code that no path reaches ("text" +
+  # std::string); they stay warnings there.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+    foreach(w restrict array-bounds stringop-overflow)
+      list(APPEND YX_WARNINGS $<$<CONFIG:Release,MinSizeRel>:-Wno-error=${w}>)
+    endforeach()
+  endif()
 endif()
 
 # Device code: no exceptions, no RTTI, as on the console.

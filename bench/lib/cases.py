@@ -47,14 +47,14 @@ def storage_low(build, work, rounds):
 
 
 def graphics(build, work, rounds):
-    spec = [("full-screen YxRectFill", 0.5, "BM_RectFillFull", "BM_MemsetFull", "memset"),
+    table = [("full-screen YxRectFill", 0.5, "BM_RectFillFull", "BM_MemsetFull", "memset"),
             ("YxBitUDBlt", 0.25, "BM_BitUDBlt/8", "BM_Memcpy/8", "memcpy"),
             ("YxTransUDBlt", 0.25, "BM_TransUDBlt/8", "BM_Memcpy/8", "memcpy"),
             ("YxBitBlt 8-bit", 0.5, "BM_BitBlt/8", "BM_Memcpy/8", "memcpy"),
             ("YxBitBlt16", 0.5, "BM_BitBlt/16", "BM_Memcpy/16", "memcpy"),
             ("YxTransBlt 8-bit", 0.25, "BM_TransBlt/8", "BM_Memcpy/8", "memcpy")]
     rows, pairs = [], []
-    for work_name, goal, ours, limit, peer in spec:
+    for work_name, goal, ours, limit, peer in table:
         row = Row(work_name, goal)
         row.peer_name = peer
         rows.append(row)

@@ -31,12 +31,13 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 ab() { "$prefix/bin/assetbench" "$@"; }
 
 # The resource form: a four-byte magic, then the count of the bytes after it.
-resource() {  # FILE MAGIC PAYLOAD_BYTES
-  python3 - "$@" <<'PY' || fail "$1 is not a '$2' file of $3 bytes"
+resource() {  # FILE MAGIC [PAYLOAD_BYTES]
+  python3 - "$@" <<'PY' || fail "$1 is not a '$2' file ${3:+of $3 bytes}"
 import struct, sys
 data = open(sys.argv[1], "rb").read()
-ok = data[:4] == sys.argv[2].encode() and struct.unpack_from("<I", data, 4)[0] == int(sys.argv[3])
-sys.exit(0 if ok and len(data) == 8 + int(sys.argv[3]) else 1)
+count = struct.unpack_from("<I", data, 4)[0] if len(data) >= 8 else -1
+want = int(sys.argv[3]) if len(sys.argv) > 3 else count
+sys.exit(0 if data[:4] == sys.argv[2].encode() and count == want == len(data) - 8 else 1)
 PY
 }
 
@@ -45,6 +46,8 @@ check_rules() {
   local dir=$1 kind=$2
   resource "$dir/frames.yxg" "yxg " $((2 * 32 * 48))
   resource "$dir/glyphs.gft" "gft " $((4 * 8))
+  resource "$dir/tone.sef" "sef "
+  resource "$dir/note.sbg" "sbg "
   grep -q "pictext\[" "$dir/pictext.c" || fail "pictext.c is no text form"
   grep -q "tonetext\[" "$dir/tonetext.c" || fail "tonetext.c is no text form"
   grep -q "glyphtxt" "$dir/glyphtxt.c" || fail "glyphtxt.c is no text form"
@@ -57,8 +60,8 @@ check_rules() {
   ab card info --image "$card" | grep -q "TOSHIBA" || fail "the rules card is no Toshiba card"
   ab card ls --image "$card" 'yx:\' | grep -q " GLYPHS.GFT$" || fail "no GLYPHS.GFT in the card's root"
   ab card ls --image "$card" 'yx:\game' | grep -q " GLYPHS.GFT$" || fail "no GLYPHS.GFT in yx:\game"
-  want="FRAMES.YXG RULES.FPK TONE.SEF"
-  [ "$kind" = arm ] && want="FRAMES.YXG RULES.FPK RULES.FXE RULES.GXF TONE.SEF"
+  want="FRAMES.YXG NOTE.SBG RULES.FPK TONE.SEF"
+  [ "$kind" = arm ] && want="FRAMES.YXG NOTE.SBG RULES.FPK RULES.FXE RULES.GXF TONE.SEF"
   local got
   got=$(ab card ls --image "$card" 'yx:\game\data' | awk '$1 != "<DIR>" {print $NF}' | sort | tr '\n' ' ')
   [ "$got" = "$want " ] || fail "yx:\game\data holds: $got"

@@ -305,14 +305,26 @@ void CardUtilView::add_files() {
     std::string folder = ss(dialog.current_folder());
     if (!yx::equals_ignore_case(folder, remembered)) wb_.settings.write("SMCUtil", "opensrc", folder);
     if (folder.empty() || folder.back() != '/') folder += '/';
+    QStringList paths;
+    for (const QString& name : dialog.result_names().split('|', Qt::SkipEmptyParts))
+        paths << qs(folder) + name;
+    open_paths(paths);
+}
 
+bool CardUtilView::takes_path(const QString& path) const { return yx::file_exists(ss(path)); }
+
+// Each file in order: a name over 12 characters is refused, a file that is
+// gone is skipped, one already listed is named; the rest are appended
+// Ready and the list is rebuilt.
+bool CardUtilView::open_paths(const QStringList& paths) {
     bool any = false;
-    for (const QString& name : dialog.result_names().split('|', Qt::SkipEmptyParts)) {
+    for (const QString& full : paths) {
+        const QString name = qs(ser::file_name_of(ss(full)));
         if (static_cast<std::size_t>(name.toUtf8().size()) > kMaxName) {
             show_message(this, QString("파일 이름은 %1자를 넘을 수 없습니다").arg(kMaxName), "확인");
             continue;
         }
-        const std::string path = folder + ss(name);
+        const std::string path = ss(full);
         if (!yx::file_exists(path)) continue;
         bool listed = false;
         for (const TransferItem& t : items_) listed = listed || yx::equals_ignore_case(t.path, path);
@@ -325,9 +337,11 @@ void CardUtilView::add_files() {
         t.path = path;
         t.size = yx::inspect_path(path).size;
         items_.push_back(t);
+        wb_.recent.add(path);
         any = true;
     }
     if (any) rebuild_list();
+    return any;
 }
 
 void CardUtilView::rebuild_list() {

@@ -43,6 +43,8 @@ public:
     ~CardUtilView() override;
 
     void first_showing() override;
+    bool open_paths(const QStringList& paths) override;
+    bool takes_path(const QString& path) const override;
     void fill_option_menu(QMenu* menu) override;
 
     // Commands of menu 154.

@@ -225,15 +225,36 @@ void ImageUtilView::add_pictures() {
     WorkbenchFileDialog dialog(this, "이미지 파일", qs(remembered),
                                "PCX 파일 (*.pcx)|*.pcx|BMP 파일 (*.bmp)|*.bmp||", true);
     dialog.set_initial_name("");
+    dialog.choose_type(1);  // BMP, the common case
     if (!prompts().run_file_dialog(this, dialog)) return;
 
     std::string folder = ss(dialog.current_folder());
     if (!yx::equals_ignore_case(folder, remembered)) wb_.settings.write("ImageUtil", "opensrc", folder);
     if (folder.empty() || folder.back() != '/') folder += '/';
+    std::vector<std::string> paths;
+    for (const QString& name : dialog.result_names().split('|', Qt::SkipEmptyParts))
+        paths.push_back(folder + ss(name));
+    add_paths(paths);
+}
 
+bool ImageUtilView::takes_path(const QString& path) const {
+    const std::string ext = yx::extension_of(ss(path));
+    return yx::equals_ignore_case(ext, "bmp") || yx::equals_ignore_case(ext, "pcx");
+}
+
+bool ImageUtilView::open_paths(const QStringList& paths) {
+    std::vector<std::string> list;
+    for (const QString& p : paths) list.push_back(ss(p));
+    const std::size_t before = entries_.size();
+    add_paths(list);
+    return entries_.size() > before;
+}
+
+// Each picture in order: one that is gone is skipped, one already listed
+// is named, a BMP or PCX is added, anything else is refused by name.
+void ImageUtilView::add_paths(const std::vector<std::string>& paths) {
     bool any = false;
-    for (const QString& name : dialog.result_names().split('|', Qt::SkipEmptyParts)) {
-        std::string path = folder + ss(name);
+    for (const std::string& path : paths) {
         if (!yx::file_exists(path)) continue;
         bool listed = false;
         for (const ImageEntry& e : entries_) listed = listed || yx::equals_ignore_case(e.path, path);
@@ -278,6 +299,7 @@ void ImageUtilView::add_picture(const std::string& path, int kind) {
     e.frame_width = e.width;
     e.frame_height = e.height;
     entries_.push_back(e);
+    wb_.recent.add(path);
 }
 
 ImageEntry* ImageUtilView::selected_entry() {

@@ -31,6 +31,23 @@ public:
     // Asks a busy view to end its request.
     virtual void cancel_request() {}
 
+    // Files handed over by the desktop, dropped on the view or picked from
+    // the recent-file list; true when the view took any of them.
+    virtual bool open_paths(const QStringList& paths) {
+        (void)paths;
+        return false;
+    }
+    // Whether the view takes a dragged file or folder (so the pointer
+    // shows whether a drop would do anything).
+    virtual bool takes_path(const QString& path) const {
+        (void)path;
+        return false;
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 protected:
     Workbench& wb_;
 

@@ -242,9 +242,13 @@ bool WorkbenchFileDialog::press_ok() {
         press_cancel();
         return false;
     }
-    // A single typed name takes the extension of the current file type.
+    // A single typed name takes the extension of the current file type,
+    // except in open mode when it names a file that is there as typed
+    // ("big.bmp" under the PCX type would otherwise become a missing
+    // "big.pcx" and be dropped without a word).
     QString ext = pattern_extension();
-    if (!text.contains('|') && ext != "*") {
+    const bool existing = several_ && QFileInfo(QDir(current_).filePath(text)).isFile();
+    if (!text.contains('|') && ext != "*" && !existing) {
         int dot = text.lastIndexOf('.');
         text = (dot < 0 ? text + "." : text.left(dot + 1)) + ext;
     }

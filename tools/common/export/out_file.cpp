@@ -1,6 +1,7 @@
 #include "export/out_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
@@ -158,12 +159,30 @@ bool OutFile::close() {
     return !failed_;
 }
 
-std::string array_name_of(const std::string& target) {
+std::string export_name_of(const std::string& target) {
     size_t slash = target.find_last_of('/');
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     size_t dot = name.find('.');
     if (dot != std::string::npos) name.resize(dot);
     return name;
 }
+
+std::string c_identifier(const std::string& name) {
+    std::string id;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (std::isalnum(c) && c < 0x80) {
+            if (id.empty() && std::isdigit(c)) id += '_';
+            id += static_cast<char>(c);
+            continue;
+        }
+        id += '_';
+        // The continuation bytes of a UTF-8 character add nothing more.
+        while (c >= 0xC0 && i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xC0) == 0x80) ++i;
+    }
+    return id;
+}
+
+std::string array_name_of(const std::string& target) { return c_identifier(export_name_of(target)); }
 
 }  // namespace yx

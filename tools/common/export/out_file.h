@@ -75,8 +75,17 @@ private:
     std::vector<uint8_t> mem_;
 };
 
-// The array name of a text export: the target's file name without its folder
-// and without everything from its first '.'.
+// The export name a target gives: its file name without its folder and
+// without everything from its first '.'.
+std::string export_name_of(const std::string& target);
+
+// NAME made a C identifier, so the declaration of a text export compiles:
+// each character other than an ASCII letter, digit or '_' (a UTF-8
+// sequence counts as one) becomes '_', and a leading digit gets a '_'
+// before it. A name that is already an identifier stays as it is.
+std::string c_identifier(const std::string& name);
+
+// The array name of a text export: the C identifier of the export name.
 std::string array_name_of(const std::string& target);
 
 }  // namespace yx

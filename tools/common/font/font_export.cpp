@@ -78,7 +78,7 @@ uint32_t convert_font(FILE* src, OutFile& out, const FontExportOptions& opt) {
     } else {
         // The comment line ends in a carriage return alone.
         out.textf("/*font size : (%d, %d), font number : %d*/\r", opt.width, opt.height, opt.count);
-        out.textf("const unsigned char %s[] = { /* %s */\n", opt.export_name.c_str(),
+        out.textf("const unsigned char %s[] = { /* %s */\n", c_identifier(opt.export_name).c_str(),
                   opt.ascii ? "Ascii code" : "Foreign lang");
     }
     GlyphSink sink(out);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "export/out_file.h"
 #include "fileio/replacing_file.h"
 #include "pathinspect/path_inspector.h"
 
@@ -66,11 +67,7 @@ FrameExport::FrameExport(std::string target, OutputForm form, int width, int hei
                          const FrameSettings& frames)
     : target_(std::move(target)), form_(form), width_(width), height_(height), frames_(frames) {}
 
-std::string FrameExport::array_name(const std::string& target) {
-    std::string name = file_name_of(target);
-    std::size_t dot = name.find('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
+std::string FrameExport::array_name(const std::string& target) { return array_name_of(target); }
 
 std::string FrameExport::check() const {
     const FrameSettings& f = frames_;
