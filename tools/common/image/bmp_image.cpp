@@ -196,38 +196,18 @@ bool BmpImage::export_to(const std::string& target, OutputForm form, Progress* p
     return export_remapped(pixel_rows(), remap, target, form, frames_, progress, error_);
 }
 
-// Pictures of other depths: each pixel's colour (through the colour table
-// for 1 and 4 bits, blue-green-red bytes for 24 and 32) becomes the index
-// of its nearest standard colour, in 8-bit rows the exporter takes as they
-// are.
+// Pictures of other depths: each pixel's colour, through the colour table
+// for 1 and 4 bits, its own blue-green-red bytes for 24 and 32.
 bool BmpImage::export_nearest(const Palette768& standard, const std::string& target, OutputForm form,
                               Progress* progress) {
     const std::size_t in_stride = static_cast<std::size_t>(file_row_bytes(width_, bit_count_));
-    const int out_stride = row_stride(width_);
-    std::vector<std::uint8_t> rows;
-    try {
-        rows.assign(static_cast<std::size_t>(out_stride) * height_, 0);
-    } catch (const std::bad_alloc&) {
-        return fail(image_text::kOutOfMemory);
-    }
-    for (int y = 0; y < height_; ++y) {
+    auto colour_at = [&](int x, int y) -> const std::uint8_t* {
         const std::uint8_t* in = rows_.data() + static_cast<std::size_t>(y) * in_stride;
-        std::uint8_t* out = rows.data() + static_cast<std::size_t>(y) * out_stride;
-        for (int x = 0; x < width_; ++x) {
-            const std::uint8_t* bgr;
-            if (bit_count_ == 24 || bit_count_ == 32) {
-                bgr = in + static_cast<std::size_t>(x) * (bit_count_ / 8);
-            } else {
-                int index = bit_count_ == 1 ? (in[x / 8] >> (7 - x % 8)) & 1 : (in[x / 2] >> (x % 2 ? 0 : 4)) & 15;
-                bgr = table_.data() + index * 4;
-            }
-            out[x] = nearest_colour(standard, bgr[2], bgr[1], bgr[0]);
-        }
-    }
-    RemapTable same{};
-    for (int i = 0; i < 256; ++i) same[i] = static_cast<std::uint8_t>(i);
-    PixelRows picked{rows.data(), rows.size(), width_, height_, out_stride};
-    return export_remapped(picked, same, target, form, frames_, progress, error_);
+        if (bit_count_ >= 24) return in + static_cast<std::size_t>(x) * (bit_count_ / 8);
+        int index = bit_count_ == 1 ? (in[x / 8] >> (7 - x % 8)) & 1 : (in[x / 2] >> (x % 2 ? 0 : 4)) & 15;
+        return table_.data() + index * 4;
+    };
+    return yx::export_nearest(width_, height_, colour_at, standard, target, form, frames_, progress, error_);
 }
 
 }  // namespace yx
