@@ -306,7 +306,7 @@ void glyph_out(_BGFONT* g) {
     yxhost_irq_point();
     if (s_glyph_trace) s_glyph_trace(g, s_glyph_trace_ctx);
     if (g->width <= 0 || g->height <= 0) return;
-    int col_bytes = (g->srcpitch + 7) / 8;
+    long col_bytes = ((long)g->srcpitch + 7) / 8;
     int dpitch = round4(g->tgpitch) / (int)sizeof(T);
     T fg = (T)g->foregnd;
     for (int j = 0; j < g->height; j++) {
