@@ -21,6 +21,7 @@
 #include "host_uart.h"
 #include "host_window.h"
 #include "yxhost.h"
+#include "yxsmc.h"
 #include "yxstdlib.h"
 
 namespace {
@@ -221,7 +222,11 @@ int parse_args(int argc, char** argv) {
             const char* s = value(a);
             if (!s) return 2;
             if (yxhost_card_use(s) != 0) {
-                std::fprintf(stderr, "yxrun: cannot open card image '%s': %s\n", s, std::strerror(errno));
+                // A refused lock says who holds the image.
+                if (errno == EBUSY && *yxsmc_refusal())
+                    std::fprintf(stderr, "yxrun: cannot open card image '%s': %s\n", s, yxsmc_refusal());
+                else
+                    std::fprintf(stderr, "yxrun: cannot open card image '%s': %s\n", s, std::strerror(errno));
                 return 2;
             }
         } else if (!std::strcmp(a, "--uart")) {
