@@ -77,9 +77,8 @@ void BM_Memcpy(benchmark::State& st) {
     check(st, screen_is(s, s.src));
 }
 
-template <int Bpp>
 void BM_Memset(benchmark::State& st) {
-    Screen s(Bpp);
+    Screen s((int)st.range(0));
     for (auto _ : st) {
         std::memset(s.dst.ptbuffer, kFill, s.bytes());
         benchmark::ClobberMemory();
@@ -88,9 +87,8 @@ void BM_Memset(benchmark::State& st) {
     check(st, screen_is(s, std::vector<unsigned char>(s.bytes(), kFill)));
 }
 
-template <int Bpp>
 void BM_RectFill(benchmark::State& st) {
-    Screen s(Bpp);
+    Screen s((int)st.range(0));
     for (auto _ : st) {
         if (s.dst.bpp == 16)
             YxRectFill16(nullptr, &s.dst, 0, 0, 320, 240, kFill << 8 | kFill);
@@ -174,12 +172,8 @@ void BM_TextOut(benchmark::State& st) {
 }
 
 BENCHMARK(BM_Memcpy)->Arg(8)->Arg(16);
-// Full-screen fills by depth: BM_RectFillFull and BM_MemsetFull fill 8-bit
-// screens, BM_RectFillFull16 and BM_MemsetFull16 16-bit ones.
-BENCHMARK(BM_Memset<8>)->Name("BM_MemsetFull");
-BENCHMARK(BM_RectFill<8>)->Name("BM_RectFillFull");
-BENCHMARK(BM_Memset<16>)->Name("BM_MemsetFull16");
-BENCHMARK(BM_RectFill<16>)->Name("BM_RectFillFull16");
+BENCHMARK(BM_Memset)->Arg(8)->Arg(16);
+BENCHMARK(BM_RectFill)->Arg(8)->Arg(16);
 BENCHMARK(BM_UDBlt<false>)->Name("BM_BitUDBlt")->Arg(8)->Arg(16);
 BENCHMARK(BM_UDBlt<true>)->Name("BM_TransUDBlt")->Arg(8)->Arg(16);
 BENCHMARK(BM_BitBlt)->Arg(8)->Arg(16);

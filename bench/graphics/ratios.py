@@ -34,18 +34,16 @@ def seconds(b):
     return b["real_time"] * SCALE[b.get("time_unit", "ns")]
 
 
-# (result name, our benchmark, the C library's)
-CASES = [("YxRectFill_fullscreen", "BM_RectFillFull", "BM_MemsetFull"),
-         ("YxRectFill16_fullscreen", "BM_RectFillFull16", "BM_MemsetFull16")]
-for call in ("BitBlt", "TransBlt", "BitUDBlt", "TransUDBlt"):
-    CASES += [(f"Yx{call}_fullscreen", f"BM_{call}/8", "BM_Memcpy/8"),
-              (f"Yx{call}16_fullscreen", f"BM_{call}/16", "BM_Memcpy/16")]
+CASES = [("RectFill", "Memset"), ("BitBlt", "Memcpy"), ("TransBlt", "Memcpy"),
+         ("BitUDBlt", "Memcpy"), ("TransUDBlt", "Memcpy")]
 missing = False
-for result, ours, peer in CASES:
-    a, b = runs.get(ours), runs.get(peer)
-    if not a or not b or a.get("error_occurred") or b.get("error_occurred"):
-        missing = True
-        continue
-    t_ours, t_peer = seconds(a), seconds(b)
-    print(f"RESULT {result} {t_ours:.9f} {t_peer:.9f} {t_peer / t_ours:.3f}")
+for ours, peer in CASES:
+    for depth in (8, 16):
+        a, b = runs.get(f"BM_{ours}/{depth}"), runs.get(f"BM_{peer}/{depth}")
+        if not a or not b or a.get("error_occurred") or b.get("error_occurred"):
+            missing = True
+            continue
+        t_ours, t_peer = seconds(a), seconds(b)
+        suffix = "16" if depth == 16 else ""
+        print(f"RESULT Yx{ours}{suffix}_fullscreen {t_ours:.9f} {t_peer:.9f} {t_peer / t_ours:.3f}")
 sys.exit(1 if failed or missing else 0)
