@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The kit's main job, headless, from a clean clone:
-#   installs what is missing, builds the kit (host and ARM), makes and
-#   converts the sample game's assets, packs the game (GXF, FXE) and its
-#   data (package), puts everything on a 16 MB virtual card, runs the game
-#   from the card on the deterministic clock with a key script and leaves
-#   out/screen.png, out/sound.wav and out/card.smc behind.
+#   installs what is missing, builds the kit (host and ARM); the build
+#   makes and converts the sample game's assets, packs the game (GXF, FXE)
+#   and its data (package) and puts everything on a 16 MB virtual card; then
+#   the game runs from the card on the deterministic clock with a key script
+#   and leaves out/screen.png, out/sound.wav and out/card.smc behind.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -16,28 +16,31 @@ mkdir -p "$out"
 
 step() { printf '\n== %s ==\n' "$*"; }
 
-step "building the kit (build/)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$log" 2>&1 ||
-  { cat "$log"; exit 1; }
-ninja -C build -j "$jobs" assetbench stampwright packwright yx_fonts hello_yx40 kernel_tour >> "$log" 2>&1 ||
-  { tail -n 40 "$log"; exit 1; }
-echo "  device library, host port, Assetbench, Stampwright, Packwright, fonts, hello_yx40"
-
-arm=-
+arm=""
 if command -v arm-none-eabi-gcc > /dev/null; then
-  step "cross-building hello_yx40 for the console's processor (build-arm/)"
+  step "the kit for the console's processor (build-arm/)"
   cmake -S . -B build-arm -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm-none-eabi.cmake >> "$log" 2>&1 ||
-    { tail -n 40 "$log"; exit 1; }
-  ninja -C build-arm -j "$jobs" hello_yx40 >> "$log" 2>&1 || { tail -n 40 "$log"; exit 1; }
-  arm=$root/build-arm
-  echo "  build-arm/bin/hello_yx40.elf"
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm-none-eabi.cmake > "$log" 2>&1 ||
+    { cat "$log"; exit 1; }
+  ninja -C build-arm -j "$jobs" >> "$log" 2>&1 || { tail -n 40 "$log"; exit 1; }
+  arm=$root/build-arm/bin/hello_yx40.elf
+  echo "  device library and ARM port, the tests for qemu, build-arm/bin/hello_yx40.elf"
 else
-  echo "arm-none-eabi-gcc is missing: the GXF and FXE files are left out"
+  echo "arm-none-eabi-gcc is missing: the GXF and FXE files are left out" | tee "$log"
 fi
 
-step "assets, packing, card and the run"
-examples/hello_yx40/make_card.sh build "$arm" "$out"
+step "building the kit (build/) and the sample game's card"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYX_HELLO_ARM_ELF="$arm" >> "$log" 2>&1 ||
+  { tail -n 40 "$log"; exit 1; }
+# The game's card (hello_card) is made by build rules: source assets,
+# conversions, package, GXF and FXE, the card image.
+ninja -C build -j "$jobs" assetbench stampwright packwright yxconsole yxnetpeer yx_fonts yx_palette \
+  hello_yx40 hello_card kernel_tour bench/all >> "$log" 2>&1 || { tail -n 40 "$log"; exit 1; }
+echo "  device library, host port, Assetbench, Stampwright, Packwright, yxconsole, yxnetpeer,"
+echo "  fonts, benchmarks, hello_yx40 and its card (build/examples/hello_yx40/card.smc)"
+
+step "the game from its card"
+examples/hello_yx40/play.sh build "$out"
 
 step "the kernel tour (examples/kernel_tour), first lines"
 ./build/bin/kernel_tour --ticks 1000 | sed -n 1,8p
@@ -51,10 +54,14 @@ cat <<EOF
                         hello.gxf hello.fxe and the game's hiscore.dat
   out/card-fat.img      its FAT volume as a raw disk image
   out/assets/           the source assets and what the tools made of them
+  build/examples/hello_yx40/   where the build made them (and card.smc, as built)
   build/share/fonts/    the default fonts (.gft to load, .c to link in)
+  build/bin/            the tools and programs; build/bench/ the benchmarks
+  build-arm/bin/        the ARM programs and tests (ctest --test-dir build-arm)
   out/build.log         the build output
 
   list the card:        build/bin/assetbench card ls --image out/card.smc 'yx:\\hello'
   play it in a window:  build/bin/hello_yx40 --window --scale 2 --card out/card.smc
   run every test:       ./test.sh
+  install the kit:      cmake --install build --prefix DIR   (and build-arm, the same DIR)
 EOF

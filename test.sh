@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit and GUI tests, the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz
-# target briefly, the ARM compile check of the device library, and the
-# library's tests on an emulated ARM board.
+# target briefly, the ARM compile check of the device library, the
+# library's tests on an emulated ARM board, and the kit as a user installs
+# it: the template built against an install prefix and against the
+# unpacked Debian package. Warnings are errors in all these builds.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -17,7 +19,7 @@ scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 
 step "build (build/)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYX_WERROR=ON
 ninja -C build -j "$jobs"
 
 step "tests"
@@ -26,7 +28,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 step "sanitizer build (build-asan/)"
 # -O1 with line tables: quick to build, still readable reports.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="-O1 -g1" \
-  -DCMAKE_CXX_FLAGS="-O1 -g1" -DYX_SANITIZE=ON -DYX_BUILD_BENCH=OFF
+  -DCMAKE_CXX_FLAGS="-O1 -g1" -DYX_SANITIZE=ON -DYX_BUILD_BENCH=OFF -DYX_WERROR=ON
 ninja -C build-asan -j "$jobs"
 step "tests under ASan and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -35,7 +37,7 @@ LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
 
 step "fuzz targets (build-fuzz/, ${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DYX_FUZZ=ON -DYX_BUILD_BENCH=OFF
+  -DYX_FUZZ=ON -DYX_BUILD_BENCH=OFF -DYX_WERROR=ON
 ninja -C build-fuzz -j "$jobs" fuzzers
 scripts/run-fuzzers.sh build-fuzz/fuzz "$fuzz_seconds"
 
@@ -44,9 +46,29 @@ scripts/arm-check.sh
 
 step "ARM port under qemu-system-arm (build-arm/)"
 cmake -S . -B build-arm -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm-none-eabi.cmake
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm-none-eabi.cmake -DYX_WERROR=ON
 ninja -C build-arm -j "$jobs"
 ctest --test-dir build-arm --output-on-failure -j "$jobs"
+
+step "documented option combinations configure (build-options/)"
+mkdir -p build-options
+for opts in "-DYX_BUILD_TOOLS=OFF" "-DYX_BUILD_TESTS=OFF" "-DYX_BUILD_BENCH=OFF" \
+            "-DYX_BUILD_TOOLS=OFF -DYX_BUILD_TESTS=OFF -DYX_BUILD_BENCH=OFF"; do
+  dir=build-options/$(echo "$opts" | tr -d ' =-' | tr 'A-Z' 'a-z')
+  # shellcheck disable=SC2086  # the options are separate words
+  cmake -S . -B "$dir" -G Ninja $opts > "$dir.log" 2>&1 || { cat "$dir.log"; echo "$opts: configure failed"; exit 1; }
+  echo "  $opts: configures"
+done
+
+step "the installed kit: the template against an install prefix (build-install/)"
+rm -rf build-install
+cmake --install build --prefix build-install/prefix > /dev/null
+cmake --install build-arm --prefix build-install/prefix > /dev/null
+tests/install/check-install.sh build-install/prefix build-install/template
+
+step "the Debian package, unpacked into a scratch root (build-install/deb/)"
+cmake -S . -B build -DYX_ARM_BUILD_DIR="$root/build-arm" > /dev/null
+tests/install/check-deb.sh build build-install/deb
 
 step "done"
 echo "all tests passed"

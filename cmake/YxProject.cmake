@@ -1,7 +1,21 @@
 # Shared compile settings and helpers for every target of the kit.
 
-# Warnings as errors on project code.
-set(YX_WARNINGS -Wall -Wextra -Werror)
+# The project's warning set on its own code. Warnings stop the build only
+# with -DYX_WERROR=ON (./test.sh turns it on): a user's build with another
+# compiler or optimisation level must not fail on a new warning.
+option(YX_WERROR "Treat warnings in the kit's own code as errors" OFF)
+set(YX_WARNINGS -Wall -Wextra)
+if(YX_WERROR)
+  list(APPEND YX_WARNINGS -Werror)
+  # At -O3 and -Os, GCC 12 reports overlapping or out-of-bounds copies inside
+  # libstdc++'s inlined string code that no path reaches ("text" +
+  # std::string); they stay warnings there.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+    foreach(w restrict array-bounds stringop-overflow)
+      list(APPEND YX_WARNINGS $<$<CONFIG:Release,MinSizeRel>:-Wno-error=${w}>)
+    endforeach()
+  endif()
+endif()
 
 # Device code: no exceptions, no RTTI, as on the console.
 set(YX_DEVICE_FLAGS -fno-exceptions -fno-rtti)
@@ -82,13 +96,17 @@ function(yx_add_bench)
 endfunction()
 
 # Add every sub-folder of DIR that has a CMakeLists.txt, so each subsystem
-# owns its own build file.
+# owns its own build file; yx_add_subdirs(DIR EXCLUDE a b) leaves out a and b.
 set(YX_SKIP_DIRS "" CACHE STRING "Developer knob: regex of sub-folders left out of this build")
 function(yx_add_subdirs dir)
+  cmake_parse_arguments(S "" "" "EXCLUDE" ${ARGN})
   file(GLOB children RELATIVE ${dir} ${dir}/*/CMakeLists.txt)
   list(SORT children)
   foreach(child ${children})
     get_filename_component(sub ${child} DIRECTORY)
+    if(sub IN_LIST S_EXCLUDE)
+      continue()
+    endif()
     if(YX_SKIP_DIRS AND "${dir}/${sub}" MATCHES "${YX_SKIP_DIRS}")
       continue()
     endif()

@@ -15,7 +15,7 @@ import os
 import re
 import sys
 
-SKIP_DEFINES = re.compile(r"^[A-Z0-9_]+_H$")  # include guards
+SKIP_DEFINES = re.compile(r"^[A-Z][A-Z0-9_]*_H$")  # include guards (never with a leading underscore)
 
 
 def clean_comment(text):

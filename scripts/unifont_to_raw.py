@@ -9,10 +9,10 @@ byte value is a blank cell).
 
 KOR.hft: the Korean jaso font, 344 glyphs of 16 x 16 in the order the text
 output composes syllables from: 8 sets of the 19 initial consonants, 4 sets
-of the 21 vowels, 4 sets of the 27 final consonants. Unifont draws each
-conjoining jamo (U+1100.., U+1161.., U+11A8..) once, already placed where it
-sits in a syllable, and has no positional variants, so every set repeats
-the same glyph.
+of the 21 vowels, 4 sets of the 27 final consonants. Unifont has no such
+positional letters, only whole syllables (U+AC00 .. U+D7A3); jaso_fit.py
+derives the letters from them, so that a syllable composed from the sets
+the text output picks looks like Unifont's own glyph for it.
 
 Both files are in the raw layout the font exporter reads: glyph after glyph,
 each glyph its rows from the top, a row (width + 7) / 8 bytes with the most
@@ -21,15 +21,10 @@ bit order of a Unifont hex line, so a glyph is its hex digits as bytes.
 """
 import sys
 
+import jaso_fit
+
 ENG_W, ENG_H = 8, 16
 KOR_W, KOR_H = 16, 16
-
-# (first code point, letters, sets) of the three jaso groups, in font order.
-JASO_GROUPS = [
-    (0x1100, 19, 8),  # initial consonants, U+1100 .. U+1112
-    (0x1161, 21, 4),  # vowels, U+1161 .. U+1175
-    (0x11A8, 27, 4),  # final consonants, U+11A8 .. U+11C2
-]
 
 
 def read_hex(path):
@@ -62,11 +57,10 @@ def english_font(glyphs):
 
 
 def korean_font(glyphs):
-    out = []
-    for first, letters, sets in JASO_GROUPS:
-        group = b"".join(glyph(glyphs, first + i, KOR_W, KOR_H) for i in range(letters))
-        out.append(group * sets)
-    return b"".join(out)
+    needed = list(range(0xAC00, 0xD7A4)) + list(range(0x1100, 0x1113)) \
+        + list(range(0x1161, 0x1176)) + list(range(0x11A8, 0x11C3))
+    source = {code: glyph(glyphs, code, KOR_W, KOR_H) for code in needed}
+    return b"".join(jaso_fit.fit(source))
 
 
 def main(argv):

@@ -1,4 +1,4 @@
-// card_serial_bench: one 1 MiB file sent through the card protocol to
+// card_serial_bench: one 4 MiB file sent through the card protocol to
 // yxconsole over a pseudo-terminal, against the same bytes copied through
 // a pseudo-terminal pair with no protocol (the line's own limit).
 //   wire_per_payload  bytes on the wire (both directions) per payload byte
@@ -10,7 +10,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -22,7 +25,7 @@ namespace {
 
 using namespace cardtest;
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t kPayload = 1u << 20;
+constexpr std::size_t kPayload = 4u << 20;
 
 // Seconds to push kPayload bytes through a raw pseudo-terminal pair.
 double raw_copy_seconds() {
@@ -52,9 +55,15 @@ double raw_copy_seconds() {
     return s;
 }
 
-void BM_SendOneMiB(benchmark::State& state) {
+// Each round sends the file through the protocol and then copies the same
+// bytes through a raw pair, so both meet the same machine; every round's
+// pair of times goes to standard error as "round PROTOCOL_S RAW_S" for
+// bench/run.py, and a file the console did not take whole fails the run.
+int g_rounds = 8;
+
+void BM_SendFourMiB(benchmark::State& state) {
     const std::string dir = temp_dir();
-    const std::string image = formatted_image(dir, 6);  // 64 MB: room for every iteration
+    const std::string image = formatted_image(dir, 7);  // 128 MB: room for every round
     const std::string pc = dir + "/payload.bin";
     write_file(pc, pattern(kPayload, 2));
     Console console(image);
@@ -63,11 +72,7 @@ void BM_SendOneMiB(benchmark::State& state) {
         state.SkipWithError("cannot open the console's line");
         return;
     }
-    double raw = 0;
-    for (int i = 0; i < 3; ++i) raw += raw_copy_seconds();
-    raw /= 3;
-
-    double spent = 0;
+    double spent = 0, raw = 0;
     std::size_t wire = 0, files = 0;
     for (auto _ : state) {
         // A new directory per round keeps the name free.
@@ -77,11 +82,15 @@ void BM_SendOneMiB(benchmark::State& state) {
         std::vector<yx::serial::TransferFile> list{{pc}};
         const auto start = Clock::now();
         const auto out = yx::serial::transfer_files(count, target + "\\", list);
-        spent += std::chrono::duration<double>(Clock::now() - start).count();
+        const double protocol_s = std::chrono::duration<double>(Clock::now() - start).count();
         if (!out.ok()) {
             state.SkipWithError(out.messages[0].text.c_str());
             break;
         }
+        const double raw_s = raw_copy_seconds();
+        std::fprintf(stderr, "round %.6f %.6f\n", protocol_s, raw_s);
+        spent += protocol_s;
+        raw += raw_s;
         wire += count.sent.size() + count.received;
         ++files;
     }
@@ -89,18 +98,29 @@ void BM_SendOneMiB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(files * kPayload));
     state.counters["wire_per_payload"] = static_cast<double>(wire) / static_cast<double>(files * kPayload);
     state.counters["payload_per_wire"] = static_cast<double>(files * kPayload) / static_cast<double>(wire);
-    state.counters["raw_copy_ms"] = raw * 1000;
-    state.counters["time_vs_raw"] = (spent / static_cast<double>(files)) / raw;
+    state.counters["raw_copy_ms"] = raw / static_cast<double>(files) * 1000;
+    state.counters["time_vs_raw"] = spent / raw;
     link.close();
     console.stop();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
-BENCHMARK(BM_SendOneMiB)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --rounds=N (default 8) before the benchmark library's own flags.
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+            g_rounds = std::max(1, std::atoi(argv[i] + 9));
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            --i;
+        }
+    benchmark::RegisterBenchmark("BM_SendFourMiB", BM_SendFourMiB)
+        ->Iterations(g_rounds)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,8 @@
-// Full-screen blits against memcpy of the same bytes, and text output in
-// characters per second. Report blit speed as the ratio of the memcpy time
-// to the blit time (1.0 = as fast as memcpy).
+// Full-screen blits and fills against memcpy and memset of the same bytes,
+// and text output in characters per second. Report speed as the ratio of
+// the memcpy (memset) time to the drawing call's time (1.0 = as fast as the
+// C library); ratios.py prints those ratios. Each case checks the bytes it
+// produced after timing and fails the run when they are wrong.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -34,6 +36,37 @@ struct Screen {
     size_t bytes() const { return (size_t)YXC_LCD_WIDTH * YXC_LCD_HEIGHT * (dst.bpp == 16 ? 2 : 1); }
 };
 
+// The screen an up-down blit of the source gives, by a plain loop: each
+// buffer line reversed, pixels kept whole; with a key, the destination stays
+// where the source holds it.
+std::vector<unsigned char> updown_expected(const Screen& s, const std::vector<unsigned char>& before,
+                                           bool transparent) {
+    std::vector<unsigned char> out = before;
+    int px = s.dst.bpp == 16 ? 2 : 1;
+    int line = YXC_LCD_HEIGHT * px, n = YXC_LCD_HEIGHT;
+    for (int l = 0; l < YXC_LCD_WIDTH; l++)
+        for (int i = 0; i < n; i++) {
+            const unsigned char* sp = &s.src[(size_t)l * line + (size_t)(n - 1 - i) * px];
+            bool key = true;
+            for (int b = 0; b < px; b++) key = key && sp[b] == 0;
+            if (transparent && key) continue;
+            std::memcpy(&out[(size_t)l * line + (size_t)i * px], sp, px);
+        }
+    return out;
+}
+
+bool screen_is(const Screen& s, const std::vector<unsigned char>& expect) {
+    return std::memcmp(s.dst.ptbuffer, expect.data(), s.bytes()) == 0;
+}
+
+void check(benchmark::State& st, bool ok) {
+    if (!ok) st.SkipWithError("wrong bytes on the screen");
+}
+
+// A full-screen fill colour: the same byte in every position, so that
+// memset does the same work in both depths.
+const int kFill = 0x5A;
+
 void BM_Memcpy(benchmark::State& st) {
     Screen s((int)st.range(0));
     for (auto _ : st) {
@@ -41,6 +74,51 @@ void BM_Memcpy(benchmark::State& st) {
         benchmark::ClobberMemory();
     }
     st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)s.bytes());
+    check(st, screen_is(s, s.src));
+}
+
+void BM_Memset(benchmark::State& st) {
+    Screen s((int)st.range(0));
+    for (auto _ : st) {
+        std::memset(s.dst.ptbuffer, kFill, s.bytes());
+        benchmark::ClobberMemory();
+    }
+    st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)s.bytes());
+    check(st, screen_is(s, std::vector<unsigned char>(s.bytes(), kFill)));
+}
+
+void BM_RectFill(benchmark::State& st) {
+    Screen s((int)st.range(0));
+    for (auto _ : st) {
+        if (s.dst.bpp == 16)
+            YxRectFill16(nullptr, &s.dst, 0, 0, 320, 240, kFill << 8 | kFill);
+        else
+            YxRectFill(nullptr, &s.dst, 0, 0, 320, 240, kFill);
+        benchmark::ClobberMemory();
+    }
+    st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)s.bytes());
+    check(st, screen_is(s, std::vector<unsigned char>(s.bytes(), kFill)));
+}
+
+template <bool Transparent>
+void BM_UDBlt(benchmark::State& st) {
+    Screen s((int)st.range(0));
+    std::memset(s.dst.ptbuffer, 0x33, s.bytes());
+    std::vector<unsigned char> before(s.dst.ptbuffer, s.dst.ptbuffer + s.bytes());
+    for (auto _ : st) {
+        bool is16 = s.dst.bpp == 16;
+        if (Transparent && is16)
+            YxTransUDBlt16(nullptr, &s.dst, 0, 0, 320, 240, s.src.data(), 0, 0, 320, 240, 0);
+        else if (Transparent)
+            YxTransUDBlt(nullptr, &s.dst, 0, 0, 320, 240, s.src.data(), 0, 0, 320, 240, 0);
+        else if (is16)
+            YxBitUDBlt16(nullptr, &s.dst, 0, 0, 320, 240, s.src.data(), 0, 0, 320, 240);
+        else
+            YxBitUDBlt(nullptr, &s.dst, 0, 0, 320, 240, s.src.data(), 0, 0, 320, 240);
+        benchmark::ClobberMemory();
+    }
+    st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)s.bytes());
+    check(st, screen_is(s, updown_expected(s, before, Transparent)));
 }
 
 void BM_BitBlt(benchmark::State& st) {
@@ -94,6 +172,10 @@ void BM_TextOut(benchmark::State& st) {
 }
 
 BENCHMARK(BM_Memcpy)->Arg(8)->Arg(16);
+BENCHMARK(BM_Memset)->Arg(8)->Arg(16);
+BENCHMARK(BM_RectFill)->Arg(8)->Arg(16);
+BENCHMARK(BM_UDBlt<false>)->Name("BM_BitUDBlt")->Arg(8)->Arg(16);
+BENCHMARK(BM_UDBlt<true>)->Name("BM_TransUDBlt")->Arg(8)->Arg(16);
 BENCHMARK(BM_BitBlt)->Arg(8)->Arg(16);
 BENCHMARK(BM_TransBlt)->Arg(8)->Arg(16);
 BENCHMARK(BM_TextOut);

@@ -17,7 +17,7 @@ app=$build/tests/net_e2e_app
 raw=$build/bench/net_pty_raw_echo
 for f in "$peer" "$app" "$raw"; do [ -x "$f" ] || { echo "missing $f (build it first)" >&2; exit 1; }; done
 
-dir=$(mktemp -d /tmp/yxnet-bench-XXXXXX)
+dir=$(mktemp -d "${TMPDIR:-/tmp}/yxnet-bench-XXXXXX")
 "$peer" --quiet --link "$dir/line" --auth pap --user bench:bench-pass --name echo.test=192.0.2.1 \
     --sessions 1 --timeout 300 >/dev/null &
 peer_pid=$!

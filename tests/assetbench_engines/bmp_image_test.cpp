@@ -18,7 +18,8 @@ struct BmpSpec {
 
 fx::Bytes make_bmp(const BmpSpec& s) {
     int stride = ((s.width * s.bits / 8) + 3) & ~3;
-    std::uint32_t offset = 14 + 40 + s.table * 4;
+    const int header = s.info_size > 40 ? s.info_size : 40;  // longer headers end in zeros here
+    std::uint32_t offset = 14 + header + s.table * 4;
     std::uint32_t size = offset + stride * (s.height < 0 ? -s.height : s.height);
     fx::Bytes b;
     auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i))); };
@@ -37,6 +38,7 @@ fx::Bytes make_bmp(const BmpSpec& s) {
     for (int i = 0; i < 3; ++i) put32(0);
     put32(static_cast<std::uint32_t>(s.table));
     put32(0);
+    b.resize(14 + header, 0);
     for (int i = 0; i < s.table; ++i) put32(0x00010203u * (i & 0x3F));
     while (b.size() < size) b.push_back(static_cast<std::uint8_t>(b.size()));
     b.resize(b.size() - s.cut);
@@ -62,7 +64,11 @@ TEST(BmpImage, RefusesBrokenHeadersWithTheirTexts) {
         {"not BM", with([](BmpSpec& s) { s.magic = "MB"; }), "BMP 파일이 아닙니다"},
         {"24 bits", with([](BmpSpec& s) { s.bits = 24; }), "8bit 비트맵이 아닙니다"},
         {"core header", with([](BmpSpec& s) { s.info_size = 12; }), "BMP 정보 헤더의 크기가 40바이트가 아닙니다"},
-        {"v5 header", with([](BmpSpec& s) { s.info_size = 124; }), "BMP 정보 헤더의 크기가 40바이트가 아닙니다"},
+        {"4 bits", with([](BmpSpec& s) { s.bits = 4; }), "8bit 비트맵이 아닙니다"},
+        {"1 bit", with([](BmpSpec& s) { s.bits = 1; }), "8bit 비트맵이 아닙니다"},
+        {"64-byte header", with([](BmpSpec& s) { s.info_size = 64; }), "BMP 정보 헤더의 크기가 40바이트가 아닙니다"},
+        {"v5 header past the pixel offset", with([](BmpSpec& s) { s.info_size = 124, s.offset_override = 100; }),
+         kReadError},
         {"top-down", with([](BmpSpec& s) { s.height = -3; }), "위에서 아래로 저장된 BMP(음수 높이)는 지원하지 않습니다"},
         {"run-length rows", with([](BmpSpec& s) { s.compression = 1; }), "압축된 BMP 파일은 지원하지 않습니다"},
         {"rows past the data", with([](BmpSpec& s) { s.cut = 1; }), kReadError},
@@ -248,3 +254,74 @@ TEST(BmpImage, TextExportOfAGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+fx::Bytes exported(const std::string& bmp, const std::string& palette, const std::string& target) {
+    yx::BmpImage img(bmp);
+    EXPECT_TRUE(img.open_check()) << bmp << ": " << img.error_text();
+    EXPECT_TRUE(img.load()) << bmp;
+    img.set_frames(yx::FrameSettings::whole(img.width(), img.height()));
+    img.set_standard_palette(palette);
+    EXPECT_TRUE(img.export_to(target, yx::OutputForm::Binary)) << img.error_text();
+    return fx::read_file(target);
+}
+
+}  // namespace
+
+// ImageMagick's default BMP output (version 5 header) and a hand-made
+// version 4 header read like the 40-byte header: same picture, same bytes.
+TEST(BmpImage, LongerHeadersReadLikeTheShortOne) {
+    fx::ScratchDir dir;
+    fx::Picture pic = fx::pattern_picture(33, 7, 40);
+    ASSERT_TRUE(fx::make_picture(pic, "BMP3", dir.file("v3.bmp")));
+    ASSERT_TRUE(fx::make_picture(pic, "BMP", dir.file("v5.bmp")));
+    ASSERT_EQ(fx::le32(fx::read_file(dir.file("v5.bmp")), 14), 124u);
+    fx::write_palette(dir.file("std.act"), test_palette(pic));
+    fx::Bytes want = exported(dir.file("v3.bmp"), dir.file("std.act"), dir.file("v3.yxg"));
+    EXPECT_EQ(exported(dir.file("v5.bmp"), dir.file("std.act"), dir.file("v5.yxg")), want);
+
+    // Version 4: the 40-byte header grown to 108 bytes (masks, colour space).
+    fx::Bytes plain = make_bmp(BmpSpec{}), v4 = plain;
+    v4.insert(v4.begin() + 54, 68, 0);
+    auto set32 = [&](std::size_t at, std::uint32_t v) { for (int i = 0; i < 4; ++i) v4[at + i] = std::uint8_t(v >> (8 * i)); };
+    set32(2, fx::le32(plain, 2) + 68);
+    set32(10, fx::le32(plain, 10) + 68);
+    set32(14, 108);
+    fx::write_file(dir.file("a.bmp"), plain);
+    fx::write_file(dir.file("b.bmp"), v4);
+    EXPECT_EQ(exported(dir.file("b.bmp"), dir.file("std.act"), dir.file("b.yxg")),
+              exported(dir.file("a.bmp"), dir.file("std.act"), dir.file("a.yxg")));
+}
+
+// Fewer bits per pixel are named as what they are, with the size known.
+TEST(BmpImage, FourAndOneBitPicturesAreNotEightBit) {
+    fx::ScratchDir dir;
+    for (int colours : {12, 2}) {
+        fx::Picture pic = fx::pattern_picture(10, 6, colours);
+        ASSERT_TRUE(fx::make_picture(pic, "BMP3", dir.file("few.bmp")));
+        ASSERT_EQ(fx::read_file(dir.file("few.bmp"))[28], colours == 2 ? 1 : 4);
+        yx::BmpImage img(dir.file("few.bmp"));
+        EXPECT_FALSE(img.open_check());
+        EXPECT_EQ(img.error_text(), "8bit 비트맵이 아닙니다") << colours;
+        EXPECT_EQ(img.width(), 10);
+        EXPECT_EQ(img.height(), 6);
+    }
+}
+
+TEST(BmpImage, ExportOntoItsOwnSourceIsRefused) {
+    fx::ScratchDir dir;
+    fx::write_file(dir.file("a.bmp"), make_bmp(BmpSpec{}));
+    fx::write_palette(dir.file("std.act"), fx::gray_palette());
+    const fx::Bytes before = fx::read_file(dir.file("a.bmp"));
+    ASSERT_TRUE(fx::run("ln -s a.bmp '" + dir.file("link.yxg") + "'"));
+    for (const char* target : {"a.bmp", "link.yxg"}) {
+        yx::BmpImage img(dir.file("a.bmp"));
+        ASSERT_TRUE(img.load());
+        img.set_frames(yx::FrameSettings::whole(5, 3));
+        img.set_standard_palette(dir.file("std.act"));
+        EXPECT_FALSE(img.export_to(dir.file(target), yx::OutputForm::Binary)) << target;
+        EXPECT_NE(img.error_text().find("원본 파일에는 저장할 수 없습니다"), std::string::npos) << target;
+        EXPECT_EQ(fx::read_file(dir.file("a.bmp")), before) << target;
+    }
+}

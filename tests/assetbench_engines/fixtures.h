@@ -32,8 +32,10 @@ void write_text(const std::string& path, const std::string& text);
 // Runs a shell command line (fixture making only); true on exit status 0.
 bool run(const std::string& command);
 
-// An RGB picture, written by ImageMagick as an uncompressed 8-bit palette
-// BMP ("BMP3"), an 8-bit PCX ("PCX") or a 24-bit PCX ("PCX24").
+// An RGB picture, written by ImageMagick as an uncompressed palette BMP
+// with the 40-byte header ("BMP3") or the version 5 header ("BMP"), an
+// 8-bit PCX ("PCX") or a 24-bit PCX ("PCX24"). Palette BMPs of up to 16
+// colours come out in 4 bits, of up to 2 in 1 bit.
 struct Rgb {
     std::uint8_t r, g, b;
 };

@@ -132,9 +132,11 @@ TEST(FrameExport, TextWordsAreUpperCaseHex) {
     EXPECT_NE(out.find(std::string("{") + word + "}};"), std::string::npos) << out;
 }
 
-TEST(FrameExport, ArrayNameIsTheFileNameBeforeItsFirstDot) {
+TEST(FrameExport, ArrayNameIsTheFileNameBeforeItsFirstDotAsAnIdentifier) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/x/my.img.txt", "my"}, {"/x/pic.txt", "pic"}, {"plain", "plain"}, {"/a.b/c", "c"}};
+        {"/x/my.img.txt", "my"}, {"/x/pic.txt", "pic"}, {"plain", "plain"}, {"/a.b/c", "c"},
+        {"/x/Hero_2.txt", "Hero_2"}, {"/x/9 bad-name.txt", "_9_bad_name"}, {"/x/7.txt", "_7"},
+        {"/x/그림a.txt", "__a"}, {"/x/caf\xC3\xA9.txt", "caf_"}, {"/x/a$b.txt", "a_b"}};
     for (auto [target, name] : cases) EXPECT_EQ(yx::FrameExport::array_name(target), name) << target;
 }
 

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <filesystem>
 
 #include "gui/workbench_file_dialog.h"
@@ -107,6 +108,61 @@ TEST_F(FileDialogTest, DoubleClickEntersFoldersAndTakesFiles) {
     d.activate("a.gft");
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.result_names(), "a.gft");
+}
+
+// The keys and the mouse as a person uses them, on a shown dialog.
+class FileDialogKeys : public FileDialogTest {
+protected:
+    static void make_current(QListWidget* list, const QString& name) {
+        const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        list->setCurrentItem(found.first());
+    }
+};
+
+TEST_F(FileDialogKeys, EnterOnAFolderEntersItAndTheDialogStaysOpen) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        WorkbenchFileDialog d(nullptr, "t", qfile("work"), kFontFilter, false);
+        d.show();
+        d.list()->setFocus();
+        make_current(d.list(), "sub");
+        QTest::keyClick(d.list(), key);
+        EXPECT_EQ(d.current_folder(), qfile("work/sub"));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.result_names(), "");
+        // Enter on ".." goes back up, still open.
+        make_current(d.list(), "..");
+        QTest::keyClick(d.list(), key);
+        EXPECT_EQ(d.current_folder(), qfile("work"));
+        EXPECT_TRUE(d.isVisible());
+    }
+}
+
+TEST_F(FileDialogKeys, EnterOnAFileTakesIt) {
+    WorkbenchFileDialog d(nullptr, "t", qfile("work"), kFontFilter, false);
+    d.show();
+    d.list()->setFocus();
+    make_current(d.list(), "sub");
+    QTest::keyClick(d.list(), Qt::Key_Return);
+    QTest::keyClick(d.list(), Qt::Key_Down);  // ".." then e.gft
+    QTest::keyClick(d.list(), Qt::Key_Return);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.result_names(), "e.gft");
+    EXPECT_EQ(d.current_folder(), qfile("work/sub"));
+}
+
+TEST_F(FileDialogKeys, DoubleClickOnAFolderEntersIt) {
+    WorkbenchFileDialog d(nullptr, "t", qfile("work"), kFontFilter, false);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const QList<QListWidgetItem*> found = d.list()->findItems("sub", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    const QPoint at = d.list()->visualItemRect(found.first()).center();
+    QTest::mouseClick(d.list()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(d.list()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(d.current_folder(), qfile("work/sub"));
+    EXPECT_TRUE(d.isVisible());
 }
 
 TEST_F(FileDialogTest, RootHasNoParentEntry) {

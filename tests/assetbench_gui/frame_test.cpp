@@ -1,4 +1,7 @@
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QStatusTipEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -25,7 +28,6 @@ TEST_F(FrameTest, StartsWithTheEmptyViewAndTheChosenMedium) {
     EXPECT_EQ(frame.current_utility(), 101);
     EXPECT_EQ(frame.active_view()->objectName(), "ctl101");
     EXPECT_EQ(frame.workbench().medium, ab::gui::MediumMode::VirtualCard);
-    EXPECT_EQ(frame.statusBar()->currentMessage(), "준비");
     EXPECT_EQ(frame.menuBar()->actions().size(), 4);
     EXPECT_FALSE(frame.command(32773)->isEnabled());
     EXPECT_FALSE(frame.command(32774)->isEnabled());
@@ -92,6 +94,28 @@ TEST_F(FrameTest, ViewsAreRecreatedAndTheStartViewKept) {
     for (QAction* a : options->actions())
         if (!a->isSeparator()) names << a->objectName();
     EXPECT_EQ(names, QStringList({"ctl32786", "ctl32805", "ctl32806", "ctl32785", "ctl32787", "ctl32788"}));
+}
+
+TEST_F(FrameTest, IdleTextComesBackAfterMenuHints) {
+    MainFrame frame;
+    frame.show();
+    QLabel* idle = frame.statusBar()->findChild<QLabel*>("idleText");
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(idle->text(), "준비");
+    EXPECT_TRUE(idle->isVisible());
+    // What a menu does while the pointer moves over its items: a hint,
+    // then an empty hint as it leaves them.
+    QStatusTipEvent hint("도움말");
+    QApplication::sendEvent(&frame, &hint);
+    EXPECT_FALSE(idle->isVisible());
+    QStatusTipEvent none{QString()};
+    QApplication::sendEvent(&frame, &none);
+    EXPECT_TRUE(idle->isVisible());
+    EXPECT_EQ(idle->text(), "준비");
+    // No lock-key indicators that never light.
+    for (const char* indicator : {"CAP", "NUM", "SCRL"})
+        for (QLabel* l : frame.statusBar()->findChildren<QLabel*>())
+            EXPECT_NE(l->text(), indicator);
 }
 
 TEST_F(FrameTest, ToolbarAndStatusBarToggle) {

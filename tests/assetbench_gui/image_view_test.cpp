@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "gui/image_util_view.h"
@@ -173,6 +175,19 @@ TEST_F(ImageViewTest, ExportAllGoesOnAfterFailures) {
     v->export_selected();
     EXPECT_EQ(shown(), QStringList({"확인: 모두 끝났습니다"}));
     EXPECT_TRUE(std::filesystem::exists(file("c.txt")));
+}
+
+TEST_F(ImageViewTest, TargetThatCannotBeCreatedIsNamedWithTheReason) {
+    MainFrame frame;
+    ImageUtilView* v = view_with_one_bmp(frame, "s.bmp");
+    std::filesystem::create_directory(file("s.yxg"));  // the target's name is taken by a folder
+    v->choose(0);
+    v->export_selected();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].caption, "Error");
+    EXPECT_TRUE(messages_[0].text.startsWith(qfile("s.yxg") + "\n")) << messages_[0].text.toStdString();
+    EXPECT_TRUE(messages_[0].text.endsWith("(" + QString::fromLocal8Bit(std::strerror(EISDIR)) + ")"))
+        << messages_[0].text.toStdString();
 }
 
 TEST_F(ImageViewTest, FramesOutsideThePictureAreRefusedAtExport) {

@@ -167,7 +167,7 @@ TEST_F(CardUtilityView, CancelEndsALongTransfer) {
     });
     v->start_transfer();  // would wait 30 s for the size request without the cancel
     EXPECT_EQ(v->items()[0].state, ItemState::Error);
-    EXPECT_EQ(last(), QString::fromStdString(dir_ + "/a.gxf\n파일을 전송하는 도중 오류가 발생했습니다"));
+    EXPECT_EQ(last(), "전송을 취소했습니다");
     EXPECT_FALSE(v->busy());
     EXPECT_TRUE(frame.menuBar()->isEnabled());
     EXPECT_TRUE(frame.option_menu()->menuAction()->isEnabled());

@@ -216,3 +216,63 @@ TEST(CliSoundFont, BuildsIntoTheDataFolder) {
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("폴더가 존재하지 않습니다"), std::string::npos);
 }
+
+// An export whose target is its own source, by name or through a symbolic
+// link, is refused and leaves the source as it was.
+TEST(CliExports, NeverWriteOverTheirSource) {
+    conv::TempDir t;
+    conv::write_bytes(t.path("c.wav"), conv::make_wav(1, 8000, 16, Bytes(40, 3)));
+    conv::write_bytes(t.path("c.mid"), tiny_midi());
+    conv::write_bytes(t.path("c.fnt"), Bytes(16, 0x5A));
+    const std::string mp3 = lame_mp3(t);
+    ASSERT_TRUE(conv::run("cd " + t.dir() + " && ln -s in.mp3 l.mp3 && ln -s c.wav l.wav && ln -s c.fnt l.fnt"));
+    const struct {
+        const char* family;
+        std::vector<std::string> args;
+        std::string source;
+    } cases[] = {
+        {"sound", {"export", mp3, "-o", mp3}, mp3},
+        {"sound", {"export", mp3, "-o", t.path("l.mp3")}, mp3},
+        {"sound", {"export", t.path("c.wav"), "-o", t.path("c.wav")}, t.path("c.wav")},
+        {"sound", {"export", "--text", t.path("c.wav"), "-o", t.path("l.wav")}, t.path("c.wav")},
+        {"sound", {"export", t.path("c.mid"), "-o", t.path("c.mid")}, t.path("c.mid")},
+        {"font", {"export", "--width", "8", "--height", "8", "--count", "2", t.path("c.fnt"), "-o", t.path("c.fnt")},
+         t.path("c.fnt")},
+        {"font", {"export", "--width", "8", "--height", "8", "--count", "2", "--append", t.path("c.fnt"), "-o",
+                  t.path("l.fnt")}, t.path("c.fnt")},
+    };
+    for (const auto& c : cases) {
+        const Bytes before = conv::read_bytes(c.source);
+        CliRun r = run(c.family, c.args);
+        EXPECT_EQ(r.status, 1) << c.args.back();
+        EXPECT_NE(r.err.find("원본 파일에는 저장할 수 없습니다"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(conv::read_bytes(c.source), before) << c.args.back();
+    }
+}
+
+// A target that is a symbolic link to another file is written where the
+// link leads; the link stays.
+TEST(CliExports, WriteThroughALinkedTarget) {
+    conv::TempDir t;
+    conv::write_bytes(t.path("c.wav"), conv::make_wav(1, 8000, 16, {1, 2}));
+    conv::write_bytes(t.path("old.sef"), Bytes{9});
+    ASSERT_TRUE(conv::run("cd " + t.dir() + " && ln -s old.sef s.sef"));
+    ASSERT_EQ(run("sound", {"export", t.path("c.wav"), "-o", t.path("s.sef")}).status, 0);
+    EXPECT_TRUE(conv::run("test -L " + t.path("s.sef")));
+    EXPECT_EQ(conv::read_bytes(t.path("old.sef")), (Bytes{'s', 'e', 'f', ' ', 2, 0, 0, 0, 1, 0x82}));
+}
+
+TEST(CliExports, TextArraysAreCIdentifiers) {
+    conv::TempDir t;
+    conv::write_bytes(t.path("c.wav"), conv::make_wav(1, 8000, 16, {1, 2}));
+    conv::write_bytes(t.path("c.fnt"), Bytes(8, 0));
+    ASSERT_EQ(run("sound", {"export", "--text", t.path("c.wav"), "-o", t.path("9bad-nm.txt")}).status, 0);
+    EXPECT_EQ(conv::read_text(t.path("9bad-nm.txt")).rfind("const unsigned short _9bad_nm[1] = {", 0), 0u);
+    ASSERT_EQ(run("font", {"export", "--width", "8", "--height", "8", "--count", "1", "--text", t.path("c.fnt"), "-o",
+                           t.path("9 bad-name.txt")})
+                  .status,
+              0);
+    EXPECT_NE(conv::read_text(t.path("9 bad-name.txt")).find("const unsigned char _9_bad_name[] = {"),
+              std::string::npos);
+}

@@ -76,6 +76,41 @@ Bytes make_wav(int channels, int rate, int bits, const Bytes& data, uint32_t dat
     return h;
 }
 
+namespace {
+void put_le(Bytes& b, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+}  // namespace
+
+Bytes riff_chunk(const char* id, const Bytes& body) {
+    Bytes c(id, id + 4);
+    put_le(c, static_cast<uint32_t>(body.size()), 4);
+    c.insert(c.end(), body.begin(), body.end());
+    if (body.size() % 2) c.push_back(0);
+    return c;
+}
+
+Bytes fmt_body(int channels, int rate, int bits, uint16_t tag) {
+    Bytes f;
+    uint32_t align = static_cast<uint32_t>(channels * bits / 8);
+    put_le(f, tag, 2);
+    put_le(f, static_cast<uint32_t>(channels), 2);
+    put_le(f, static_cast<uint32_t>(rate), 4);
+    put_le(f, static_cast<uint32_t>(rate) * align, 4);
+    put_le(f, align, 2);
+    put_le(f, static_cast<uint32_t>(bits), 2);
+    return f;
+}
+
+Bytes riff_wave(const std::vector<Bytes>& chunks) {
+    Bytes body{'W', 'A', 'V', 'E'};
+    for (const Bytes& c : chunks) body.insert(body.end(), c.begin(), c.end());
+    Bytes w{'R', 'I', 'F', 'F'};
+    put_le(w, static_cast<uint32_t>(body.size()), 4);
+    w.insert(w.end(), body.begin(), body.end());
+    return w;
+}
+
 std::string source_dir() {
     const char* d = std::getenv("YX_SOURCE_DIR");
     return d ? d : YX_CONV_SOURCE_DIR;

@@ -36,6 +36,12 @@ inline Bytes make_wav(int channels, int rate, int bits, const Bytes& data) {
     return make_wav(channels, rate, bits, data, static_cast<uint32_t>(data.size()));
 }
 
+// RIFF pieces for WAV files laid out as other programs write them: one
+// chunk (odd sizes padded), a "fmt " body, and the whole RIFF WAVE file.
+Bytes riff_chunk(const char* id, const Bytes& body);
+Bytes fmt_body(int channels, int rate, int bits, uint16_t tag = 1);
+Bytes riff_wave(const std::vector<Bytes>& chunks);
+
 uint32_t le32(const Bytes& b, size_t at);
 uint32_t le16(const Bytes& b, size_t at);
 

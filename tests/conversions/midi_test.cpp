@@ -271,5 +271,41 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Midi Format 1", "Track Number : 3", "Beat Per Minute : 96"}},
         MidiInspectCase{"empty", {}, "읽을 수 있는 형식의 파일이 아닙니다", {}},
         MidiInspectCase{"not_midi", Bytes(20, 'x'), "인식할 수 없는 미디 파일입니다", {}},
-        MidiInspectCase{"format0", midi_file({kEndTrack}, 480, 0), "MIDIFORMAT 1 형식의 파일만을 지원합니다", {}}),
+        MidiInspectCase{"format0", midi_file({kEndTrack}, 480, 0), nullptr,
+                        {"Midi Format 0", "Track Number : 1", "Beat Per Minute : 480"}},
+        MidiInspectCase{"format2", midi_file({kEndTrack, kEndTrack}, 480, 2), kMsgFormat2, {}},
+        MidiInspectCase{"format3", midi_file({kEndTrack}, 480, 3), "MIDIFORMAT 1 형식의 파일만을 지원합니다", {}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A format 0 file (every channel in its one track, tempo included)
+// converts to the bytes of the same track in a format 1 file, in both
+// media and forms.
+TEST(MidiExport, FormatZeroConvertsLikeOneTrackFormatOne) {
+    const Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // tempo
+                         0x00, 0xC1, 0x05,                          // program change, channel 2
+                         0x00, 0x90, 0x3C, 0x64,                    // note on, channel 1
+                         0x00, 0x91, 0x40, 0x50,                    // note on, channel 2
+                         0x60, 0x80, 0x3C, 0x00,                    // note off
+                         0x10, 0x41, 0x00,                          // running status: note on velocity 0
+                         0x00, 0xFF, 0x2F, 0x00};
+    conv::TempDir t0, t1;  // same target name, so the same array name
+    conv::write_bytes(t0.path("in.mid"), midi_file({track}, 96, 0));
+    conv::write_bytes(t1.path("in.mid"), midi_file({track}, 96, 1));
+    for (Medium medium : {Medium::Card, Medium::Virtual}) {
+        for (OutForm form : {OutForm::Binary, OutForm::Text}) {
+            ASSERT_TRUE(export_midi(t0.path("in.mid"), t0.path("a.out"), form, medium).ok());
+            ASSERT_TRUE(export_midi(t1.path("in.mid"), t1.path("a.out"), form, medium).ok());
+            Bytes zero = conv::read_bytes(t0.path("a.out")), one = conv::read_bytes(t1.path("a.out"));
+            if (medium == Medium::Virtual) {
+                // The raw copy keeps the file: only its format word differs.
+                ASSERT_EQ(zero.size(), one.size());
+                size_t diffs = 0;
+                for (size_t i = 0; i < zero.size(); ++i) diffs += zero[i] != one[i];
+                EXPECT_EQ(diffs, 1u);
+            } else {
+                EXPECT_EQ(zero, one);
+                EXPECT_GT(zero.size(), 20u);
+            }
+        }
+    }
+}

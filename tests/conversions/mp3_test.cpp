@@ -237,3 +237,147 @@ TEST(Mp3Export, UncreatableTargetIsReported) {
     Outcome o = export_mp3(mp3, t.path("none/x.smp"), OutForm::Binary, info);
     EXPECT_EQ(o.code, kMp3CannotCreate);
 }
+
+namespace {
+
+// lame run on one sine with TAGS ("" for none).
+std::string lame_with(const conv::TempDir& t, const std::string& name, const std::string& tags) {
+    std::string wav = t.path("tone.wav"), mp3 = t.path(name);
+    if (!conv::exists(wav)) {
+        EXPECT_TRUE(conv::run("sox -D -n -r 44100 -b 16 -c 1 " + wav + " synth 0.3 sine 440 >/dev/null 2>&1"));
+    }
+    EXPECT_TRUE(conv::run("lame --quiet -b 128 " + tags + " " + wav + " " + mp3)) << tags;
+    return mp3;
+}
+
+Bytes smp_of(const std::string& mp3, const std::string& target, Mp3Info& info) {
+    EXPECT_TRUE(inspect_mp3(mp3, info)) << mp3;
+    EXPECT_TRUE(export_mp3(mp3, target, OutForm::Binary, info).ok()) << mp3;
+    return conv::read_bytes(target);
+}
+
+// An ID3v2 tag of VERSION around FRAMES (already laid out for it).
+Bytes id3v2_tag(int version, uint8_t flags, const Bytes& frames, size_t padding = 0) {
+    Bytes t{'I', 'D', '3', static_cast<uint8_t>(version), 0, flags};
+    size_t size = frames.size() + padding;
+    for (int shift : {21, 14, 7, 0}) t.push_back(static_cast<uint8_t>((size >> shift) & 0x7F));
+    t.insert(t.end(), frames.begin(), frames.end());
+    t.insert(t.end(), padding, 0);
+    return t;
+}
+
+Bytes text_frame(int version, const char* id, uint8_t encoding, const Bytes& text) {
+    Bytes f(id, id + (version == 2 ? 3 : 4));
+    size_t size = text.size() + 1;
+    if (version == 2) {
+        for (int shift : {16, 8, 0}) f.push_back(static_cast<uint8_t>(size >> shift));
+    } else if (version == 3) {
+        for (int shift : {24, 16, 8, 0}) f.push_back(static_cast<uint8_t>(size >> shift));
+        f.push_back(0), f.push_back(0);
+    } else {  // synchsafe
+        for (int shift : {21, 14, 7, 0}) f.push_back(static_cast<uint8_t>((size >> shift) & 0x7F));
+        f.push_back(0), f.push_back(0);
+    }
+    f.push_back(encoding);
+    f.insert(f.end(), text.begin(), text.end());
+    return f;
+}
+
+Bytes ascii(const char* s) { return Bytes(s, s + std::strlen(s)); }
+
+}  // namespace
+
+// What lame writes with tags given (ID3v2 at the start and ID3v1 at the
+// end) converts to the same bytes as the file with only the ID3v1 tag.
+TEST(Mp3Id3v2, TaggedLikeItsVersionOneCounterpart) {
+    conv::TempDir t;
+    const std::string tags = "--tt 'My Title' --ta Artist";
+    std::string both = lame_with(t, "both.mp3", tags);
+    std::string v1 = lame_with(t, "v1.mp3", tags + " --id3v1-only");
+    ASSERT_NE(conv::read_bytes(both).size(), conv::read_bytes(v1).size());  // the tag is there
+    Mp3Info a, b;
+    EXPECT_EQ(smp_of(both, t.path("a.smp"), a), smp_of(v1, t.path("b.smp"), b));
+    EXPECT_EQ(mp3_info_lines(a), mp3_info_lines(b));
+    EXPECT_EQ(a.tag_present, 1);
+}
+
+// Only an ID3v2 tag: its title and artist, and otherwise the bytes of the
+// untagged file given the same texts.
+TEST(Mp3Id3v2, OnlyVersionTwoGivesTitleAndArtist) {
+    conv::TempDir t;
+    std::string v2 = lame_with(t, "v2.mp3", "--id3v2-only --tt '하나 둘' --ta Someone");
+    std::string plain = lame_with(t, "plain.mp3", "");
+    Mp3Info a, b;
+    Bytes tagged = smp_of(v2, t.path("a.smp"), a);
+    ASSERT_TRUE(inspect_mp3(plain, b));
+    ASSERT_TRUE(set_mp3_texts(b, "하나 둘", "Someone").ok());
+    ASSERT_TRUE(export_mp3(plain, t.path("b.smp"), OutForm::Binary, b).ok());
+    EXPECT_EQ(tagged, conv::read_bytes(t.path("b.smp")));
+    std::vector<std::string> lines = mp3_info_lines(a);
+    EXPECT_EQ(lines[5], "Title = 하나 둘");
+    EXPECT_EQ(lines[6], "Artist = Someone");
+    EXPECT_EQ(lines[7], "Album = Unknown");
+    EXPECT_EQ(a.tag_present, 0);
+}
+
+// Tag layouts of other writers in front of the same frames.
+TEST(Mp3Id3v2, TagLayouts) {
+    conv::TempDir t;
+    Bytes frames = conv::read_bytes(lame_with(t, "plain.mp3", ""));
+    Bytes long_title(40, 'x');
+    const struct {
+        const char* label;
+        Bytes tag;
+        const char* title;
+        const char* artist;
+    } cases[] = {
+        {"v2.3 latin-1 with padding",
+         id3v2_tag(3, 0, [] {
+             Bytes f = text_frame(3, "TIT2", 0, ascii("Caf\xE9"));
+             Bytes a = text_frame(3, "TPE1", 0, ascii("Band"));
+             f.insert(f.end(), a.begin(), a.end());
+             return f;
+         }(), 64),
+         "Title = Caf?", "Artist = Band"},
+        {"v2.4 utf-8 synchsafe", id3v2_tag(4, 0, text_frame(4, "TPE1", 3, ascii("Artist 4"))), "Title = Unknown",
+         "Artist = Artist 4"},
+        {"v2.2 three-letter ids", id3v2_tag(2, 0, text_frame(2, "TT2", 0, ascii("Old"))), "Title = Old",
+         "Artist = Unknown"},
+        {"v2.3 utf-16 big endian", id3v2_tag(3, 0, text_frame(3, "TIT2", 2, Bytes{0, 'B', 0, 'E'})), "Title = BE",
+         "Artist = Unknown"},
+        {"long title cut to 30", id3v2_tag(3, 0, text_frame(3, "TIT2", 0, long_title)),
+         "Title = xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "Artist = Unknown"},
+        {"two tags and zero bytes after them",
+         [&] {
+             Bytes two = id3v2_tag(3, 0, text_frame(3, "TIT2", 0, ascii("First")));
+             Bytes second = id3v2_tag(4, 0, text_frame(4, "TPE1", 3, ascii("Second")), 5);
+             two.insert(two.end(), second.begin(), second.end());
+             two.insert(two.end(), 7, 0);
+             return two;
+         }(),
+         "Title = First", "Artist = Second"},
+    };
+    Mp3Info plain_info;
+    Bytes plain_smp = smp_of(t.path("plain.mp3"), t.path("plain.smp"), plain_info);
+    for (const auto& c : cases) {
+        Bytes file = c.tag;
+        file.insert(file.end(), frames.begin(), frames.end());
+        conv::write_bytes(t.path("x.mp3"), file);
+        Mp3Info info;
+        ASSERT_TRUE(inspect_mp3(t.path("x.mp3"), info)) << c.label;
+        std::vector<std::string> lines = mp3_info_lines(info);
+        EXPECT_EQ(lines[5], c.title) << c.label;
+        EXPECT_EQ(lines[6], c.artist) << c.label;
+        EXPECT_EQ(info.play_time, plain_info.play_time) << c.label;
+        // Same frames, same body: the bytes after the 132-byte header.
+        Bytes smp = smp_of(t.path("x.mp3"), t.path("x.smp"), info);
+        EXPECT_EQ(Bytes(smp.begin() + 132, smp.end()), Bytes(plain_smp.begin() + 132, plain_smp.end())) << c.label;
+    }
+}
+
+TEST(Mp3Id3v2, TagLongerThanTheFileIsNoTag) {
+    Bytes file = id3v2_tag(3, 0, text_frame(3, "TIT2", 0, ascii("T")));
+    file[9] = 0x7F;  // claims more than follows
+    Mp3Info info;
+    EXPECT_FALSE(inspect_mp3_bytes(file.data(), file.size(), info));
+}

@@ -220,3 +220,136 @@ TEST(WavInspect, MissingFileIsUnreadable) {
     std::vector<std::string> lines;
     EXPECT_EQ(inspect_wav("/nonexistent/x.wav", lines).message, "읽을 수 있는 형식의 파일이 아닙니다");
 }
+
+namespace {
+
+const Bytes kSamples16 = {0x01, 0x00, 0xFF, 0x7F, 0x00, 0x80, 0x34, 0x12};
+const Bytes kSamples8 = {0x10, 0x20, 0x30};
+
+// "fmt " of the extensible form: cbSize 22, valid bits, channel mask, and
+// the sub-format GUID whose first two bytes are TAG.
+Bytes extensible_fmt(int channels, int rate, int bits, uint16_t tag) {
+    Bytes f = conv::fmt_body(channels, rate, bits, 0xFFFE);
+    Bytes ext = {22, 0, static_cast<uint8_t>(bits), 0, 4, 0, 0, 0, static_cast<uint8_t>(tag), static_cast<uint8_t>(tag >> 8),
+                 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    f.insert(f.end(), ext.begin(), ext.end());
+    return f;
+}
+
+Bytes list_info() {
+    Bytes info{'I', 'N', 'F', 'O'};
+    Bytes isft = conv::riff_chunk("ISFT", Bytes{'L', 'a', 'v', 'f', '5', '9', 0});  // odd: padded
+    info.insert(info.end(), isft.begin(), isft.end());
+    return conv::riff_chunk("LIST", info);
+}
+
+struct LayoutCase {
+    const char* label;
+    int bits;
+    Bytes file;
+};
+
+// The same samples in the layouts programs write convert to the same bytes
+// as the canonical 44-byte file.
+class WavLayouts : public ::testing::TestWithParam<LayoutCase> {};
+
+}  // namespace
+
+TEST_P(WavLayouts, ConvertLikeTheCanonicalFile) {
+    const LayoutCase& c = GetParam();
+    conv::TempDir t;
+    const Bytes& samples = c.bits == 16 ? kSamples16 : kSamples8;
+    conv::write_bytes(t.path("plain.wav"), conv::make_wav(1, 8000, c.bits, samples));
+    conv::write_bytes(t.path("other.wav"), c.file);
+    for (OutForm form : {OutForm::Binary, OutForm::Text}) {
+        const char* ext = form == OutForm::Binary ? ".sef" : ".txt";
+        ASSERT_TRUE(export_wav(t.path("plain.wav"), t.path(std::string("a") + ext), form, Medium::Card).ok());
+        Outcome o = export_wav(t.path("other.wav"), t.path(std::string("b") + ext), form, Medium::Card);
+        ASSERT_TRUE(o.ok()) << c.label << ": " << o.message;
+        std::string a = conv::read_text(t.path(std::string("a") + ext)), b = conv::read_text(t.path(std::string("b") + ext));
+        if (form == OutForm::Text) b.replace(b.find(" b["), 3, " a[");  // the array name is the target's
+        EXPECT_EQ(b, a) << c.label;
+    }
+    std::vector<std::string> lines;
+    ASSERT_TRUE(inspect_wav(t.path("other.wav"), lines).ok()) << c.label;
+    EXPECT_EQ(lines.back(), "BitPerSample = " + std::to_string(c.bits));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WavLayouts,
+    ::testing::Values(
+        LayoutCase{"list_before_data", 16,
+                   conv::riff_wave({conv::riff_chunk("fmt ", conv::fmt_body(1, 8000, 16)), list_info(),
+                                    conv::riff_chunk("data", kSamples16)})},
+        LayoutCase{"junk_first_fact_after_fmt", 16,
+                   conv::riff_wave({conv::riff_chunk("JUNK", Bytes(28, 0)),
+                                    conv::riff_chunk("fmt ", conv::fmt_body(1, 8000, 16)),
+                                    conv::riff_chunk("fact", {4, 0, 0, 0}), conv::riff_chunk("data", kSamples16)})},
+        LayoutCase{"odd_chunk_padded", 8,
+                   conv::riff_wave({conv::riff_chunk("fmt ", conv::fmt_body(1, 8000, 8)),
+                                    conv::riff_chunk("bext", {1, 2, 3}), conv::riff_chunk("data", kSamples8)})},
+        LayoutCase{"fmt_of_18_bytes", 16,
+                   [] {
+                       Bytes f = conv::fmt_body(1, 8000, 16);
+                       f.push_back(0), f.push_back(0);  // cbSize 0
+                       return conv::riff_wave({conv::riff_chunk("fmt ", f), conv::riff_chunk("data", kSamples16)});
+                   }()},
+        LayoutCase{"data_before_fmt_and_cue_after", 16,
+                   conv::riff_wave({conv::riff_chunk("data", kSamples16),
+                                    conv::riff_chunk("fmt ", conv::fmt_body(1, 8000, 16)),
+                                    conv::riff_chunk("cue ", Bytes(4, 0))})},
+        LayoutCase{"extensible_pcm", 16,
+                   conv::riff_wave({conv::riff_chunk("fmt ", extensible_fmt(1, 8000, 16, 1)),
+                                    conv::riff_chunk("data", kSamples16)})}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(WavLayouts, ExtensibleWithoutPcmInsideIsRefused) {
+    conv::TempDir t;
+    conv::write_bytes(t.path("f.wav"), conv::riff_wave({conv::riff_chunk("fmt ", extensible_fmt(1, 8000, 16, 3)),
+                                                        conv::riff_chunk("data", kSamples16)}));
+    std::vector<std::string> lines;
+    EXPECT_EQ(inspect_wav(t.path("f.wav"), lines).message, "WAV_FORMAT_CPM 형식의 파일이 아닙니다");
+    EXPECT_FALSE(export_wav(t.path("f.wav"), t.path("f.sef"), OutForm::Binary, Medium::Card).ok());
+    EXPECT_FALSE(conv::exists(t.path("f.sef")));
+}
+
+TEST(WavLayouts, NoDataChunkIsRefused) {
+    conv::TempDir t;
+    conv::write_bytes(t.path("f.wav"), conv::riff_wave({conv::riff_chunk("fmt ", conv::fmt_body(1, 8000, 16))}));
+    Outcome o = export_wav(t.path("f.wav"), t.path("f.sef"), OutForm::Binary, Medium::Card);
+    EXPECT_EQ(o.message, kMsgBadWav);
+    EXPECT_FALSE(conv::exists(t.path("f.sef")));
+}
+
+// ffmpeg writes a LIST chunk (its name) before "data" by default.
+TEST(WavLayouts, FfmpegOutputConvertsLikeSoxOutput) {
+    if (!conv::run("command -v ffmpeg >/dev/null 2>&1")) GTEST_SKIP() << "ffmpeg is not installed";
+    conv::TempDir t;
+    std::string sox = sox_wav(t, "sox.wav", 16, 1);
+    ASSERT_TRUE(conv::run("ffmpeg -loglevel error -i " + sox + " -c:a pcm_s16le " + t.path("ff.wav")));
+    ASSERT_TRUE(export_wav(sox, t.path("a.sef"), OutForm::Binary, Medium::Card).ok());
+    ASSERT_TRUE(export_wav(t.path("ff.wav"), t.path("b.sef"), OutForm::Binary, Medium::Card).ok());
+    EXPECT_EQ(conv::read_bytes(t.path("b.sef")), conv::read_bytes(t.path("a.sef")));
+}
+
+// A file that ends before its declared data size: the text form declares
+// the words it holds, as the binary count says the bytes.
+TEST(WavExport, TextCountOfAShortFileIsWhatItHolds) {
+    const struct {
+        int bits;
+        Bytes data;
+        uint32_t claimed;
+        const char* text;
+    } cases[] = {
+        {8, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 20,
+         "const unsigned short snd[5] = {\r\n0x0201, 0x0403, 0x0605, 0x0807, 0x0009, };\r\n"},
+        {16, {1, 2, 3, 4, 5}, 1000, "const unsigned short snd[2] = {\r\n0x0201, 0x0403, };\r\n"},
+        {8, {1, 2, 3}, 3, "const unsigned short snd[2] = {\r\n0x0201, 0x0003, };\r\n"},
+    };
+    for (const auto& c : cases) {
+        conv::TempDir t;
+        conv::write_bytes(t.path("in.wav"), conv::make_wav(1, 8000, c.bits, c.data, c.claimed));
+        ASSERT_TRUE(export_wav(t.path("in.wav"), t.path("snd.txt"), OutForm::Text, Medium::Virtual).ok());
+        EXPECT_EQ(conv::read_text(t.path("snd.txt")), c.text) << c.bits << " bits, " << c.data.size() << " bytes";
+    }
+}

@@ -5,25 +5,32 @@ computed from the sources, not from the kit's own code paths:
     check_demo.py OUT_DIR UNIFONT.hex FONT_DIR
 
 - screen.png: the hero sprite (frame 0 of sprites.bmp) in its grid cell, the
-  title, score and name lines glyph by glyph from GNU Unifont (a Hangul
-  syllable is its conjoining jamo laid over each other), every colour the
-  standard palette's as the LCD shows it;
+  title, score and name lines glyph by glyph: English from GNU Unifont, a
+  Hangul syllable the letter glyphs of kor16.gft that the font's layout
+  rules pick, laid over each other, and within two pixels of Unifont's own
+  glyph for the syllable; every colour the standard palette's as the LCD
+  shows it;
 - sound.wav: the catch sound played twice, sample for sample;
 - the card's FAT volume passes fsck.fat -n, and mtools reads the same
   high-score file back that the kit's card tool got;
 - hiscore.dat: score 1 and the name typed through the Hangul automaton;
-- the default fonts in FONT_DIR: a table of glyph numbers against the
-  Unifont characters they must hold, in the column layout of a font
-  resource, and their text forms holding the same bytes.
+- the default fonts in FONT_DIR: the English glyphs are Unifont's, a few
+  syllables composed from the Korean glyphs are Unifont's, both in the
+  column layout of a font resource; their text forms hold the same bytes;
+  Unifont's license lies beside them.
 Prints each failed check and exits 1 when any failed.
 """
+import os
 import re
 import struct
 import subprocess
 import sys
 import tempfile
-import unicodedata
 import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+sys.dont_write_bytecode = True
+import jaso_fit  # noqa: E402  (the Korean font's layout rules)
 
 W, H = 320, 240
 failures = []
@@ -74,7 +81,22 @@ def glyph_rows(glyphs, code):
              for x in range(width)] for r in range(16)]
 
 
-def text_ink(glyphs, text):
+def font_glyph_rows(font, number):
+    """16 rows of booleans of glyph number of a 16 x 16 font resource's glyph
+    bytes (columns of two bytes, bit 0 of the first the bottom row)."""
+    g = font[32 * number:32 * (number + 1)]
+    return [[(g[2 * x + (15 - y) // 8] >> ((15 - y) % 8)) & 1 == 1 for x in range(16)]
+            for y in range(16)]
+
+
+def syllable_rows(kor, ch):
+    """A Hangul syllable as the text output composes it from the font."""
+    n = ord(ch) - 0xAC00
+    layers = [font_glyph_rows(kor, g) for g in jaso_fit.slots_of(n // 588 + 1, n % 588 // 28 + 1, n % 28)]
+    return [[any(l[y][x] for l in layers) for x in range(16)] for y in range(16)]
+
+
+def text_ink(glyphs, kor, text):
     """Ink pixels {(x, y)} of a one-line text as YxTextOut lays it out from
     (0, 0) with 16 x 16 Korean and 8 x 16 English cells and a 1-pixel gap:
     Korean cells from the line top, English cells 2 pixels lower."""
@@ -83,10 +105,10 @@ def text_ink(glyphs, text):
         if ord(ch) < 0x80:
             rows, dy, advance = glyph_rows(glyphs, ord(ch)), 2, 9
         else:
-            jamo = unicodedata.normalize("NFD", ch)
-            layers = [glyph_rows(glyphs, ord(j)) for j in jamo]
-            rows = [[any(l[y][x] for l in layers) for x in range(16)] for y in range(16)]
-            dy, advance = 0, 17
+            rows, dy, advance = syllable_rows(kor, ch), 0, 17
+            theirs = glyph_rows(glyphs, ord(ch))
+            off = sum(rows[y][x] != theirs[y][x] for y in range(16) for x in range(16))
+            check(off <= 2, f"{ch} differs from Unifont's glyph in {off} pixels")
         for y, row in enumerate(rows):
             for x, on in enumerate(row):
                 if on:
@@ -105,14 +127,15 @@ def read_screen(path):
 
 # ---- checks ------------------------------------------------------------------
 
-def check_text(px, glyphs, x0, y0, text, ink_rgb, back_rgb):
-    ink, width = text_ink(glyphs, text)
+def check_text(px, glyphs, kor, x0, y0, text, ink_rgb, back_rgb):
+    ink, width = text_ink(glyphs, kor, text)
     wrong = [(x, y) for y in range(18) for x in range(width) if y0 + y < H
              and px(x0 + x, y0 + y) != (ink_rgb if (x, y) in ink else back_rgb)]
     check(not wrong, f"text {text!r} at ({x0}, {y0}): {len(wrong)} pixels differ, first {wrong[:3]}")
 
 
-def check_screen(out, glyphs):
+def check_screen(out, glyphs, font_dir):
+    kor = open(f"{font_dir}/kor16.gft", "rb").read()[8:]
     pal = read_palette(f"{out}/assets/standard.act")
     colour = lambda r, g, b: lcd_colour(pal[36 * r + 6 * g + b])
     back, field = colour(0, 0, 2), colour(0, 1, 3)
@@ -127,9 +150,9 @@ def check_screen(out, glyphs):
     check(not wrong, f"hero sprite at (128, 80): {len(wrong)} pixels differ, first {wrong[:3]}")
     check(px(0, 0) == back and px(0, 60) == field, "background and field colours")
 
-    check_text(px, glyphs, 8, 4, "안녕하세요 YX40!", yellow, back)
-    check_text(px, glyphs, 8, 26, "Score 1  Best 1", white, back)
-    check_text(px, glyphs, 8, 222, "이름: 하나", white, back)
+    check_text(px, glyphs, kor, 8, 4, "안녕하세요 YX40!", yellow, back)
+    check_text(px, glyphs, kor, 8, 26, "Score 1  Best 1", white, back)
+    check_text(px, glyphs, kor, 8, 222, "이름: 하나", white, back)
 
 
 def check_sound(out):
@@ -177,27 +200,29 @@ def column_glyph(rows, width):
 
 
 def check_fonts(font_dir, glyphs):
-    cases = [  # (file, glyph size, glyph count, glyph number, character)
-        ("eng8x16.gft", 8, 256, ord("A"), ord("A")),
-        ("eng8x16.gft", 8, 256, ord("~"), ord("~")),
-        ("eng8x16.gft", 8, 256, 0x20, 0x20),
-        ("kor16.gft", 16, 344, 0, 0x1100),          # first initial, set 0
-        ("kor16.gft", 16, 344, 7 * 19 + 18, 0x1112),  # last initial, set 7
-        ("kor16.gft", 16, 344, 152, 0x1161),        # first vowel, set 0
-        ("kor16.gft", 16, 344, 152 + 3 * 21 + 20, 0x1175),  # last vowel, set 3
-        ("kor16.gft", 16, 344, 236, 0x11A8),        # first final, set 0
-        ("kor16.gft", 16, 344, 343, 0x11C2),        # last final, set 3
-    ]
-    for name, width, count, number, code in cases:
+    for name, width, count in (("eng8x16.gft", 8, 256), ("kor16.gft", 16, 344)):
         data = open(f"{font_dir}/{name}", "rb").read()
         size = width * 2
         check(data[:4] == b"gft " and struct.unpack_from("<I", data, 4)[0] == count * size
               and len(data) == 8 + count * size, f"{name}: header and size of {count} glyphs")
-        got = data[8 + number * size:8 + (number + 1) * size]
-        check(got == column_glyph(glyph_rows(glyphs, code), width),
-              f"{name}: glyph {number} is U+{code:04X} in column layout")
     eng = open(f"{font_dir}/eng8x16.gft", "rb").read()
-    check(not any(eng[8 + 0x80 * 16:]), "eng8x16.gft: bytes 0x80 to 0xFF are blank cells")
+    for v in range(0x20, 0x7F):
+        check(eng[8 + 16 * v:8 + 16 * (v + 1)] == column_glyph(glyph_rows(glyphs, v), 8),
+              f"eng8x16.gft: glyph {v:#04x} is Unifont's in column layout")
+    check(not any(eng[8:8 + 0x20 * 16]) and not any(eng[8 + 0x7F * 16:]),
+          "eng8x16.gft: bytes below 0x20 and from 0x7F are blank cells")
+    # glyphs a syllable is made of, and whether it then is Unifont's own
+    kor = open(f"{font_dir}/kor16.gft", "rb").read()[8:]
+    for numbers, code in (([0, 152], 0xAC00),               # 가: first initial, first vowel
+                          ([95, 194, 236], 0xAC01),         # 각: with the first final
+                          ([113, 235, 283], 0xD79D)):       # 힝: last initial and vowel
+        layers = [font_glyph_rows(kor, n) for n in numbers]
+        rows = [[any(l[y][x] for l in layers) for x in range(16)] for y in range(16)]
+        check(column_glyph(rows, 16) == column_glyph(glyph_rows(glyphs, code), 16),
+              f"kor16.gft: glyphs {numbers} compose U+{code:04X} as Unifont draws it")
+    license_text = open(f"{font_dir}/UNIFONT-LICENSE.txt", encoding="utf-8").read()
+    check("GNU Unifont" in license_text and "GNU GENERAL PUBLIC LICENSE" in license_text,
+          "UNIFONT-LICENSE.txt: Unifont's copyright and the GPL beside the fonts")
     for gft, text, array in (("eng8x16.gft", "yx_font_eng.c", "yx_font_eng"),
                              ("kor16.gft", "yx_font_kor.c", "yx_font_kor")):
         source = open(f"{font_dir}/{text}", "rb").read().decode("ascii")
@@ -217,7 +242,7 @@ def main(argv):
     out, unifont, font_dir = argv[1], argv[2], argv[3]
     glyphs = read_unifont(unifont)
     check_fonts(font_dir, glyphs)
-    check_screen(out, glyphs)
+    check_screen(out, glyphs, font_dir)
     check_sound(out)
     check_card(out)
     print("demo outputs: " + ("all checks passed" if not failures else f"{len(failures)} checks failed"))

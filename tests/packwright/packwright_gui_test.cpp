@@ -4,7 +4,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QTimer>
+#include <QUrl>
 
 #include "gui/packwright_window.h"
 #include "package_fixture.h"
@@ -167,6 +172,87 @@ TEST_F(PackwrightGui, FailuresAreShownAfterTheListing) {
     EXPECT_TRUE(listing(&d).startsWith("app. name : \nversion : 0.0\n"));
     ASSERT_EQ(messages_.size(), 1);
     EXPECT_TRUE(messages_[0].endsWith("(-8)"));
+}
+
+// What a file manager sends when a folder is dragged; true when taken.
+bool drop_folder(QWidget* target, const fs::path& folder) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    return dropped.isAccepted();
+}
+
+TEST_F(PackwrightGui, TypedNamesGetTheVariantsExtension) {
+    put(src() / "a.bin", "abc");
+    const struct {
+        yx::PackageVariant variant;
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {yx::PackageVariant::Package, "game", "game.fpk"},
+        {yx::PackageVariant::Package, "game.FPK", "game.FPK"},
+        {yx::PackageVariant::Package, "game.v2", "game.v2.fpk"},
+        {yx::PackageVariant::Patch, "fix", "fix.yxt"},
+    };
+    for (const auto& c : cases) {
+        pw::MakerDialog d(c.variant, nullptr, hooks_);
+        d.set_source_folder(QString::fromStdString(src().string()));
+        save_answer_ = QString::fromStdString(out(c.typed).string());
+        click(&d, 1005);
+        EXPECT_TRUE(fs::exists(out(c.written))) << c.typed;
+    }
+}
+
+TEST_F(PackwrightGui, TheSourceFolderIsShownAndTakenFromADrop) {
+    pw::MakerDialog d(yx::PackageVariant::Package, nullptr, hooks_);
+    auto* shown = d.findChild<QLabel*>("sourceFolder");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), "(소스 폴더를 선택하지 않았습니다)");
+    folder_answer_ = QString::fromStdString(src().string());
+    click(&d, 1004);
+    EXPECT_EQ(shown->text(), folder_answer_);
+    put(root_ / "other" / "x.bin", "x");
+    EXPECT_FALSE(drop_folder(&d, root_ / "other" / "x.bin"));  // a file is no source
+    EXPECT_TRUE(drop_folder(&d, root_ / "other"));
+    EXPECT_EQ(d.source_folder(), QString::fromStdString((root_ / "other").string()));
+    EXPECT_EQ(shown->text(), d.source_folder());
+}
+
+TEST_F(PackwrightGui, AFolderDroppedOnTheWindowOpensTheMakerOnIt) {
+    pw::PackwrightWindow window(hooks_);
+    QString opened_on;
+    QObject::connect(window.view(), &pw::PackwrightView::maker_opened, [&](pw::MakerDialog* d) {
+        opened_on = d->source_folder();
+        QTimer::singleShot(0, d, &QDialog::accept);
+    });
+    EXPECT_TRUE(drop_folder(window.view(), src()));
+    EXPECT_EQ(opened_on, QString::fromStdString(src().string()));
+}
+
+TEST_F(PackwrightGui, MenuWithExitAndAbout) {
+    pw::PackwrightWindow window(hooks_);
+    window.show();
+    QStringList menus;
+    for (QAction* a : window.menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"파일(&F)", "도움말(&H)"}));
+    auto* about = window.findChild<QAction*>("cmdAbout");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->shortcut(), QKeySequence(Qt::Key_F1));
+    QString text;
+    QTimer::singleShot(0, &window, [&text] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            if (auto* line = box->findChild<QLabel*>("ctlAboutText")) text = box->windowTitle() + "|" + line->text();
+            box->close();
+        }
+    });
+    about->trigger();
+    EXPECT_EQ(text, "Packwright 정보|Packwright 버전 1.0");
+    window.findChild<QAction*>("cmdExit")->trigger();
+    EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace

@@ -196,6 +196,9 @@ TEST_F(FxeBuilder, IconLoadMessages) {
         {"16 high", make_bmp(32, 16, 8, [](int, int) { return 1; }),
          "아이콘 파일의 크기는 32 x 32 이어야 합니다"},
         {"24 bits", make_bmp(32, 32, 24, [](int, int) { return 1; }), "8BIT 파일만 취급합니다"},
+        {"4 bits", make_bmp(32, 32, 4, [](int x, int) { return std::uint8_t(x); }), "8BIT 파일만 취급합니다"},
+        {"4 bits and 16 high", make_bmp(32, 16, 4, [](int, int) { return 1; }),
+         "아이콘 파일의 크기는 32 x 32 이어야 합니다"},
         {"24 bits and 33 wide", make_bmp(33, 32, 24, [](int, int) { return 1; }),
          "아이콘 파일의 크기는 32 x 32 이어야 합니다"},
     };

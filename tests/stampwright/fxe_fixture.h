@@ -21,10 +21,11 @@ inline void put_le(Bytes& b, std::uint32_t v, int n) {
 
 // An uncompressed BMP with a 40-byte information header. 8 bits: a
 // 256-entry palette and pixel(x, y) as the index (y = 0 the top row);
-// 24 bits: grey levels of pixel(x, y).
+// 4 bits: a 16-entry palette and the low 4 bits of pixel(x, y) as the
+// index; 24 bits: grey levels of pixel(x, y).
 inline Bytes make_bmp(int w, int h, int bits, const std::function<std::uint8_t(int, int)>& pixel) {
-    const int stride = bits == 8 ? (w + 3) & ~3 : (3 * w + 3) & ~3;
-    const std::uint32_t table = bits == 8 ? 1024 : 0;
+    const int stride = bits == 8 ? (w + 3) & ~3 : bits == 4 ? ((w + 1) / 2 + 3) & ~3 : (3 * w + 3) & ~3;
+    const std::uint32_t table = bits == 8 ? 1024 : bits == 4 ? 64 : 0;
     const std::uint32_t offset = 54 + table;
     const std::uint32_t size = offset + std::uint32_t(stride * h);
     Bytes b = {'B', 'M'};
@@ -48,6 +49,8 @@ inline Bytes make_bmp(int w, int h, int bits, const std::function<std::uint8_t(i
         for (int x = 0; x < w; ++x) {
             if (bits == 8) {
                 line[std::size_t(x)] = pixel(x, row);
+            } else if (bits == 4) {
+                line[std::size_t(x / 2)] |= std::uint8_t((pixel(x, row) & 15) << (x % 2 ? 0 : 4));
             } else {
                 for (int c = 0; c < 3; ++c) line[std::size_t(3 * x + c)] = pixel(x, row);
             }

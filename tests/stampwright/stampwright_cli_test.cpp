@@ -61,7 +61,7 @@ TEST_F(StampwrightCli, RefusalsInTheDialogsOrder) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.args), 1) << c.what;
-        EXPECT_EQ(err_.str(), c.message) << c.what;
+        EXPECT_EQ(err_.str(), std::string("stampwright: ") + c.message) << c.what;
         EXPECT_FALSE(fs::exists(target)) << c.what;
     }
 }
@@ -70,7 +70,7 @@ TEST_F(StampwrightCli, ElfIsWarnedAbout) {
     Bytes elf = make_image(64, 16);
     elf[0] = 0x7F, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F';
     ASSERT_EQ(run(args(file("prog.axf", elf), icon32())), 0);
-    EXPECT_EQ(err_.str(), std::string(yx::kFxeElfWarning) + "\n");
+    EXPECT_EQ(err_.str(), std::string("stampwright: ") + yx::kFxeElfWarning + "\n");
 }
 
 TEST_F(StampwrightCli, UsageErrors) {

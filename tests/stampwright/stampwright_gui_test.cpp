@@ -32,6 +32,10 @@ protected:
         hooks_.message = [this](QWidget*, const QString& caption, const QString& text) {
             messages_ << caption + "|" + text;
         };
+        hooks_.ask = [this](QWidget*, const QString& caption, const QString& text) {
+            questions_ << caption + "|" + text;
+            return !yes_no_.isEmpty() && yes_no_.takeFirst();
+        };
         dialog_ = std::make_unique<sw::StampwrightDialog>(nullptr, hooks_);
     }
     void TearDown() override {
@@ -60,7 +64,8 @@ protected:
 
     sw::StampwrightHooks hooks_;
     std::unique_ptr<sw::StampwrightDialog> dialog_;
-    QStringList answers_, asked_, messages_;
+    QStringList answers_, asked_, messages_, questions_;
+    QList<bool> yes_no_;
 };
 
 TEST_F(StampwrightGui, ExportRemembersTheFolders) {
@@ -81,7 +86,8 @@ TEST_F(StampwrightGui, ExportRemembersTheFolders) {
     control<QLineEdit>(1004)->setText("  Game  ");
     answers_ << q(root_ / "out" / "game.fxe");
     click(1008);
-    EXPECT_TRUE(messages_.isEmpty()) << messages_.join("\n").toStdString();
+    EXPECT_EQ(messages_, QStringList{"확인|" + q(root_ / "out" / "game.fxe") + "\nFXE 파일을 만들었습니다"});
+    EXPECT_TRUE(questions_.isEmpty());  // a new file: nothing to ask
     EXPECT_EQ(bytes(root_ / "out" / "game.fxe").size(), 1124u + 80);
 
     // Each choice started in the folder remembered so far: the first ones
@@ -98,6 +104,25 @@ TEST_F(StampwrightGui, ExportRemembersTheFolders) {
     answers_ << q(image);
     click(1001);
     EXPECT_EQ(asked_.last(), q(root_ / "bin") + "|" + image_filter);
+}
+
+TEST_F(StampwrightGui, AnExistingTargetIsReplacedOnlyWhenTheUserSaysSo) {
+    const fs::path image = file("prog.bin", make_image(64, 16));
+    choose(image, icon32());
+    control<QLineEdit>(1004)->setText("Game");
+    const fs::path target = file("game.fxe", Bytes{1, 2, 3});
+    const QString question = "확인|같은 이름의 파일이 존재합니다.\n" + q(target) + "\n바꾸시겠습니까?";
+    answers_ << q(target);
+    yes_no_ << false;
+    click(1008);
+    EXPECT_EQ(questions_, QStringList{question});
+    EXPECT_EQ(bytes(target).size(), 3u);  // kept
+    EXPECT_TRUE(messages_.isEmpty());
+    answers_ << q(target);
+    yes_no_ << true;
+    click(1008);
+    EXPECT_EQ(bytes(target).size(), 1124u + 80);
+    EXPECT_EQ(messages_, QStringList{"확인|" + q(target) + "\nFXE 파일을 만들었습니다"});
 }
 
 TEST_F(StampwrightGui, RefusedIconIsDropped) {

@@ -33,6 +33,9 @@ offscreen)
   *) echo "screenshot pixel is $pixel, not red"; exit 1 ;;
   esac
   heard=$(python3 -c 'import sys, array; a = array.array("h", open(sys.argv[1], "rb").read()); print(sum(1 for v in a if v))' "$out/audio.raw")
-  [ "$heard" = 2200 ] || { echo "the speakers got $heard samples of the 2200-sample tone"; exit 1; }
+  # Every sample of the tone must be heard. On a loaded machine the sound
+  # thread can miss a reload on the wall clock; the hardware then plays its
+  # previous buffer again, as the console's does, so more is no fault.
+  [ "$heard" -ge 2200 ] || { echo "the speakers got $heard samples of the 2200-sample tone"; exit 1; }
   ;;
 esac

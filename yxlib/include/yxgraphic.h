@@ -50,6 +50,11 @@ typedef struct tagYXLCDINFO {
     unsigned int* m_palette;
 } YXLCDINFO;
 
+/* The panel as mounted: 240 wide and 320 high, turned against the logical
+   320 x 240 screen. */
+#define _YXPHYSICAL_W YXC_LCD_PHYSICAL_W
+#define _YXPHYSICAL_H YXC_LCD_PHYSICAL_H
+
 #define YXC_LCD_ON_BIT 0x80
 #define YXC_LCD_VACTIVE 0x40
 #define YXC_LCD_HACTIVE 0x20

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/program_frame.h"
+
 namespace ab {
 
 ArgList::ArgList(const std::vector<std::string>& words, const std::map<std::string, int>& arity) {
@@ -15,13 +17,13 @@ ArgList::ArgList(const std::vector<std::string>& words, const std::map<std::stri
         }
         auto known = arity.find(w);
         if (known == arity.end()) {
-            error_ = "unknown option " + w;
+            error_.text = "unknown option " + w;
             return;
         }
         std::vector<std::string>& vals = values_[w];
         for (int n = 0; n < known->second; ++n) {
             if (++i >= words.size()) {
-                error_ = "option " + w + " needs " + std::to_string(known->second) + " value(s)";
+                error_.text = "option " + w + " needs " + std::to_string(known->second) + " value(s)";
                 return;
             }
             vals.push_back(words[i]);
@@ -51,9 +53,17 @@ bool parse_int(const std::string& text, long& out) {
     return true;
 }
 
-int fail(const std::string& text) {
-    std::fprintf(stderr, "assetbench: %s\n", text.c_str());
-    return 1;
+int usage_error(const std::string& text) {
+    std::fputs(yx::cli::error_lines("assetbench", text).c_str(), stderr);
+    return yx::cli::kExitUsage;
 }
+
+int fail(const std::string& text) {
+    if (text.rfind("usage:", 0) == 0) return usage_error(text);
+    std::fputs(yx::cli::error_lines("assetbench", text).c_str(), stderr);
+    return yx::cli::kExitFailure;
+}
+
+int fail(const UsageProblem& problem) { return usage_error(problem.text); }
 
 }  // namespace ab

@@ -1,5 +1,6 @@
 // Small helpers shared by the command families of this folder: option
-// parsing over the words after the family name, and error output.
+// parsing over the words after the family name, and error output with the
+// exit statuses of cli/program_frame.h.
 #pragma once
 
 #include <map>
@@ -8,6 +9,12 @@
 
 namespace ab {
 
+// A fault in the words of a command line (unknown option, missing value):
+// fail() reports it as a usage error.
+struct UsageProblem {
+    std::string text;
+};
+
 // Words split into options ("--name value...") and plain arguments.
 // `arity` gives the number of values each known option takes; an unknown
 // option or a missing value makes ok() false with the reason in error().
@@ -15,8 +22,8 @@ class ArgList {
 public:
     ArgList(const std::vector<std::string>& words, const std::map<std::string, int>& arity);
 
-    bool ok() const { return error_.empty(); }
-    const std::string& error() const { return error_; }
+    bool ok() const { return error_.text.empty(); }
+    const UsageProblem& error() const { return error_; }
     bool has(const std::string& option) const { return values_.count(option) != 0; }
     const std::vector<std::string>& values(const std::string& option) const;
     const std::string& value(const std::string& option) const;  // first value, or empty
@@ -25,13 +32,18 @@ public:
 private:
     std::map<std::string, std::vector<std::string>> values_;
     std::vector<std::string> plain_;
-    std::string error_;
+    UsageProblem error_;
 };
 
 // Reads a decimal integer; false when the text is not one or out of range.
 bool parse_int(const std::string& text, long& out);
 
-// Prints "assetbench: TEXT" to stderr and returns 1.
+// Prints TEXT to stderr, each line as "assetbench: LINE". usage_error()
+// returns 2 (the command line is wrong), fail() returns 1 (the work
+// failed), except for a text that starts with "usage:" or a UsageProblem,
+// which are usage errors.
+int usage_error(const std::string& text);
 int fail(const std::string& text);
+int fail(const UsageProblem& problem);
 
 }  // namespace ab

@@ -35,7 +35,7 @@ int font_export(const std::vector<std::string>& args) {
     opt.form = a.has("--text") ? yx::OutForm::Text : yx::OutForm::Binary;
     opt.ascii = !a.has("--foreign");
     opt.append = a.has("--append");
-    opt.export_name = yx::array_name_of(a.value("-o"));
+    opt.export_name = yx::export_name_of(a.value("-o"));
     yx::Outcome o = yx::font::export_font(a.plain()[0], a.value("-o"), opt);
     if (!o.ok()) return fail(o.message);
     std::printf("%s\n", o.message.c_str());

@@ -37,10 +37,10 @@ int sound_export(const std::vector<std::string>& args) {
         if (a.value("--medium") == "virtual")
             medium = yx::Medium::Virtual;
         else if (a.value("--medium") != "card")
-            return fail("--medium takes card or virtual");
+            return usage_error("--medium takes card or virtual");
     }
     const std::string& target = a.value("-o");
-    yx::Outcome o = yx::sound::check_export_name(yx::array_name_of(target));
+    yx::Outcome o = yx::sound::check_export_name(yx::export_name_of(target));
     if (!o.ok()) return fail(o.message);
 
     yx::sound::SoundSource src;

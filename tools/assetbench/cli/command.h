@@ -3,6 +3,7 @@
 // family is added without touching the dispatcher.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct Command {
 // Adds a family; used through AB_REGISTER_COMMAND.
 bool register_command(const Command& cmd);
 const std::vector<Command>& commands();
+
+// The words after "assetbench": help, or the family named by the first
+// word. Returns the exit status (cli/program_frame.h).
+int run_command_line(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace ab
 

@@ -87,7 +87,7 @@ int image_export(const std::vector<std::string>& args) {
     if ((a.has("--frames") && !take_numbers(a, "--frames", grid, 3, error)) ||
         (a.has("--offset") && !take_numbers(a, "--offset", offset, 2, error)) ||
         (a.has("--frame-size") && !take_numbers(a, "--frame-size", size, 2, error)))
-        return fail(error);
+        return usage_error(error);
 
     bool ok;
     std::string text;
@@ -111,7 +111,7 @@ int run_image(const std::vector<std::string>& args) {
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args[0] == "info") return image_info(rest);
     if (args[0] == "export") return image_export(rest);
-    return fail("unknown image command '" + args[0] + "'");
+    return usage_error("unknown image command '" + args[0] + "'");
 }
 
 }  // namespace

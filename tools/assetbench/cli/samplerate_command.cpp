@@ -15,9 +15,9 @@ int run_samplerate(const std::vector<std::string>& args) {
     if (!a.ok()) return fail(a.error());
     long mhz = 0;
     if (!parse_int(a.value("--clock"), mhz) || mhz < 0 || mhz > 1000000)
-        return fail("--clock needs a non-negative number of MHz");
+        return usage_error("--clock needs a non-negative number of MHz");
     int entry = a.has("--entry") ? yx::pcm_entry_index(a.value("--entry")) : 0;
-    if (entry < 0) return fail("--entry must be one of PCM_M11 PCM_S11 PCM_M22 PCM_S22 PCM_M44 PCM_S44");
+    if (entry < 0) return usage_error("--entry must be one of PCM_M11 PCM_S11 PCM_M22 PCM_S22 PCM_M44 PCM_S44");
     std::printf("%lld Hz\n", static_cast<long long>(yx::input_sample_rate(mhz, entry)));
     return 0;
 }

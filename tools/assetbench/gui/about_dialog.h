@@ -1,14 +1,15 @@
 // About box (100).
 #pragma once
 
-#include <QDialog>
+#include "desktop/about_box.h"
 
 namespace ab::gui {
 
-class AboutDialog : public QDialog {
-    Q_OBJECT
+class AboutDialog : public yx::desktop::AboutBox {
 public:
-    explicit AboutDialog(QWidget* parent);
+    explicit AboutDialog(QWidget* parent)
+        : AboutBox(parent, "ctl100", "Assetbench 정보", "Yx40 Developer's Utility 버전 2.0.0",
+                   QStyle::SP_ComputerIcon) {}
 };
 
 }  // namespace ab::gui

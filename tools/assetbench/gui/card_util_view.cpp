@@ -15,6 +15,7 @@
 
 #include "gui/card_image_dialog.h"
 #include "gui/prompts.h"
+#include "gui/serial_wait.h"
 #include "gui/workbench_file_dialog.h"
 #include "card/card_paths.h"
 #include "pathinspect/path_inspector.h"
@@ -33,6 +34,10 @@ constexpr const char* kFilter =
     "효과음 파일 (*.sef)|*.sef|MP3 파일 (*.smp)|*.smp|모든 파일 (*.*)|*.*||";
 constexpr const char* kVsmcFilter = "Virtual SMC 파일 (*.smc)|*.smc||";
 constexpr std::size_t kMaxName = 12;
+// What a Cancel of a card-mode request says instead of the engine's
+// "no reply" (which would blame the console for the user's choice).
+constexpr const char* kRequestCancelled = "요청을 취소했습니다";
+constexpr const char* kTransferCancelled = "전송을 취소했습니다";
 
 // Status cells: as the list is rebuilt, and while items change state.
 const char* kListed[] = {"Ready", "Transfer", "Complete", "Error"};
@@ -92,7 +97,6 @@ CardUtilView::CardUtilView(Workbench& wb, QWidget* parent) : UtilityView(wb, 153
     grid->setColumnStretch(1, 3);
 
     connect(tree_view_, &QTreeWidget::itemSelectionChanged, this, [this] { on_tree_selection(); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { cancel_requested_ = true; });
 }
 
 CardUtilView::~CardUtilView() {
@@ -134,7 +138,8 @@ QAction* CardUtilView::action(int number) const {
 }
 
 void CardUtilView::first_showing() {
-    open_link();
+    // Only card mode talks to a console; a virtual card needs no line.
+    if (wb_.medium == MediumMode::Card) open_link();
     list_->clear();
     progress_->setRange(0, 100);
     progress_->setValue(0);
@@ -170,22 +175,36 @@ void CardUtilView::tell(const ser::Outcome& o, bool error_icon) {
 // A request on the medium of the run: over the link in card mode (refused
 // while busy or closed, busy while it runs), on the loaded image in
 // virtual-card mode, whose failures show an error icon.
-void CardUtilView::on_medium(const std::function<ser::Outcome()>& serial,
-                             const std::function<ser::Outcome()>& image) {
+void CardUtilView::on_medium(const SerialRequest& serial, const std::function<ser::Outcome()>& image) {
     if (wb_.medium == MediumMode::Card) {
         if (!link_ready()) return;
-        Busy b(*this);
-        tell(serial());
+        const LinkResult r = on_link(serial, false);
+        if (r.cancelled) show_message(this, kRequestCancelled, "확인");
+        else tell(r.outcome);
         return;
     }
     if (image_ready()) tell(image(), true);
 }
 
-// Lets the window repaint and the Cancel button work while a transfer
-// runs. The frame's menu bar is off meanwhile, so no other command and no
-// utility switch can start.
-void CardUtilView::pump() {
-    QApplication::processEvents();
+// Runs a card-mode request off the user-interface thread. Meanwhile the
+// option menu is greyed, the frame's menu bar is off (no other command
+// and no utility switch can start), Cancel is offered and, unless the
+// request moves the bar itself, the progress bar shows that it waits.
+LinkResult CardUtilView::on_link(const SerialRequest& request, bool shows_progress) {
+    Busy b(*this);
+    auto* frame = qobject_cast<QMainWindow*>(wb_.main_window);
+    if (frame) frame->menuBar()->setEnabled(false);
+    cancel_->setEnabled(true);
+    if (!shows_progress) progress_->setRange(0, 0);
+    const LinkResult r = run_off_ui(link_, cancel_, request);
+    if (!shows_progress) progress_->setRange(0, 100);
+    cancel_->setEnabled(false);
+    if (frame) frame->menuBar()->setEnabled(true);
+    return r;
+}
+
+void CardUtilView::cancel_request() {
+    if (busy_ > 0) cancel_->click();
 }
 
 // ---- Commands ---------------------------------------------------------------
@@ -193,7 +212,7 @@ void CardUtilView::pump() {
 void CardUtilView::format_card() {
     if (!ask_yes_no(this, "SMC 의 모든 데이터를 잃게 됩니다.\n계속하시겠습니다", "확인", MsgIcon::Question, false))
         return;
-    on_medium([this] { return ser::format_card(link_); }, [this] { return card_.format(); });
+    on_medium([](CancellableLink& l) { return ser::format_card(l); }, [this] { return card_.format(); });
 }
 
 void CardUtilView::show_tree() {
@@ -201,7 +220,10 @@ void CardUtilView::show_tree() {
     tree_.clear();
     tree_items_.clear();
     tree_live_ = true;
-    on_medium([this] { return ser::list_dirs(link_, [this](const std::string& p) { insert_path(p); }); },
+    on_medium(
+        [this](CancellableLink& l) {
+            return ser::list_dirs(l, [this](const std::string& p) { on_ui_thread(this, [this, p] { insert_path(p); }); });
+        },
               [this] {
                   for (const std::string& d : card_.directories()) insert_path(d);
                   ser::Outcome o;
@@ -246,7 +268,7 @@ bool CardUtilView::path_accepted(const yx::card::PathCheck& p) {
 void CardUtilView::create_dir() {
     const yx::card::PathCheck p = yx::card::create_path(ss(path_->text()));
     if (!path_accepted(p)) return;
-    on_medium([&] { return ser::create_dir(link_, p.path); }, [&] { return card_.create_dir(p.path); });
+    on_medium([&](CancellableLink& l) { return ser::create_dir(l, p.path); }, [&] { return card_.create_dir(p.path); });
 }
 
 void CardUtilView::remove_dir() {
@@ -254,7 +276,7 @@ void CardUtilView::remove_dir() {
     if (!path_accepted(p)) return;
     const QString ask = fmt("%s\n디렉토리내의 모든 데이터를 삭제합니다.\n계속하시겠습니까?", qs(p.path));
     if (!ask_yes_no(this, ask, "확인", MsgIcon::Question, false)) return;
-    on_medium([&] { return ser::remove_dir(link_, p.path); }, [&] { return card_.remove_dir(p.path); });
+    on_medium([&](CancellableLink& l) { return ser::remove_dir(l, p.path); }, [&] { return card_.remove_dir(p.path); });
 }
 
 // The tree keeps its items until the next listing, but selecting them no
@@ -267,7 +289,7 @@ void CardUtilView::new_job() {
     tree_items_.clear();
     tree_live_ = false;
     list_->clear();
-    open_link();
+    if (wb_.medium == MediumMode::Card) open_link();
 }
 
 void CardUtilView::add_files() {
@@ -278,14 +300,26 @@ void CardUtilView::add_files() {
     std::string folder = ss(dialog.current_folder());
     if (!yx::equals_ignore_case(folder, remembered)) wb_.settings.write("SMCUtil", "opensrc", folder);
     if (folder.empty() || folder.back() != '/') folder += '/';
+    QStringList paths;
+    for (const QString& name : dialog.result_names().split('|', Qt::SkipEmptyParts))
+        paths << qs(folder) + name;
+    open_paths(paths);
+}
 
+bool CardUtilView::takes_path(const QString& path) const { return yx::file_exists(ss(path)); }
+
+// Each file in order: a name over 12 characters is refused, a file that is
+// gone is skipped, one already listed is named; the rest are appended
+// Ready and the list is rebuilt.
+bool CardUtilView::open_paths(const QStringList& paths) {
     bool any = false;
-    for (const QString& name : dialog.result_names().split('|', Qt::SkipEmptyParts)) {
+    for (const QString& full : paths) {
+        const QString name = qs(ser::file_name_of(ss(full)));
         if (static_cast<std::size_t>(name.toUtf8().size()) > kMaxName) {
             show_message(this, QString("파일 이름은 %1자를 넘을 수 없습니다").arg(kMaxName), "확인");
             continue;
         }
-        const std::string path = folder + ss(name);
+        const std::string path = ss(full);
         if (!yx::file_exists(path)) continue;
         bool listed = false;
         for (const TransferItem& t : items_) listed = listed || yx::equals_ignore_case(t.path, path);
@@ -298,9 +332,11 @@ void CardUtilView::add_files() {
         t.path = path;
         t.size = yx::inspect_path(path).size;
         items_.push_back(t);
+        wb_.recent.add(path);
         any = true;
     }
     if (any) rebuild_list();
+    return any;
 }
 
 void CardUtilView::rebuild_list() {
@@ -353,26 +389,19 @@ void CardUtilView::start_transfer() {
     }
 
     if (!link_ready()) return;
-    Busy b(*this);
-    auto* frame = qobject_cast<QMainWindow*>(wb_.main_window);
-    if (frame) frame->menuBar()->setEnabled(false);
-    cancel_requested_ = false;
-    cancel_->setEnabled(true);
-    std::vector<ser::TransferFile> files = transfer_files();
-    ser::TransferObserver obs;
-    obs.state = [this](std::size_t i, ItemState s) { set_state(i, s); };
-    obs.progress = [this](int pos) {
-        progress_->setValue(pos);
-        pump();
-    };
-    obs.cancelled = [this] {
-        pump();
-        return cancel_requested_;
-    };
-    const ser::Outcome o = ser::transfer_files(link_, p.path, files, obs);
-    cancel_->setEnabled(false);
-    if (frame) frame->menuBar()->setEnabled(true);
-    tell(o);
+    // The worker has its own copy of the list; the rows follow through
+    // the user-interface thread.
+    const LinkResult r = on_link(
+        [this, dir = p.path, files = transfer_files()](CancellableLink& l) mutable {
+            ser::TransferObserver obs;
+            obs.state = [this](std::size_t i, ItemState s) { on_ui_thread(this, [this, i, s] { set_state(i, s); }); };
+            obs.progress = [this](int pos) { on_ui_thread(this, [this, pos] { progress_->setValue(pos); }); };
+            obs.cancelled = [&l] { return l.cancelled(); };
+            return ser::transfer_files(l, dir, files, obs);
+        },
+        true);
+    if (r.cancelled) show_message(this, kTransferCancelled, "확인");
+    else tell(r.outcome);
 }
 
 // ---- Virtual card images ----------------------------------------------------

@@ -14,6 +14,7 @@
 #include "card/card_paths.h"
 #include "card/card_tree.h"
 #include "card/virtual_card.h"
+#include "gui/serial_wait.h"
 #include "gui/utility_view.h"
 #include "serial/card_protocol.h"
 #include "serial/serial_link.h"
@@ -41,6 +42,8 @@ public:
     ~CardUtilView() override;
 
     void first_showing() override;
+    bool open_paths(const QStringList& paths) override;
+    bool takes_path(const QString& path) const override;
     void fill_option_menu(QMenu* menu) override;
 
     // Commands of menu 154.
@@ -56,12 +59,14 @@ public:
 
     const std::vector<TransferItem>& items() const { return items_; }
     const yx::card::CardTree& card_tree() const { return tree_; }
-    bool busy() const { return busy_ > 0; }
+    bool busy() const override { return busy_ > 0; }
+    // Ends a running card-mode request as the Cancel button does.
+    void cancel_request() override;
     bool link_open() const { return link_.opened(); }
     bool image_loaded() const { return card_.loaded(); }
     QAction* action(int number) const;
     // The Cancel button beside the progress bar; pressed, it ends a
-    // running transfer after the current piece.
+    // running card-mode request (a transfer after the current piece).
     QPushButton* cancel_button() const { return cancel_; }
 
 private:
@@ -72,19 +77,18 @@ private:
     bool image_ready();
     bool path_accepted(const yx::card::PathCheck& p);
     void tell(const yx::serial::Outcome& o, bool error_icon = false);
-    void on_medium(const std::function<yx::serial::Outcome()>& serial,
-                   const std::function<yx::serial::Outcome()>& image);
+    using SerialRequest = std::function<yx::serial::Outcome(CancellableLink&)>;
+    void on_medium(const SerialRequest& serial, const std::function<yx::serial::Outcome()>& image);
+    LinkResult on_link(const SerialRequest& request, bool shows_progress);
     void rebuild_list();
     void set_state(std::size_t item, yx::serial::ItemState state);
     void insert_path(const std::string& path);
     void on_tree_selection();
     std::vector<yx::serial::TransferFile> transfer_files() const;
-    void pump();
 
     yx::serial::CSerialLink link_;
     int port_ = 1;
     int busy_ = 0;
-    bool cancel_requested_ = false;
     std::vector<TransferItem> items_;
     int next_number_ = 0;
     yx::card::CardTree tree_;

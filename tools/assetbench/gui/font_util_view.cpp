@@ -105,12 +105,27 @@ void FontUtilView::import_font() {
     r.must_exist = true;
     QString chosen = prompts().open_file(this, r);
     if (chosen.isEmpty()) return;
+    take_source(chosen);
+}
+
+// The font source to export; its folder is remembered for the next import.
+bool FontUtilView::take_source(const QString& chosen) {
     source_ = chosen;
     std::string path = ss(chosen);
-    if (!usable_chosen_path(path)) return;
+    if (!usable_chosen_path(path)) return false;
     std::string folder = yx::folder_of(path);
-    if (!yx::equals_ignore_case(folder, remembered)) wb_.settings.write("FontUtil", "opensrc", folder);
+    if (!yx::equals_ignore_case(folder, wb_.settings.read("FontUtil", "opensrc")))
+        wb_.settings.write("FontUtil", "opensrc", folder);
     path_label_->setText(chosen);
+    wb_.recent.add(path);
+    return true;
+}
+
+// A raw font has no mark of its own: any one regular file is taken.
+bool FontUtilView::takes_path(const QString& path) const { return yx::file_exists(ss(path)); }
+
+bool FontUtilView::open_paths(const QStringList& paths) {
+    return !paths.isEmpty() && take_source(paths.first());
 }
 
 void FontUtilView::export_font() {

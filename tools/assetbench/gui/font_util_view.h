@@ -18,6 +18,8 @@ public:
     FontUtilView(Workbench& wb, QWidget* parent);
 
     void first_showing() override;
+    bool open_paths(const QStringList& paths) override;
+    bool takes_path(const QString& path) const override;
     void fill_option_menu(QMenu* menu) override;
 
     // Commands of the buttons and menu 132.
@@ -32,6 +34,7 @@ public:
 
 private:
     QLineEdit* edit(int number) const;
+    bool take_source(const QString& chosen);
 
     QString source_;
     yx::OutForm form_ = yx::OutForm::Text;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -73,6 +74,10 @@ GxfView::GxfView(Workbench& wb, QWidget* parent) : UtilityView(wb, 157, parent) 
     connect(icon_button, &QPushButton::clicked, this, &GxfView::choose_icon);
     connect(export_button, &QPushButton::clicked, this, &GxfView::export_gxf);
     connect(new_button, &QPushButton::clicked, this, &GxfView::new_job);
+    // No option menu here: the usual keys belong to the view.
+    connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, &GxfView::choose_executable);
+    for (const QKeySequence& keys : {QKeySequence("Ctrl+E"), QKeySequence(QKeySequence::Save)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &GxfView::export_gxf);
 }
 
 QString GxfView::shown_path(const QString& path) {
@@ -91,24 +96,55 @@ bool GxfView::choose_file(const char* setting, const QString& filter, QLabel* la
     r.must_exist = true;
     QString chosen = prompts().open_file(this, r);
     if (chosen.isEmpty()) return false;
+    take_file(setting, chosen, label, path);
+    return true;
+}
+
+// A chosen file: its folder is remembered; one that cannot be read is
+// refused and leaves the label empty.
+void GxfView::take_file(const char* setting, QString chosen, QLabel* label, QString& path) {
     if (readable(ss(chosen))) {
         wb_.settings.write("GXFUtil", setting, yx::folder_of(ss(chosen)));
+        wb_.recent.add(ss(chosen));
     } else {
         show_message(this, "파일을 찾을 수 없습니다", "오류", MsgIcon::Error);
         chosen.clear();
     }
     label->setText(shown_path(chosen));
     path = chosen;
-    return true;
 }
 
 void GxfView::choose_executable() {
     choose_file("axfpath", "AXF 파일 (*.axf)|*.axf|모든 파일 (*.*)|*.*||", axf_label_, axf_path_);
 }
 
+bool GxfView::takes_path(const QString& path) const { return yx::file_exists(ss(path)); }
+
+// A dropped picture becomes the icon, any other file the executable.
+bool GxfView::open_paths(const QStringList& paths) {
+    for (const QString& p : paths) {
+        if (is_picture(p)) {
+            take_file("iconpath", p, icon_label_, icon_path_);
+            load_icon();
+        } else {
+            take_file("axfpath", p, axf_label_, axf_path_);
+        }
+    }
+    return !paths.isEmpty();
+}
+
+bool GxfView::is_picture(const QString& path) {
+    const std::string ext = yx::extension_of(ss(path));
+    return yx::equals_ignore_case(ext, "bmp") || yx::equals_ignore_case(ext, "pcx");
+}
+
 void GxfView::choose_icon() {
     if (!choose_file("iconpath", "PCX 파일 (*.pcx)|*.pcx|BMP 파일 (*.bmp)|*.bmp||", icon_label_, icon_path_))
         return;
+    load_icon();
+}
+
+void GxfView::load_icon() {
     // The previous icon goes; an unreadable choice leaves none.
     icon_.clear();
     if (icon_path_.isEmpty()) {

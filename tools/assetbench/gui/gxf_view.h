@@ -21,6 +21,8 @@ public:
     void choose_icon();
     void export_gxf();
     void new_job();
+    bool open_paths(const QStringList& paths) override;
+    bool takes_path(const QString& path) const override;
 
     const QString& executable_path() const { return axf_path_; }
     const QString& icon_path() const { return icon_path_; }
@@ -34,6 +36,9 @@ private:
     // Cancel; otherwise `path` is the chosen file, or empty when it cannot
     // be read (the label then shows nothing).
     bool choose_file(const char* setting, const QString& filter, QLabel* label, QString& path);
+    void take_file(const char* setting, QString chosen, QLabel* label, QString& path);
+    void load_icon();
+    static bool is_picture(const QString& path);
     void refresh_preview();
 
     QString axf_path_;

@@ -16,6 +16,8 @@
 #include "gui/prompts.h"
 #include "gui/same_name_dialog.h"
 #include "gui/workbench_file_dialog.h"
+#include "export/outcome.h"
+#include "fileio/creation_problem.h"
 #include "image/export_name.h"
 #include "pathinspect/path_inspector.h"
 
@@ -45,6 +47,16 @@ long number_of(const QString& text) {
     bool ok = false;
     long v = text.trimmed().toLong(&ok);
     return ok ? v : 0;
+}
+
+// A reader that gives no text failed to create or write the target: the
+// box names the file and what stood in the way.
+std::string export_failure_text(const std::string& reader_text, const std::string& target) {
+    if (!reader_text.empty()) return reader_text;
+    std::string text = yx::msg_cannot_create(target);
+    const std::string why = yx::creation_problem(target);
+    if (!why.empty()) text += "\n(" + why + ")";
+    return text;
 }
 
 QString fmt(const char* format, const std::string& s) {
@@ -213,15 +225,36 @@ void ImageUtilView::add_pictures() {
     WorkbenchFileDialog dialog(this, "이미지 파일", qs(remembered),
                                "PCX 파일 (*.pcx)|*.pcx|BMP 파일 (*.bmp)|*.bmp||", true);
     dialog.set_initial_name("");
+    dialog.choose_type(1);  // BMP, the common case
     if (!prompts().run_file_dialog(this, dialog)) return;
 
     std::string folder = ss(dialog.current_folder());
     if (!yx::equals_ignore_case(folder, remembered)) wb_.settings.write("ImageUtil", "opensrc", folder);
     if (folder.empty() || folder.back() != '/') folder += '/';
+    std::vector<std::string> paths;
+    for (const QString& name : dialog.result_names().split('|', Qt::SkipEmptyParts))
+        paths.push_back(folder + ss(name));
+    add_paths(paths);
+}
 
+bool ImageUtilView::takes_path(const QString& path) const {
+    const std::string ext = yx::extension_of(ss(path));
+    return yx::equals_ignore_case(ext, "bmp") || yx::equals_ignore_case(ext, "pcx");
+}
+
+bool ImageUtilView::open_paths(const QStringList& paths) {
+    std::vector<std::string> list;
+    for (const QString& p : paths) list.push_back(ss(p));
+    const std::size_t before = entries_.size();
+    add_paths(list);
+    return entries_.size() > before;
+}
+
+// Each picture in order: one that is gone is skipped, one already listed
+// is named, a BMP or PCX is added, anything else is refused by name.
+void ImageUtilView::add_paths(const std::vector<std::string>& paths) {
     bool any = false;
-    for (const QString& name : dialog.result_names().split('|', Qt::SkipEmptyParts)) {
-        std::string path = folder + ss(name);
+    for (const std::string& path : paths) {
         if (!yx::file_exists(path)) continue;
         bool listed = false;
         for (const ImageEntry& e : entries_) listed = listed || yx::equals_ignore_case(e.path, path);
@@ -266,6 +299,7 @@ void ImageUtilView::add_picture(const std::string& path, int kind) {
     e.frame_width = e.width;
     e.frame_height = e.height;
     entries_.push_back(e);
+    wb_.recent.add(path);
 }
 
 ImageEntry* ImageUtilView::selected_entry() {
@@ -439,7 +473,7 @@ bool ImageUtilView::export_entry(const ImageEntry& e) {
         show_message(this, "알 수 없는 형식의 파일입니다", "Error", MsgIcon::Error);
         return false;
     }
-    if (!ok) show_message(this, qs(error), "Error", MsgIcon::Error);
+    if (!ok) show_message(this, qs(export_failure_text(error, target)), "Error", MsgIcon::Error);
     return ok;
 }
 

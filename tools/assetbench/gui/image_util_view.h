@@ -40,6 +40,8 @@ public:
     ~ImageUtilView() override;
 
     void first_showing() override;
+    bool open_paths(const QStringList& paths) override;
+    bool takes_path(const QString& path) const override;
     void fill_option_menu(QMenu* menu) override;
 
     // Commands of menu 151 and the buttons.
@@ -60,6 +62,7 @@ public:
 
 private:
     bool palette_registered();
+    void add_paths(const std::vector<std::string>& paths);
     void add_picture(const std::string& path, int kind);
     void refill_list();
     void clear_fields();

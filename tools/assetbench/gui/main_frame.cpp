@@ -3,6 +3,11 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -11,6 +16,7 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "desktop/dropped_paths.h"
 #include "gui/about_dialog.h"
 #include "gui/prompts.h"
 #include "gui/sample_rate_dialog.h"
@@ -40,6 +46,28 @@ const UtilityInfo* utility_by_number(int number) {
 
 namespace {
 
+// The usual keys beside the menus' mnemonics: open and export in every
+// utility that has them.
+enum class Keys { Open, Export };
+struct CommandKeys {
+    int command;
+    Keys keys;
+};
+constexpr CommandKeys kOptionKeys[] = {
+    {32785, Keys::Open},    // image: add pictures
+    {32777, Keys::Open},    // font: open the source
+    {32781, Keys::Open},    // sound: open the source
+    {32790, Keys::Open},    // card: add files to send
+    {32787, Keys::Export},  // image: export the selected one
+    {32779, Keys::Export},  // font: export
+    {32782, Keys::Export},  // sound: export
+};
+
+QList<QKeySequence> sequences(Keys keys) {
+    if (keys == Keys::Open) return {QKeySequence(QKeySequence::Open)};
+    return {QKeySequence("Ctrl+E"), QKeySequence(QKeySequence::Save)};
+}
+
 QString title_of(const UtilityInfo& u) {
     QString title = kProgramTitle;
     if (*u.title) title += QString("  -  ") + u.title;
@@ -50,6 +78,7 @@ QString title_of(const UtilityInfo& u) {
 
 MainFrame::MainFrame() {
     setObjectName("ctl128");
+    setAcceptDrops(true);
     wb_.main_window = this;
     stack_ = new QStackedWidget(this);
     setCentralWidget(stack_);
@@ -82,10 +111,16 @@ QAction* MainFrame::command(int number) const {
 
 void MainFrame::build_menu() {
     QMenu* file = menuBar()->addMenu("파일(&F)");
+    file_menu_ = file;
     add_command(file, 32773, "SRC OPEN")->setEnabled(false);
     add_command(file, 32774, "YX40 EXPORT")->setEnabled(false);
     file->addSeparator();
-    connect(add_command(file, 57665, "종료(&X)"), &QAction::triggered, this, &QWidget::close);
+    recent_anchor_ = file->addSeparator();
+    QAction* quit = add_command(file, 57665, "종료(&X)");
+    quit->setShortcut(QKeySequence("Ctrl+Q"));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    connect(file, &QMenu::aboutToShow, this, &MainFrame::fill_recent_menu);
+    fill_recent_menu();
 
     QMenu* util = menuBar()->addMenu("유틸리티");
     utility_group_ = new QActionGroup(this);
@@ -108,7 +143,70 @@ void MainFrame::build_menu() {
     add_command(view, 59393, "상태 표시줄(&S)")->setCheckable(true);
 
     QMenu* help = menuBar()->addMenu("도움말(&H)");
-    connect(add_command(help, 57664, "Assetbench 정보(&A)..."), &QAction::triggered, this, &MainFrame::about);
+    QAction* about = add_command(help, 57664, "Assetbench 정보(&A)...");
+    about->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(about, &QAction::triggered, this, &MainFrame::about);
+}
+
+// The recent files as "&1 path" items above "종료(&X)"; a file that is
+// gone is not offered.
+void MainFrame::fill_recent_menu() {
+    for (QAction* a : recent_actions_) delete a;
+    recent_actions_.clear();
+    int n = 0;
+    for (const std::string& path : wb_.recent.list()) {
+        ++n;
+        auto* a = new QAction(QString("&%1 %2").arg(n).arg(qs(path)), file_menu_);
+        a->setObjectName(QString("recentFile%1").arg(n));
+        const QString file = qs(path);
+        connect(a, &QAction::triggered, this, [this, file] { open_files({file}); });
+        file_menu_->insertAction(recent_anchor_, a);
+        recent_actions_.push_back(a);
+    }
+    if (n == 0) {
+        auto* none = new QAction("최근 파일 없음", file_menu_);
+        none->setEnabled(false);
+        file_menu_->insertAction(recent_anchor_, none);
+        recent_actions_.push_back(none);
+    }
+}
+
+int MainFrame::utility_for(const QString& path) {
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == "bmp" || ext == "pcx") return 152;
+    if (ext == "mid" || ext == "wav" || ext == "mp3") return 149;
+    if (ext == "hft" || ext == "fnt") return 131;
+    if (ext == "axf") return 157;
+    return 153;  // anything else is sent to a card
+}
+
+void MainFrame::open_files(const QStringList& paths) {
+    if (paths.isEmpty() || (active_ && active_->busy())) return;
+    if (!active_ || !active_->takes_path(paths.first())) switch_to(utility_for(paths.first()));
+    if (active_) active_->open_paths(paths);
+}
+
+// The empty start view takes no file itself: a file dropped on it opens
+// the utility for its kind. Over a utility, only what the view takes.
+void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (active_ == start_view_ && !yx::desktop::dropped_paths(event->mimeData()).isEmpty())
+        return event->acceptProposedAction();
+    event->ignore();
+}
+
+void MainFrame::dropEvent(QDropEvent* event) {
+    const QStringList paths = yx::desktop::dropped_paths(event->mimeData());
+    if (active_ != start_view_ || paths.isEmpty()) return event->ignore();
+    event->acceptProposedAction();
+    open_files(paths);
+}
+
+void MainFrame::add_shortcuts(QMenu* options) {
+    for (QAction* a : options->actions()) {
+        if (a->menu()) add_shortcuts(a->menu());
+        for (const CommandKeys& k : kOptionKeys)
+            if (a->objectName() == QString("ctl%1").arg(k.command)) a->setShortcuts(sequences(k.keys));
+    }
 }
 
 void MainFrame::build_bars() {
@@ -120,12 +218,13 @@ void MainFrame::build_bars() {
     toolbar_->addAction(about_action);
 
     statusBar()->setObjectName("ctl59393");
-    statusBar()->showMessage("준비");
-    for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
-        QLabel* l = new QLabel(indicator, statusBar());
-        l->setEnabled(false);  // the state of the lock keys is not known here
-        statusBar()->addPermanentWidget(l);
-    }
+    // The idle text is a widget of the bar, not a message: menu hints and
+    // other messages cover it for a while and it comes back after them.
+    // The lock-key indicators are left out: Qt cannot read those keys'
+    // state, and indicators that never light tell the user nothing.
+    auto* idle = new QLabel("준비", statusBar());
+    idle->setObjectName("idleText");
+    statusBar()->addWidget(idle, 1);
 
     QAction* show_toolbar = command(59392);
     show_toolbar->setChecked(true);
@@ -154,6 +253,12 @@ QMenu* MainFrame::option_menu() const {
 void MainFrame::switch_to(int number) {
     const UtilityInfo* info = utility_by_number(number);
     if (!info) return;
+    // A view that waits for a console keeps its place until the wait ends.
+    if (active_ && active_->busy()) {
+        if (const UtilityInfo* here = utility_by_number(current_))
+            if (QAction* a = command(here->command)) a->setChecked(true);
+        return;
+    }
     current_ = number;
     if (QAction* a = command(info->command)) a->setChecked(true);
     if (active_ && active_->number() == number) return;
@@ -184,9 +289,21 @@ void MainFrame::switch_to(int number) {
         QMenu* options = new QMenu("옵션", this);
         options->setObjectName(QString("ctl%1").arg(info->option_menu));
         target->fill_option_menu(options);
+        add_shortcuts(options);
         menuBar()->addMenu(options);
     }
     if (target != start_view_) target->first_showing();
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+    // Closing while a view waits for a console cancels the wait first; the
+    // window closes at the next request to close.
+    if (active_ && active_->busy()) {
+        active_->cancel_request();
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainFrame::serial_settings() {

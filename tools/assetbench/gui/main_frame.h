@@ -48,16 +48,30 @@ public:
     // Switches to the utility with this view number.
     void switch_to(int number);
 
+    // Opens files as a view does (recent-file list, drops on the empty
+    // window): the current view when it takes them, else the utility for
+    // their kind.
+    void open_files(const QStringList& paths);
+    // The utility that opens a file of this kind.
+    static int utility_for(const QString& path);
+
     // The settings dialogs of the utility menu.
     void serial_settings();
     void default_palette();
     void sample_rate_finder();
     void about();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void build_menu();
     void build_bars();
     void place_restored();
+    void fill_recent_menu();
+    void add_shortcuts(QMenu* options);
     QAction* add_command(QMenu* menu, int number, const QString& text);
 
     Workbench wb_;
@@ -68,6 +82,9 @@ private:
     QToolBar* toolbar_ = nullptr;
     QActionGroup* utility_group_ = nullptr;
     std::map<int, QAction*> commands_;
+    QMenu* file_menu_ = nullptr;
+    QAction* recent_anchor_ = nullptr;  // the recent files go before it
+    std::vector<QAction*> recent_actions_;
 };
 
 }  // namespace ab::gui

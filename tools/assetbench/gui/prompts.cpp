@@ -6,6 +6,7 @@
 #include "gui/medium_dialog.h"
 #include "gui/same_name_dialog.h"
 #include "gui/workbench_file_dialog.h"
+#include "desktop/name_filters.h"
 #include "launch/detached_start.h"
 
 namespace ab::gui {
@@ -37,7 +38,7 @@ MsgAnswer real_message(QWidget* parent, const QString& text, const QString& capt
 void setup_file_dialog(QFileDialog& d, const FileRequest& r) {
     d.setWindowTitle(r.title);
     d.setDirectory(r.folder);
-    d.setNameFilters(qt_name_filters(r.filter));
+    d.setNameFilters(yx::desktop::qt_name_filters(r.filter));
     d.setDefaultSuffix(r.default_suffix);
     d.setOption(QFileDialog::ReadOnly, false);
     d.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -106,18 +107,6 @@ bool ask_yes_no(QWidget* parent, const QString& text, const QString& caption, Ms
     return prompts().message(parent, text, caption, icon,
                              default_no ? MsgButtons::YesNoDefaultNo : MsgButtons::YesNo) ==
            MsgAnswer::Yes;
-}
-
-QStringList qt_name_filters(const QString& filter) {
-    QStringList parts = filter.split('|');
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty() || parts[i + 1].isEmpty()) break;
-        QString patterns = parts[i + 1];
-        patterns.replace(';', ' ');
-        out << parts[i] + " (" + patterns + ")";
-    }
-    return out;
 }
 
 }  // namespace ab::gui

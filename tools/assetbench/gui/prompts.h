@@ -58,7 +58,4 @@ void show_message(QWidget* parent, const QString& text, const QString& caption,
 bool ask_yes_no(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
                 bool default_no);
 
-// The filter text of the utilities ("desc|pattern|...||") as Qt name filters.
-QStringList qt_name_filters(const QString& filter);
-
 }  // namespace ab::gui

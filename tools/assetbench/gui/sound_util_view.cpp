@@ -108,11 +108,26 @@ void SoundUtilView::open_source() {
     r.folder = qs(remembered);
     r.filter = "MIDI 파일 (*.mid)|*.mid|WAV 파일 (*.wav)|*.wav|MP3 파일 (*.mp3)|*.mp3||";
     r.must_exist = true;
-    QString chosen = prompts().open_file(this, r);
+    open_path(prompts().open_file(this, r));
+}
+
+bool SoundUtilView::takes_path(const QString& path) const {
+    const std::string ext = yx::extension_of(ss(path));
+    for (const char* kind : {"mid", "wav", "mp3"})
+        if (yx::equals_ignore_case(ext, kind)) return true;
+    return false;
+}
+
+bool SoundUtilView::open_paths(const QStringList& paths) { return !paths.isEmpty() && open_path(paths.first()); }
+
+// Reads the header of a MIDI, WAV or MP3 file and lists it; its folder is
+// remembered for the next open.
+bool SoundUtilView::open_path(const QString& chosen) {
     std::string path = ss(chosen);
-    if (!usable_chosen_path(path)) return;
+    if (!usable_chosen_path(path)) return false;
     std::string folder = yx::folder_of(path);
-    if (!yx::equals_ignore_case(folder, remembered)) wb_.settings.write("SoundUtil", "opensrc", folder);
+    if (!yx::equals_ignore_case(folder, wb_.settings.read("SoundUtil", "opensrc")))
+        wb_.settings.write("SoundUtil", "opensrc", folder);
 
     yx::Outcome o = yx::sound::open_sound(path, source_);
     // MIDI and WAV show what their inspection listed even when it failed;
@@ -120,9 +135,11 @@ void SoundUtilView::open_source() {
     if (source_.kind == SourceKind::Midi || source_.kind == SourceKind::Wav || o.ok()) show_lines();
     if (!o.ok()) {
         show_message(this, qs(o.message), qs(o.caption), MsgIcon::Error);
-        return;
+        return false;
     }
     path_label_->setText(chosen);
+    wb_.recent.add(path);
+    return true;
 }
 
 void SoundUtilView::change_information() {

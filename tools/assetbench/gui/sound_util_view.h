@@ -19,6 +19,8 @@ public:
     SoundUtilView(Workbench& wb, QWidget* parent);
 
     void first_showing() override;
+    bool open_paths(const QStringList& paths) override;
+    bool takes_path(const QString& path) const override;
     void fill_option_menu(QMenu* menu) override;
 
     // Commands of the buttons and menu 150.
@@ -33,6 +35,7 @@ public:
 
 private:
     void show_lines();
+    bool open_path(const QString& chosen);
 
     yx::sound::SoundSource source_;
     yx::OutForm form_ = yx::OutForm::Binary;

@@ -1,6 +1,11 @@
 #include "gui/utility_view.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <map>
+
+#include "desktop/dropped_paths.h"
 
 namespace ab::gui {
 
@@ -16,6 +21,22 @@ std::map<int, ViewFactory>& registry() {
 UtilityView::UtilityView(Workbench& wb, int number, QWidget* parent)
     : QWidget(parent), wb_(wb), number_(number) {
     setObjectName(QString("ctl%1").arg(number));
+    setAcceptDrops(true);
+}
+
+void UtilityView::dragEnterEvent(QDragEnterEvent* event) {
+    for (const QString& path : yx::desktop::dropped_paths(event->mimeData()))
+        if (takes_path(path)) return event->acceptProposedAction();
+    event->ignore();  // the frame may take it
+}
+
+void UtilityView::dropEvent(QDropEvent* event) {
+    QStringList taken;
+    for (const QString& path : yx::desktop::dropped_paths(event->mimeData()))
+        if (takes_path(path)) taken << path;
+    if (taken.isEmpty()) return event->ignore();
+    event->acceptProposedAction();
+    open_paths(taken);
 }
 
 bool register_view(int number, ViewFactory factory) {

@@ -25,6 +25,28 @@ public:
     // Fills the frame's "옵션" popup for utilities that have an option menu;
     // actions should be children of the view, so they go with it.
     virtual void fill_option_menu(QMenu* menu) { (void)menu; }
+    // True while the view waits for a request that must end before the
+    // view may go (the frame then neither switches nor closes).
+    virtual bool busy() const { return false; }
+    // Asks a busy view to end its request.
+    virtual void cancel_request() {}
+
+    // Files handed over by the desktop, dropped on the view or picked from
+    // the recent-file list; true when the view took any of them.
+    virtual bool open_paths(const QStringList& paths) {
+        (void)paths;
+        return false;
+    }
+    // Whether the view takes a dragged file or folder (so the pointer
+    // shows whether a drop would do anything).
+    virtual bool takes_path(const QString& path) const {
+        (void)path;
+        return false;
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 protected:
     Workbench& wb_;

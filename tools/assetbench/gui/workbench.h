@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "settings/recent_files.h"
 #include "settings/settings_store.h"
 
 class QWidget;
@@ -13,7 +14,12 @@ namespace ab::gui {
 enum class MediumMode { Card = 0, VirtualCard = 1 };
 
 struct Workbench {
+    Workbench() = default;
+    Workbench(const Workbench&) = delete;
+    Workbench& operator=(const Workbench&) = delete;
+
     yx::SettingsStore settings;
+    yx::RecentFiles recent{settings};  // files the views opened
     MediumMode medium = MediumMode::Card;
     QWidget* main_window = nullptr;
 };

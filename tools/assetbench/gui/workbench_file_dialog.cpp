@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -96,6 +97,10 @@ WorkbenchFileDialog::WorkbenchFileDialog(QWidget* parent, const QString& title,
     connect(types_, &QComboBox::activated, this, &WorkbenchFileDialog::choose_type);
     connect(list_, &QListWidget::itemSelectionChanged, this, &WorkbenchFileDialog::collect_selection);
     connect(list_, &QListWidget::itemActivated, this, &WorkbenchFileDialog::on_activated);
+    // The list passes Enter on to the dialog after activating an item, where
+    // the default button would accept it: a folder entered with Enter would
+    // end the dialog. The list's Enter is handled here instead.
+    list_->installEventFilter(this);
     connect(ok, &QPushButton::clicked, this, &WorkbenchFileDialog::press_ok);
     connect(cancel, &QPushButton::clicked, this, &WorkbenchFileDialog::press_cancel);
 }
@@ -209,6 +214,7 @@ void WorkbenchFileDialog::on_activated(QListWidgetItem* item) {
     if (item->data(kDirRole).toBool()) {
         // Folders are entered; the dialog stays open.
         set_current_folder(item->data(kPathRole).toString());
+        if (list_->count() > 0) list_->setCurrentRow(0, QItemSelectionModel::NoUpdate);
         return;
     }
     if (!item->isSelected()) {
@@ -219,15 +225,30 @@ void WorkbenchFileDialog::on_activated(QListWidgetItem* item) {
     press_ok();
 }
 
+bool WorkbenchFileDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            on_activated(list_->currentItem());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 bool WorkbenchFileDialog::press_ok() {
     QString text = name_->text().trimmed();
     if (text.isEmpty()) {
         press_cancel();
         return false;
     }
-    // A single typed name takes the extension of the current file type.
+    // A single typed name takes the extension of the current file type,
+    // except in open mode when it names a file that is there as typed
+    // ("big.bmp" under the PCX type would otherwise become a missing
+    // "big.pcx" and be dropped without a word).
     QString ext = pattern_extension();
-    if (!text.contains('|') && ext != "*") {
+    const bool existing = several_ && QFileInfo(QDir(current_).filePath(text)).isFile();
+    if (!text.contains('|') && ext != "*" && !existing) {
         int dot = text.lastIndexOf('.');
         text = (dot < 0 ? text + "." : text.left(dot + 1)) + ext;
     }

@@ -47,6 +47,9 @@ public:
     QListWidget* list() const { return list_; }
     QLineEdit* name_edit() const { return name_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void parse_filter(const QString& filter);
     void fill_list();

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "gui/about_dialog.h"
-#include "gui/app_font.h"
+#include "desktop/desktop_app.h"
 #include "gui/image_util_view.h"
 #include "gui/main_frame.h"
 #include "gui/medium_dialog.h"
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: assetbench_render OUTDIR [PICTURE]\n");
         return 2;
     }
-    use_korean_font(app);
+    yx::desktop::prepare_application(app);
     out_dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out_dir);
     quiet_prompts(argc > 2 ? QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath() : QString());

@@ -1,6 +1,7 @@
 #include "export/out_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
@@ -13,9 +14,26 @@ std::string msg_cannot_create(const std::string& path) {
     return path + "\n파일을 만들 수 없습니다";
 }
 
-OutFile::~OutFile() {
-    if (fp_) std::fclose(fp_);
+std::string msg_target_is_source(const std::string& path) {
+    return path + "\n원본 파일에는 저장할 수 없습니다. 다른 이름을 입력하십시오";
 }
+
+namespace {
+
+// Copies what FROM holds to TO; false on a read or write error.
+bool copy_into(const std::string& from, std::FILE* to) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return false;
+    char buf[64 * 1024];
+    size_t n;
+    bool ok = true;
+    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = std::fwrite(buf, 1, n, to) == n;
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    return ok;
+}
+
+}  // namespace
 
 bool OutFile::open(const std::string& path, OutForm form, bool append) {
     form_ = form;
@@ -25,17 +43,17 @@ bool OutFile::open(const std::string& path, OutForm form, bool append) {
     base_ = 0;
     buf_.clear();
     buf_.reserve(kBufSize);
-    // Append opens for update and seeks to the end, never "a" mode: the
-    // appended block's own size field must be patchable in place.
-    // An existing file that cannot be opened for update is never truncated.
-    if (append) {
-        fp_ = std::fopen(path.c_str(), "r+b");
-        if (!fp_ && std::filesystem::exists(path)) return false;
-    }
-    if (!fp_) fp_ = std::fopen(path.c_str(), "w+b");
+    fp_ = file_.open(path);
     if (!fp_) return false;
-    if (append) {
-        std::fseek(fp_, 0, SEEK_END);
+    // Appending starts the new file with a copy of the old one, never "a"
+    // mode: the appended block's own size field must be patchable in place.
+    std::error_code ec;
+    if (append && std::filesystem::exists(path, ec)) {
+        if (!copy_into(path, fp_)) {
+            file_.abandon();
+            fp_ = nullptr;
+            return false;
+        }
         long end = std::ftell(fp_);
         base_ = end > 0 ? static_cast<uint64_t>(end) : 0;
     }
@@ -132,18 +150,39 @@ void OutFile::patch_u32le(uint64_t offset, uint32_t v) {
 bool OutFile::close() {
     flush();
     if (fp_) {
-        if (std::fclose(fp_) != 0) failed_ = true;
+        if (failed_)
+            file_.abandon();
+        else if (!file_.commit())
+            failed_ = true;
         fp_ = nullptr;
     }
     return !failed_;
 }
 
-std::string array_name_of(const std::string& target) {
+std::string export_name_of(const std::string& target) {
     size_t slash = target.find_last_of('/');
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     size_t dot = name.find('.');
     if (dot != std::string::npos) name.resize(dot);
     return name;
 }
+
+std::string c_identifier(const std::string& name) {
+    std::string id;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (std::isalnum(c) && c < 0x80) {
+            if (id.empty() && std::isdigit(c)) id += '_';
+            id += static_cast<char>(c);
+            continue;
+        }
+        id += '_';
+        // The continuation bytes of a UTF-8 character add nothing more.
+        while (c >= 0xC0 && i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xC0) == 0x80) ++i;
+    }
+    return id;
+}
+
+std::string array_name_of(const std::string& target) { return c_identifier(export_name_of(target)); }
 
 }  // namespace yx

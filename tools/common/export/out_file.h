@@ -1,6 +1,9 @@
 // Target of an export. Binary form writes bytes as given; text form writes
 // each line feed as CR LF, so text exports are the same bytes on every host.
 // Writes are buffered; a failed write is remembered and reported by close().
+// The bytes go to a temporary file that replaces the target only when
+// close() succeeds (fileio/replacing_file.h): an export that fails, or is
+// never closed, leaves an existing target as it was.
 // An OutFile can also collect its bytes in memory (tests, fuzzing).
 #pragma once
 
@@ -9,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "fileio/replacing_file.h"
 
 namespace yx {
 
@@ -19,10 +24,11 @@ public:
     OutFile() = default;
     OutFile(const OutFile&) = delete;
     OutFile& operator=(const OutFile&) = delete;
-    ~OutFile();
+    ~OutFile() = default;
 
-    // Creates or truncates PATH; with APPEND the new data goes after what the
-    // file holds. False when the file cannot be opened for writing.
+    // Starts the new content of PATH; with APPEND the new data goes after
+    // what the file holds. False when the file cannot be written (or, with
+    // APPEND, an existing file cannot be read).
     bool open(const std::string& path, OutForm form, bool append = false);
     // Collects the bytes in memory instead of a file.
     void open_memory(OutForm form);
@@ -48,7 +54,8 @@ public:
     void patch(uint64_t offset, const void* data, size_t n);
     void patch_u32le(uint64_t offset, uint32_t v);
 
-    // Flushes and closes; false when any write failed.
+    // Flushes and puts the file in place; false (target untouched) when any
+    // write failed.
     bool close();
     // The collected bytes of open_memory(), complete after close().
     const std::vector<uint8_t>& memory() const { return mem_; }
@@ -57,7 +64,8 @@ private:
     static constexpr size_t kBufSize = 64 * 1024;
     void flush();
 
-    FILE* fp_ = nullptr;
+    ReplacingFile file_;
+    FILE* fp_ = nullptr;  // owned by file_
     bool in_memory_ = false;
     bool failed_ = false;
     OutForm form_ = OutForm::Binary;
@@ -67,8 +75,17 @@ private:
     std::vector<uint8_t> mem_;
 };
 
-// The array name of a text export: the target's file name without its folder
-// and without everything from its first '.'.
+// The export name a target gives: its file name without its folder and
+// without everything from its first '.'.
+std::string export_name_of(const std::string& target);
+
+// NAME made a C identifier, so the declaration of a text export compiles:
+// each character other than an ASCII letter, digit or '_' (a UTF-8
+// sequence counts as one) becomes '_', and a leading digit gets a '_'
+// before it. A name that is already an identifier stays as it is.
+std::string c_identifier(const std::string& name);
+
+// The array name of a text export: the C identifier of the export name.
 std::string array_name_of(const std::string& target);
 
 }  // namespace yx

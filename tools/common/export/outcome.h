@@ -24,5 +24,8 @@ inline constexpr const char* kMsgAllDone = "모두 끝났습니다";
 // No message of the utilities covers a target that cannot be written; this
 // one names the file the way the transfer errors do.
 std::string msg_cannot_create(const std::string& path);
+// An export never writes over its own source (the same file, also through
+// a symbolic link): the conversion would destroy what it reads.
+std::string msg_target_is_source(const std::string& path);
 
 }  // namespace yx

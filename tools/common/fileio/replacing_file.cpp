@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace yx {
 
@@ -15,12 +16,21 @@ mode_t creation_mode() {
     return 0666 & ~mask;
 }
 
+// A target that is a symbolic link is written where the link leads, so the
+// link stays and keeps pointing at the new file.
+std::string through_links(const std::string& target) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(target, ec)) return target;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+    return ec ? target : resolved.string();
+}
+
 }  // namespace
 
 std::FILE* ReplacingFile::open(const std::string& target) {
     abandon();
-    target_ = target;
-    temp_ = target + ".XXXXXX";
+    target_ = through_links(target);
+    temp_ = target_ + ".XXXXXX";
     int fd = mkstemp(temp_.data());
     if (fd < 0) {
         temp_.clear();

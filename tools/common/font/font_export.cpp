@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "fileio/same_file.h"
+
 namespace yx::font {
 
 namespace {
@@ -76,7 +78,7 @@ uint32_t convert_font(FILE* src, OutFile& out, const FontExportOptions& opt) {
     } else {
         // The comment line ends in a carriage return alone.
         out.textf("/*font size : (%d, %d), font number : %d*/\r", opt.width, opt.height, opt.count);
-        out.textf("const unsigned char %s[] = { /* %s */\n", opt.export_name.c_str(),
+        out.textf("const unsigned char %s[] = { /* %s */\n", c_identifier(opt.export_name).c_str(),
                   opt.ascii ? "Ascii code" : "Foreign lang");
     }
     GlyphSink sink(out);
@@ -106,6 +108,7 @@ Outcome export_font(const std::string& source, const std::string& target,
     std::error_code ec;
     if (source.empty() || !std::filesystem::is_regular_file(source, ec))
         return Outcome::failure(kFontNoSource, "폰트파일을 먼저 import해야 합니다");
+    if (same_file(source, target)) return Outcome::failure(kFontCannotCreate, msg_target_is_source(target));
     FILE* src = std::fopen(source.c_str(), "rb");
     if (!src) return Outcome::failure(kFontNoSource, "폰트파일을 먼저 import해야 합니다");
     OutFile out;

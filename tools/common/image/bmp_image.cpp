@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "export/outcome.h"
+#include "fileio/same_file.h"
 #include "image/image_texts.h"
 #include "image/pixel_remap.h"
 
@@ -17,6 +19,14 @@ std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[
 
 constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
+
+// The information headers that begin with the 40-byte one: Windows 3, the
+// two with colour masks, and versions 4 and 5 (colour space, profile).
+// The fields read here are at the same places in all of them, and the
+// colour table follows the header whatever its size.
+bool known_info_header(std::uint32_t size) {
+    return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
 
 long file_length(std::FILE* f) {
     if (std::fseek(f, 0, SEEK_END) != 0) return -1;
@@ -61,7 +71,9 @@ bool BmpImage::read_headers(std::FILE* f, long length) {
     std::vector<std::uint8_t> info(pixel_offset_ - kFileHeaderSize);
     if (std::fread(info.data(), 1, info.size(), f) != info.size())
         return fail(image_text::kBmpReadError);
-    if (le32(info.data()) != kInfoHeaderSize) return fail(image_text::kBmpInfoHeaderSize);
+    const std::uint32_t header_size = le32(info.data());
+    if (!known_info_header(header_size)) return fail(image_text::kBmpInfoHeaderSize);
+    if (info.size() < header_size) return fail(image_text::kBmpReadError);
     std::int32_t w = static_cast<std::int32_t>(le32(info.data() + 4));
     std::int32_t h = static_cast<std::int32_t>(le32(info.data() + 8));
     if (h < 0) return fail(image_text::kBmpTopDown);
@@ -70,6 +82,9 @@ bool BmpImage::read_headers(std::FILE* f, long length) {
     width_ = w;
     height_ = h;
     bit_count_ = le16(info.data() + 14);
+    // Rows of other depths would be read as 8-bit pixels: refuse them
+    // before their row sizes are measured as 8-bit rows.
+    if (bit_count_ != 8) return fail(image_text::kNot8BitBmp);
     // Run-length rows would be read as plain pixels: refuse them.
     if (le32(info.data() + 16) != 0) return fail(image_text::kBmpCompressed);
     std::uint32_t used = le32(info.data() + 32);
@@ -77,10 +92,10 @@ bool BmpImage::read_headers(std::FILE* f, long length) {
 
     // The colour table is always taken as 256 entries; a shorter table is
     // extended with zero entries.
-    std::size_t table_bytes = info.size() - kInfoHeaderSize;
+    std::size_t table_bytes = info.size() - header_size;
     if (table_bytes > table_.size()) table_bytes = table_.size();
     table_.fill(0);
-    std::memcpy(table_.data(), info.data() + kInfoHeaderSize, table_bytes);
+    std::memcpy(table_.data(), info.data() + header_size, table_bytes);
 
     // Pixel rows are the bytes from the pixel offset to the recorded file
     // size; they must be in the file and hold every row of 8-bit pixels.
@@ -103,8 +118,6 @@ std::FILE* BmpImage::open_checked() {
         return nullptr;
     }
     bool ok = read_headers(f, file_length(f));
-    // Rows of other depths would be read as 8-bit pixels: refuse them.
-    if (ok && bit_count_ != 8) ok = fail(image_text::kNot8BitBmp);
     if (!ok) {
         std::fclose(f);
         return nullptr;
@@ -152,6 +165,7 @@ bool BmpImage::load() {
 
 bool BmpImage::export_to(const std::string& target, OutputForm form, Progress* progress) {
     if (!info_read_ || !loaded_) return fail(image_text::kNoBitmapInfo);
+    if (same_file(path_, target)) return fail(msg_target_is_source(target));
     Palette768 standard{};
     if (!load_standard_palette(palette_path_, standard)) return fail(kNoStandardPalette);
     RemapTable remap = build_remap(standard, table_.data(), 4, 2, 1, 0);

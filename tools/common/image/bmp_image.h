@@ -1,5 +1,6 @@
-// Reader of 8-bit BMP pictures (Windows 3 information header, bottom-up
-// rows) and their export to console image files.
+// Reader of 8-bit uncompressed BMP pictures (the Windows 3 information
+// header or one of its longer successors up to version 5, bottom-up rows)
+// and their export to console image files.
 //
 // Header fields are checked against the bytes actually read: a picture
 // whose rows would reach past its pixel data is refused, so nothing built

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "export/out_file.h"
+#include "fileio/replacing_file.h"
 #include "pathinspect/path_inspector.h"
 
 namespace yx {
@@ -65,11 +67,7 @@ FrameExport::FrameExport(std::string target, OutputForm form, int width, int hei
                          const FrameSettings& frames)
     : target_(std::move(target)), form_(form), width_(width), height_(height), frames_(frames) {}
 
-std::string FrameExport::array_name(const std::string& target) {
-    std::string name = file_name_of(target);
-    std::size_t dot = name.find('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
+std::string FrameExport::array_name(const std::string& target) { return array_name_of(target); }
 
 std::string FrameExport::check() const {
     const FrameSettings& f = frames_;
@@ -181,7 +179,8 @@ ExportResult write_image_file(const std::string& target, OutputForm form, const 
     FrameExport job(target, form, pixels.width, pixels.height, frames);
     result.error = job.check();
     if (!result.error.empty()) return result;
-    std::FILE* f = std::fopen(target.c_str(), "wb");
+    ReplacingFile file;
+    std::FILE* f = file.open(target);
     if (!f) return result;  // no text: the caller has nothing to add
     std::string out;
     if (form == OutputForm::Binary) out.assign("yxg \0\0\0\0", 8);
@@ -191,7 +190,10 @@ ExportResult write_image_file(const std::string& target, OutputForm form, const 
         for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<char>(n >> (8 * i));
     }
     bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    ok = std::fclose(f) == 0 && ok;
+    if (ok)
+        ok = file.commit();
+    else
+        file.abandon();
     result.ok = ok && (result.bytes > 0);
     return result;
 }

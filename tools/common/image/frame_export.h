@@ -63,7 +63,8 @@ public:
     // buffer is too small. progress may be null.
     std::size_t run(std::string& out, const PixelRows& pixels, Progress* progress) const;
 
-    // File name without folder and without everything from its first '.'.
+    // File name without folder and without everything from its first '.',
+    // made a C identifier (export/out_file.h).
     static std::string array_name(const std::string& target);
 
 private:

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "export/outcome.h"
+#include "fileio/same_file.h"
 #include "image/image_texts.h"
 #include "image/pixel_remap.h"
 
@@ -156,6 +158,7 @@ bool PcxImage::load() {
 }
 
 bool PcxImage::export_to(const std::string& target, OutputForm form, Progress* progress) {
+    if (same_file(path_, target)) return fail(msg_target_is_source(target));
     if (!read_header()) return false;
     if (!check_8bit()) return false;
     try {

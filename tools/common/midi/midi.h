@@ -1,6 +1,7 @@
 // MIDI sources of the sound utility: the inspection, the raw copy kept in
 // virtual-card mode and the card-mode conversion of a format-1 file into
-// the console's merged event stream (".sbg").
+// the console's merged event stream (".sbg"); a format 0 file is one such
+// track.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,11 @@ namespace yx::midi {
 
 enum MidiError { kMidiOk = 0, kMidiUnreadable, kMidiNotMidi, kMidiNotFormat1, kMidiCannotCreate };
 
+inline constexpr const char* kMsgFormat2 =
+    "MIDIFORMAT 2 형식(서로 독립된 여러 곡)의 파일은 변환할 수 없습니다. MIDIFORMAT 0, 1 형식의 파일만을 지원합니다";
+
 // Reads the first 16 bytes and fills the list lines ("Midi Format 1", ...).
+// Formats 0 and 1 are accepted; format 0 converts like a one-track format 1.
 Outcome inspect_midi(const std::string& path, std::vector<std::string>& lines);
 Outcome inspect_midi_bytes(const uint8_t* data, size_t n, std::vector<std::string>& lines);
 

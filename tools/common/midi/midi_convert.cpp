@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "export/array_text.h"
+#include "fileio/same_file.h"
 #include "midi/midi.h"
 #include "sound/sound_source.h"
 
@@ -216,6 +217,7 @@ uint32_t write_converted_sbg(const uint8_t* data, size_t n, OutFile& out, const 
 
 Outcome export_midi(const std::string& source, const std::string& target, OutForm form,
                     Medium medium, Progress* progress) {
+    if (same_file(source, target)) return Outcome::failure(kMidiCannotCreate, msg_target_is_source(target));
     std::vector<uint8_t> data;
     if (!sound::read_file(source, data)) return Outcome::failure(kMidiUnreadable, sound::kMsgUnreadable);
     OutFile out;

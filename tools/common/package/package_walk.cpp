@@ -5,8 +5,9 @@
 // gives the same package. Links are followed, except a folder link that
 // leads back into a folder being walked (it would never end); such links
 // are skipped and named in skipped_links(). Files are only looked at here:
-// their size is taken and they are opened once to make sure they can be;
-// the contents are copied when the package is written.
+// their size is taken; the contents are copied when the package is written,
+// and a file that cannot be opened then fails the write under its own name
+// (the package is built under a temporary name, so nothing is left behind).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,13 +45,6 @@ bool list_folder(const std::string& folder, std::vector<std::string>& names) {
     return true;
 }
 
-bool can_open(const std::string& file) {
-    int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
-}
-
 }  // namespace
 
 class PackageWalk {
@@ -72,18 +66,24 @@ private:
         std::vector<std::string> names;
         if (!list_folder(folder, names))
             return package_.fail(kPackageCannotOpen, folder, "폴더를 읽을 수 없습니다");
+        // Items are looked at relative to their folder: one name to look up
+        // instead of the whole path, for every item of a large tree.
+        const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) return package_.fail(kPackageCannotOpen, folder, "폴더를 읽을 수 없습니다");
+        int rc = kPackageOk;
         for (const std::string& name : names) {
-            int rc = take_item(folder + "/" + name, relative, name);
-            if (rc != kPackageOk) return rc;
+            rc = take_item(dir, folder + "/" + name, relative, name);
+            if (rc != kPackageOk) break;
         }
-        return kPackageOk;
+        close(dir);
+        return rc;
     }
 
-    int take_item(const std::string& full, const std::string& relative, const std::string& name) {
+    int take_item(int dir, const std::string& full, const std::string& relative, const std::string& name) {
         int rc = check_names(full, relative, name);
         if (rc != kPackageOk) return rc;
         struct stat st {};
-        if (stat(full.c_str(), &st) != 0)  // a dangling link among others
+        if (fstatat(dir, name.c_str(), &st, 0) != 0)  // a dangling link among others
             return package_.fail(kPackageCannotOpen, full);
         if (S_ISDIR(st.st_mode)) return take_folder(full, relative, name, st);
         if (!S_ISREG(st.st_mode))
@@ -125,7 +125,6 @@ private:
                   const std::string& name, const struct stat& st) {
         if (static_cast<unsigned long long>(st.st_size) > 0xFFFFFFFFull)
             return package_.fail(kPackageTooLarge, full);
-        if (!can_open(full)) return package_.fail(kPackageCannotOpen, full);
         PackageEntry entry;
         entry.type = kEntryFile;
         entry.path = relative;

@@ -2,6 +2,10 @@
 // blocks from their source files (or from memory when the entry holds
 // them). The file is built under a temporary name beside the target and
 // renamed over it only when every byte was written.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,6 +19,7 @@ namespace yx {
 namespace {
 
 constexpr std::size_t kCopyBlock = 1u << 20;
+constexpr std::size_t kOutBuffer = 256u << 10;
 
 class PackageOut {
 public:
@@ -61,6 +66,9 @@ private:
 class PackageWriter {
 public:
     PackageWriter(Package& package, std::FILE* file) : package_(package), out_(file) {}
+    ~PackageWriter() { close_folder(); }
+    PackageWriter(const PackageWriter&) = delete;
+    PackageWriter& operator=(const PackageWriter&) = delete;
 
     int write() {
         if (!write_header() || !out_.u32(0) ||
@@ -108,31 +116,69 @@ private:
 
     int done() { return out_.ok() ? kPackageOk : package_.fail(kPackageShortWrite, package_.file_path); }
 
-    // Copies exactly entry.size bytes, the size the walk saw.
+    // Copies exactly entry.size bytes, the size the walk saw. Plain reads
+    // of the open file: a stream would ask for the file's status once more
+    // for each of many small files.
     int copy_source(const PackageEntry& entry) {
-        std::FILE* in = std::fopen(entry.source.c_str(), "rb");
-        if (!in) return package_.fail(kPackageCannotOpen, entry.source);
+        const int in = open_source(entry.source);
+        if (in < 0) return package_.fail(kPackageCannotOpen, entry.source);
         if (!block_) block_.reset(new (std::nothrow) std::uint8_t[kCopyBlock]);
         if (!block_) {
-            std::fclose(in);
+            ::close(in);
             return package_.fail(kPackageNoMemory, entry.source);
         }
         std::uint32_t left = entry.size;
         int rc = kPackageOk;
         while (left > 0 && rc == kPackageOk) {
-            std::size_t want = std::min<std::size_t>(left, kCopyBlock);
-            std::size_t got = std::fread(block_.get(), 1, want, in);
+            const std::size_t want = std::min<std::size_t>(left, kCopyBlock);
+            const std::size_t got = read_fully(in, block_.get(), want);
             if (got != want) rc = package_.fail(kPackageShortRead, entry.source);
             else if (!out_.bytes(block_.get(), got)) rc = package_.fail(kPackageShortWrite, package_.file_path);
             left -= static_cast<std::uint32_t>(got);
         }
-        std::fclose(in);
+        ::close(in);
         return rc;
+    }
+
+    // Opens a source file relative to its folder, kept open while the
+    // files of one folder follow each other, so that each open looks up
+    // one name rather than the whole path.
+    int open_source(const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos) return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const std::string folder = path.substr(0, slash + 1);
+        if (folder != folder_) {
+            close_folder();
+            folder_fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder_fd_ < 0) return -1;
+            folder_ = folder;
+        }
+        return ::openat(folder_fd_, path.c_str() + slash + 1, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+
+    void close_folder() {
+        if (folder_fd_ >= 0) ::close(folder_fd_);
+        folder_fd_ = -1;
+        folder_.clear();
+    }
+
+    // Reads until `want` bytes are in or the file ends.
+    static std::size_t read_fully(int fd, std::uint8_t* to, std::size_t want) {
+        std::size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::read(fd, to + got, want - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        return got;
     }
 
     Package& package_;
     PackageOut out_;
     std::unique_ptr<std::uint8_t[]> block_;
+    std::string folder_;
+    int folder_fd_ = -1;
 };
 
 int Package::write(const std::string& target) {
@@ -142,10 +188,14 @@ int Package::write(const std::string& target) {
     file_path = target;
     std::string bad_header = check_package_header(header);
     if (!bad_header.empty()) return fail(kPackageBadName, target, bad_header);
+    // The stream's buffer is given, not only its size (without one the C
+    // library keeps its 4 KiB blocks); it outlives the stream, which
+    // `out` closes.
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kOutBuffer]);
     ReplacingFile out;
     std::FILE* file = out.open(target);
     if (!file) return fail(kPackageCannotCreate, target);
-    std::setvbuf(file, nullptr, _IOFBF, 256 * 1024);
+    if (buffer) std::setvbuf(file, buffer.get(), _IOFBF, kOutBuffer);
     int rc = PackageWriter(*this, file).write();
     if (rc == kPackageOk && !out.commit()) rc = fail(kPackageShortWrite, target);
     return rc;

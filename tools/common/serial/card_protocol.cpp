@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kPollMs = 5;
 constexpr std::size_t kProgressEvery = 256;
+constexpr std::size_t kWritePiece = 4096;
 
 double initial_scale() {
     const char* env = std::getenv("YX_SERIAL_TIME_SCALE");
@@ -157,10 +158,14 @@ FileEnd send_file(ByteLink& link, const std::string& pc_path, const TransferObse
             return end;
         }
         if ((b = wait_byte(link, lim.file_reply, cancelled)) != kSendBlock) return failed(b);
-        for (std::size_t pos = 0; pos < n; pos += kProgressEvery) {
-            const std::size_t piece = n - pos < kProgressEvery ? n - pos : kProgressEvery;
+        // The block goes to the driver in pieces of 4 KiB (a write per 256
+        // bytes would wake the console for every one of them); progress
+        // still moves at each 256th byte.
+        for (std::size_t pos = 0; pos < n; pos += kWritePiece) {
+            const std::size_t piece = n - pos < kWritePiece ? n - pos : kWritePiece;
             if (cancelled()) return failed(kTimedOut);
             if (!link.send_bytes(block.data() + pos, piece)) return failed(link.closed() ? kLineGone : kTimedOut);
+            for (std::size_t step = kProgressEvery; step < piece; step += kProgressEvery) progress(sent + step);
             sent += piece;
             progress(sent);
         }

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "export/array_text.h"
+#include "fileio/same_file.h"
+#include "sound/id3v2.h"
 #include "pathinspect/path_inspector.h"
 #include "sound/sound_source.h"
 #include "text/console_text.h"
@@ -96,6 +98,14 @@ struct WalkSums {
     }
 };
 
+// A text of an ID3v2 tag into a 30-byte field, cut on a character.
+void take_tag_text(const std::string& utf8, char (&field)[32]) {
+    if (utf8.empty()) return;
+    std::string console = to_console_text(console_head(utf8, 30));
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, console.data(), std::min<size_t>(console.size(), 30));
+}
+
 }  // namespace
 
 const char* genre_name(int index) {
@@ -106,6 +116,9 @@ const char* layer_name(int index) { return kLayers[index >= 0 && index < 3 ? ind
 
 bool inspect_mp3_bytes(const uint8_t* data, size_t n, Mp3Info& info) {
     info = Mp3Info{};
+    const Id3v2Tags id3v2 = read_id3v2(data, n);
+    data += id3v2.length;
+    n -= id3v2.length;
     if (n < 4) return false;
     uint32_t w = be32(data);
     int version_bits = (w >> 19) & 3;
@@ -148,6 +161,11 @@ bool inspect_mp3_bytes(const uint8_t* data, size_t n, Mp3Info& info) {
     info.payload_bytes = static_cast<int32_t>(sums.payload);
     info.play_time = static_cast<int32_t>(sums.time / 10000);
     if (!info.tag_present) set_unknown_texts(info);
+    // The version 1 tag wins; its empty fields and a missing tag take the
+    // version 2 texts.
+    if (!info.tag_present || !info.title[0]) take_tag_text(id3v2.title, info.title);
+    if (!info.tag_present || !info.artist[0]) take_tag_text(id3v2.artist, info.artist);
+    info.audio_offset = static_cast<int64_t>(id3v2.length);
     return true;
 }
 
@@ -238,9 +256,9 @@ uint32_t write_smp(FILE* src, const Mp3Info& info, OutFile& out, const std::stri
                    Progress* progress) {
     // The text form has no size field to patch afterwards, so the number of
     // whole words is taken from the file's length up front.
-    std::fseek(src, 0, SEEK_END);
-    long len = std::ftell(src);
-    std::fseek(src, 0, SEEK_SET);
+    fseeko(src, 0, SEEK_END);
+    const int64_t len = static_cast<int64_t>(ftello(src)) - info.audio_offset;
+    fseeko(src, static_cast<off_t>(info.audio_offset), SEEK_SET);
     const uint32_t words = len > 0 ? static_cast<uint32_t>(len / 4) : 0;
     constexpr uint32_t kBlockWords = 4096;  // 16 KB blocks
     progress_range(progress, 0, (words + kBlockWords - 1) / kBlockWords);
@@ -278,6 +296,7 @@ uint32_t write_smp(FILE* src, const Mp3Info& info, OutFile& out, const std::stri
 
 Outcome export_mp3(const std::string& source, const std::string& target, OutForm form,
                    const Mp3Info& info, Progress* progress) {
+    if (same_file(source, target)) return Outcome::failure(kMp3CannotCreate, msg_target_is_source(target));
     FILE* src = std::fopen(source.c_str(), "rb");
     if (!src) return Outcome::failure(kMp3CannotRead, kMsgBadMp3);
     OutFile out;

@@ -1,5 +1,7 @@
 // MP3 inspection (a walk over the MPEG audio frames and the ID3 version 1
-// tag) and the ".smp" export.
+// tag) and the ".smp" export. An ID3 version 2 tag before the first frame
+// is skipped by both, and gives the title and artist where no ID3 version 1
+// tag does.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,7 @@ struct Mp3Info {
     char album[32] = {};
     int32_t genre = 80;
     int32_t play_time = 0;  // whole seconds once the walk is done
+    int64_t audio_offset = 0;  // where the first frame starts (after an ID3v2 tag)
 };
 
 inline constexpr int kGenreCount = 81;
@@ -60,7 +63,7 @@ std::string display_text(const char* console);
 std::vector<uint8_t> smp_header(const Mp3Info& info, uint32_t words);
 
 // Writes the ".smp" bytes: the header, then the source's whole 4-byte words
-// with each word's bytes reversed. The text form declares the same bytes as
+// from info.audio_offset on, with each word's bytes reversed. The text form declares the same bytes as
 // a byte array named NAME. Returns the number of words copied.
 uint32_t write_smp(FILE* src, const Mp3Info& info, OutFile& out, const std::string& name,
                    Progress* progress);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "export/array_text.h"
+#include "fileio/same_file.h"
 #include "sound/sound_source.h"
 
 namespace yx::sound {
@@ -70,36 +71,22 @@ uint32_t copy_8bit(FILE* src, uint32_t size, WordSink& sink, Progress* progress)
     return taken;
 }
 
-}  // namespace
-
-WavHeader parse_wav_header(const uint8_t* bytes, size_t n) {
-    uint8_t b[kWavHeaderSize] = {};
-    std::memcpy(b, bytes, std::min(n, kWavHeaderSize));
-    WavHeader h;
-    h.riff_size = le32(b + 4);
-    h.format_size = le32(b + 16);
-    h.format_tag = le16(b + 20);
-    h.channels = le16(b + 22);
-    h.sample_rate = le32(b + 24);
-    h.byte_rate = le32(b + 28);
-    h.block_align = le16(b + 32);
-    h.bits = le16(b + 34);
-    h.data_size = le32(b + 40);
-    return h;
+// Words the copy writes: the data size rounded up to a whole word, as far
+// as the file holds it (16-bit words only whole).
+uint64_t words_written(const WavHeader& h) {
+    if (h.bits == 16) return std::min<uint64_t>((uint64_t(h.data_size) + 1) & ~uint64_t(1), h.data_available) / 2;
+    return (std::min<uint64_t>(h.data_size, h.data_available) + 1) / 2;
 }
 
-Outcome inspect_wav_bytes(const uint8_t* data, size_t n, std::vector<std::string>& lines) {
+// The inspection's checks and lines, in the order the list shows them.
+Outcome inspect_layout(const WavHeader& h, std::vector<std::string>& lines) {
     lines.clear();
-    if (n == 0) return Outcome::failure(kWavUnreadable, kMsgUnreadable);
-    if (n < 12 || std::memcmp(data, "RIFF", 4) || std::memcmp(data + 8, "WAVE", 4))
-        return Outcome::failure(kWavNotRiff, "RIFF Type이 아닙니다");
-    if (n == 12) return Outcome::failure(kWavUnreadable, kMsgUnreadable);
-    WavHeader h = parse_wav_header(data, n);
+    if (h.file_size == 0) return Outcome::failure(kWavUnreadable, kMsgUnreadable);
+    if (!h.riff) return Outcome::failure(kWavNotRiff, "RIFF Type이 아닙니다");
+    if (h.file_size == 12) return Outcome::failure(kWavUnreadable, kMsgUnreadable);
     lines.push_back("File Size : " + std::to_string(static_cast<int32_t>(h.riff_size + 8)));
-    uint8_t tag[4] = {};
-    std::memcpy(tag, data + 12, std::min<size_t>(4, n - 12));
-    if (std::memcmp(tag, "fmt ", 4)) return Outcome::failure(kWavUnreadable, kMsgUnreadable);
-    if (h.format_tag != 1) return Outcome::failure(kWavNotPcm, "WAV_FORMAT_CPM 형식의 파일이 아닙니다");
+    if (!h.has_format) return Outcome::failure(kWavUnreadable, kMsgUnreadable);
+    if (!h.pcm) return Outcome::failure(kWavNotPcm, "WAV_FORMAT_CPM 형식의 파일이 아닙니다");
     lines.push_back("WAVE_FORMAT_PCM 데이터");
     lines.push_back(h.channels == 1 ? "Channel : MONO" : "Channel : STEREO");
     lines.push_back("Sample Rate = " + std::to_string(static_cast<int32_t>(h.sample_rate)));
@@ -107,13 +94,27 @@ Outcome inspect_wav_bytes(const uint8_t* data, size_t n, std::vector<std::string
     return Outcome::success();
 }
 
+}  // namespace
+
+Outcome inspect_wav_bytes(const uint8_t* data, size_t n, std::vector<std::string>& lines) {
+    lines.clear();
+    if (n == 0) return Outcome::failure(kWavUnreadable, kMsgUnreadable);
+    std::FILE* f = fmemopen(const_cast<uint8_t*>(data), n, "rb");
+    if (!f) return Outcome::failure(kWavUnreadable, kMsgUnreadable);
+    WavHeader h = read_wav_layout(f);
+    std::fclose(f);
+    return inspect_layout(h, lines);
+}
+
 Outcome inspect_wav(const std::string& path, std::vector<std::string>& lines) {
-    std::vector<uint8_t> head;
-    if (!read_head(path, 36, head)) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
         lines.clear();
         return Outcome::failure(kWavUnreadable, kMsgUnreadable);
     }
-    return inspect_wav_bytes(head.data(), head.size(), lines);
+    WavHeader h = read_wav_layout(f);
+    std::fclose(f);
+    return inspect_layout(h, lines);
 }
 
 uint32_t write_sef(FILE* src, const WavHeader& h, OutFile& out, Medium medium,
@@ -123,7 +124,7 @@ uint32_t write_sef(FILE* src, const WavHeader& h, OutFile& out, Medium medium,
         out.put_u32le(0);
     } else {
         out.textf("const unsigned short %s[%llu] = {\n", name.c_str(),
-                  static_cast<unsigned long long>((uint64_t(h.data_size) + 1) / 2));
+                  static_cast<unsigned long long>(words_written(h)));
     }
     progress_range(progress, 0, h.data_size);
     WordSink sink(out);
@@ -138,12 +139,12 @@ uint32_t write_sef(FILE* src, const WavHeader& h, OutFile& out, Medium medium,
 
 Outcome export_wav(const std::string& source, const std::string& target, OutForm form,
                    Medium medium, Progress* progress) {
+    if (same_file(source, target)) return Outcome::failure(kWavCannotCreate, msg_target_is_source(target));
     FILE* src = std::fopen(source.c_str(), "rb");
     if (!src) return Outcome::failure(kWavBadFormat, kMsgBadWav);
-    uint8_t head[kWavHeaderSize];
-    size_t n = std::fread(head, 1, sizeof head, src);
-    WavHeader h = parse_wav_header(head, n);
-    if (n < kWavHeaderSize || (h.bits != 8 && h.bits != 16)) {
+    WavHeader h = read_wav_layout(src);
+    bool usable = h.has_format && h.has_data && h.pcm && (h.bits == 8 || h.bits == 16);
+    if (!usable || fseeko(src, static_cast<off_t>(h.data_offset), SEEK_SET) != 0) {
         std::fclose(src);
         return Outcome::failure(kWavBadFormat, kMsgBadWav);
     }

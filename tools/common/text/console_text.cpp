@@ -61,9 +61,17 @@ private:
     iconv_t cd_;
 };
 
+// ASCII is the same in both encodings: most names never need a converter.
+bool all_ascii(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string to_console_text(const std::string& utf8) {
+    if (all_ascii(utf8)) return utf8;
     Converter convert;
     std::string out;
     for (const std::string& ch : characters(utf8)) out += convert(ch);
@@ -73,6 +81,7 @@ std::string to_console_text(const std::string& utf8) {
 std::size_t console_length(const std::string& utf8) { return to_console_text(utf8).size(); }
 
 std::string console_head(const std::string& utf8, std::size_t max_bytes) {
+    if (all_ascii(utf8)) return utf8.substr(0, max_bytes);
     Converter convert;
     std::string out;
     std::size_t used = 0;
@@ -86,6 +95,7 @@ std::string console_head(const std::string& utf8, std::size_t max_bytes) {
 }
 
 std::string console_tail(const std::string& utf8, std::size_t max_bytes) {
+    if (all_ascii(utf8)) return utf8.size() > max_bytes ? utf8.substr(utf8.size() - max_bytes) : utf8;
     Converter convert;
     std::vector<std::string> chars = characters(utf8);
     std::string out;

@@ -6,6 +6,7 @@
 #include <map>
 #include <ostream>
 
+#include "cli/program_frame.h"
 #include "package/package.h"
 
 namespace pw {
@@ -71,18 +72,20 @@ bool parse_numbers(const std::string& text, char sep, std::vector<long long>& ou
 }
 
 int usage_error(std::ostream& err, const std::string& why) {
-    err << "packwright: " << why << " (try --help)\n";
-    return 2;
+    err << yx::cli::error_lines("packwright", why + " (try --help)");
+    return yx::cli::kExitUsage;
 }
+
+void error_line(std::ostream& err, const std::string& text) { err << yx::cli::error_lines("packwright", text); }
 
 bool fill_header(const Parsed& p, yx::PackageHeader& h, std::ostream& err) {
     std::vector<long long> version, date;
     if (!parse_numbers(p.values.at("--version"), '.', version) || version.size() != 2) {
-        err << "packwright: --version takes MAJOR.MINOR as integers\n";
+        error_line(err, "--version takes MAJOR.MINOR as integers");
         return false;
     }
     if (!parse_numbers(p.values.at("--date"), '-', date) || date.size() != 3) {
-        err << "packwright: --date takes YYYY-MM-DD as integers\n";
+        error_line(err, "--date takes YYYY-MM-DD as integers");
         return false;
     }
     h.app_name = p.values.at("--app");
@@ -108,22 +111,22 @@ int run_make(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
     PackageVariant variant = p.patch ? PackageVariant::Patch : PackageVariant::Package;
     Package package(variant);
-    if (!fill_header(p, package.header, err)) return 2;
+    if (!fill_header(p, package.header, err)) return yx::cli::kExitUsage;
     package.header.target_path = p.values.count("--target")
                                      ? p.values.at("--target")
                                      : yx::package_variant_info(variant).default_target;
     std::string bad = yx::check_package_header(package.header);
     if (!bad.empty()) {
-        err << bad << "\n";
-        return 2;
+        error_line(err, bad);
+        return yx::cli::kExitUsage;
     }
     int rc = package.build(p.positional[0]);
     for (const std::string& link : package.skipped_links())
-        err << link << "\n상위 폴더로 돌아가는 링크는 건너뜁니다\n";
+        error_line(err, link + "\n상위 폴더로 돌아가는 링크는 건너뜁니다");
     if (rc == yx::kPackageOk) rc = package.write(p.values.at("-o"));
     if (rc != yx::kPackageOk) {
-        err << package.failure_text() << "\n";
-        return 1;
+        error_line(err, package.failure_text());
+        return yx::cli::kExitFailure;
     }
     out << package.listing();
     return 0;
@@ -137,8 +140,8 @@ int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostre
     int rc = package.read(p.positional[0], false);
     out << package.listing();
     if (rc != yx::kPackageOk) {
-        err << package.failure_text() << "\n";
-        return 1;
+        error_line(err, package.failure_text());
+        return yx::cli::kExitFailure;
     }
     return 0;
 }
@@ -152,7 +155,9 @@ void print_usage(std::ostream& out) {
            "                  build a package (.fpk; with --patch a patch, .yxt) from the\n"
            "                  folder tree SRC_DIR and print its listing\n"
            "       packwright list FILE [--patch]\n"
-           "                  print the listing of a package (or patch) file\n";
+           "                  print the listing of a package (or patch) file\n"
+           "       packwright --version\n"
+           "                  print the version\n";
 }
 
 int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -1,6 +1,10 @@
 #include "gui/maker_dialog.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -8,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "desktop/dropped_paths.h"
 
 namespace pw {
 
@@ -35,8 +41,15 @@ MakerHooks standard_maker_hooks() {
         return QFileDialog::getExistingDirectory(parent, title, QString(),
                                                  QFileDialog::ShowDirsOnly);
     };
+    // The dialog appends the filter's extension to a name typed without
+    // one, so it also asks before replacing that file.
     h.choose_save = [](QWidget* parent, const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
+        QFileDialog dialog(parent, QString(), QString(), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(filter.section("*.", 1).section(')', 0, 0));
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                   ? dialog.selectedFiles().first()
+                   : QString();
     };
     h.choose_open = [](QWidget* parent, const QString& filter) {
         return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
@@ -85,6 +98,14 @@ MakerDialog::MakerDialog(yx::PackageVariant variant, QWidget* parent, MakerHooks
     listing_->setReadOnly(true);
     listing_->setLineWrapMode(QPlainTextEdit::NoWrap);
 
+    // The source folder is remembered from "select folder..."; shown here
+    // so the user sees what "make" will pack.
+    folder_label_ = new QLabel("(소스 폴더를 선택하지 않았습니다)", this);
+    folder_label_->setObjectName("sourceFolder");
+    folder_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow("source folder", folder_label_);
+    setAcceptDrops(true);
+
     auto* buttons = new QHBoxLayout;
     auto add_button = [&](int number, const QString& text, auto slot) {
         auto* b = new QPushButton(text, this);
@@ -116,7 +137,35 @@ QString MakerDialog::listing_text() const { return listing_->toPlainText(); }
 
 void MakerDialog::select_folder() {
     QString folder = hooks_.choose_folder(this, "소스 폴더 선택");
-    if (!folder.isEmpty()) source_folder_ = folder;
+    if (!folder.isEmpty()) set_source_folder(folder);
+}
+
+void MakerDialog::set_source_folder(const QString& folder) {
+    source_folder_ = folder;
+    folder_label_->setText(folder);
+}
+
+QString MakerDialog::with_extension(const QString& target) const {
+    const QString ext = yx::package_variant_info(variant_).extension;
+    if (QFileInfo(target).suffix().compare(ext, Qt::CaseInsensitive) == 0) return target;
+    return target + "." + ext;
+}
+
+// A folder dragged from a file manager becomes the source folder.
+void MakerDialog::dragEnterEvent(QDragEnterEvent* event) {
+    for (const QString& p : yx::desktop::dropped_paths(event->mimeData()))
+        if (QFileInfo(p).isDir()) return event->acceptProposedAction();
+    event->ignore();
+}
+
+void MakerDialog::dropEvent(QDropEvent* event) {
+    for (const QString& p : yx::desktop::dropped_paths(event->mimeData()))
+        if (QFileInfo(p).isDir()) {
+            event->acceptProposedAction();
+            set_source_folder(p);
+            return;
+        }
+    event->ignore();
 }
 
 // The integer fields, as the dialog's data exchange checks them.
@@ -166,6 +215,7 @@ void MakerDialog::make_file() {
     }
     QString target = hooks_.choose_save(this, save_filter(variant_));
     if (target.isEmpty()) return;
+    target = with_extension(target);
     package.write(target.toStdString());
     show_listing(package);
     report(package);

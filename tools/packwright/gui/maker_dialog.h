@@ -8,6 +8,7 @@
 
 #include "package/package.h"
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -30,6 +31,10 @@ public:
 
     yx::PackageVariant variant() const { return variant_; }
     const QString& source_folder() const { return source_folder_; }
+    // Takes a folder as the source, as "select folder..." does.
+    void set_source_folder(const QString& folder);
+    // The target as typed, with the variant's extension when it has none.
+    QString with_extension(const QString& target) const;
     QString listing_text() const;
 
 public slots:
@@ -44,6 +49,10 @@ private:
     void show_listing(const yx::Package& package);
     void report(const yx::Package& package);
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
     yx::PackageVariant variant_;
     MakerHooks hooks_;
     QString source_folder_;
@@ -57,6 +66,7 @@ private:
     QLineEdit* day_;
     QLineEdit* target_;
     QPlainTextEdit* listing_;
+    QLabel* folder_label_;
 };
 
 }  // namespace pw

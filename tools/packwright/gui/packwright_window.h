@@ -3,9 +3,11 @@
 // but not offered.
 #pragma once
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QWidget>
 
+#include "desktop/about_box.h"
 #include "gui/maker_dialog.h"
 
 namespace pw {
@@ -19,13 +21,28 @@ public slots:
     void open_package_maker();  // 1012
     void open_patch_maker();    // 1006
 
+    // The package maker with this source folder already chosen.
+    void open_package_maker_on(const QString& folder);
+
 signals:
     // Emitted with each maker before it runs modally (tests drive it).
     void maker_opened(pw::MakerDialog* dialog);
 
+protected:
+    // A folder dropped on the window opens the package maker on it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
-    void run_maker(yx::PackageVariant variant);
+    void run_maker(yx::PackageVariant variant, const QString& folder = QString());
     MakerHooks hooks_;
+};
+
+// The about box: the program's icon, its name and version, "확인".
+class AboutDialog : public yx::desktop::AboutBox {
+public:
+    explicit AboutDialog(QWidget* parent)
+        : AboutBox(parent, "dlg100", "Packwright 정보", "Packwright 버전 1.0", QStyle::SP_DriveHDIcon) {}
 };
 
 class PackwrightWindow : public QMainWindow {
@@ -34,7 +51,11 @@ public:
     explicit PackwrightWindow(MakerHooks hooks = standard_maker_hooks());
     PackwrightView* view() const { return view_; }
 
+public slots:
+    void show_about();
+
 private:
+    void build_menu();
     PackwrightView* view_;
 };
 

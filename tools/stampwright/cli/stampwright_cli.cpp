@@ -5,6 +5,7 @@
 #include <map>
 #include <ostream>
 
+#include "cli/program_frame.h"
 #include "fxe/fxe_builder.h"
 #include "pathinspect/path_inspector.h"
 
@@ -15,14 +16,20 @@ namespace {
 const char* const kOptions[] = {"--axf", "--icon", "--title", "--author", "--reserved", "-o"};
 
 int usage_error(std::ostream& err, const std::string& why) {
-    err << "stampwright: " << why << " (try --help)\n";
-    return 2;
+    err << yx::cli::error_lines("stampwright", why + " (try --help)");
+    return yx::cli::kExitUsage;
+}
+
+int failure(std::ostream& err, const std::string& why) {
+    err << yx::cli::error_lines("stampwright", why);
+    return yx::cli::kExitFailure;
 }
 
 }  // namespace
 
 void print_usage(std::ostream& out) {
     out << "usage: stampwright                 open the Stampwright dialog\n"
+           "       stampwright --version          print the version\n"
            "       stampwright --axf FILE --icon ICON.bmp --title T [--author A]\n"
            "                   [--reserved R] -o OUT.fxe\n"
            "                   build an FXE file from a plain ARM memory image and a\n"
@@ -52,7 +59,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     request.title = values["--title"];
     request.author = values["--author"];
     request.reserved = values["--reserved"];
-    if (yx::is_elf_file(request.image_path)) err << yx::kFxeElfWarning << "\n";
+    if (yx::is_elf_file(request.image_path)) err << yx::cli::error_lines("stampwright", yx::kFxeElfWarning);
 
     // The icon is loaded as the dialog loads it on choice; its refusal is
     // reported where the dialog's checks reach the icon.
@@ -63,11 +70,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     yx::FxeProblem problem = yx::check_fxe_request(request);
     if (problem.field == yx::FxeField::Icon && !icon_problem.ok()) problem = icon_problem;
     if (problem.ok()) problem = yx::write_fxe(values["-o"], request);
-    if (!problem.ok()) {
-        err << problem.message << "\n";
-        return 1;
-    }
-    return 0;
+    return problem.ok() ? 0 : failure(err, problem.message);
 }
 
 }  // namespace sw

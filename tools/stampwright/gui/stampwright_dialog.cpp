@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "desktop/desktop_app.h"
 #include "pathinspect/path_inspector.h"
 
 namespace sw {
@@ -37,8 +38,8 @@ StampwrightHooks standard_stampwright_hooks() {
     h.choose_file = [](QWidget* parent, const QString& folder, const QString& filter) {
         return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
     };
-    // An open-kind dialog that accepts a new name and replaces an existing
-    // file without asking.
+    // A dialog that accepts a new name; the window itself asks before an
+    // existing file is replaced.
     h.choose_target = [](QWidget* parent, const QString& folder, const QString& filter) {
         QFileDialog dialog(parent, QString(), folder, filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -49,7 +50,12 @@ StampwrightHooks standard_stampwright_hooks() {
                    : QString();
     };
     h.message = [](QWidget* parent, const QString& caption, const QString& text) {
-        QMessageBox::warning(parent, caption, text);
+        if (caption == "확인") QMessageBox::information(parent, caption, text);
+        else QMessageBox::warning(parent, caption, text);
+    };
+    h.ask = [](QWidget* parent, const QString& caption, const QString& text) {
+        return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
     };
     return h;
 }
@@ -68,25 +74,6 @@ void IconPreview::paintEvent(QPaintEvent*) {
     if (picture_.isNull()) return;
     QPainter painter(this);
     painter.drawImage(rect(), picture_);
-}
-
-AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName("dlg100");
-    setWindowTitle("Stampwright 정보");
-    auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
-    auto* text = new QLabel("Stampwright 버전 1.0", this);
-    text->setObjectName("ctlAboutText");
-    auto* ok = new QPushButton("확인", this);
-    ok->setObjectName(control_name(1));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* row = new QHBoxLayout;
-    row->addWidget(icon);
-    row->addWidget(text, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(row);
-    layout->addWidget(ok, 0, Qt::AlignRight);
 }
 
 StampwrightDialog::StampwrightDialog(QWidget* parent, StampwrightHooks hooks)
@@ -259,8 +246,14 @@ void StampwrightDialog::export_fxe() {
     if (target.isEmpty()) return;
     std::string chosen = target.toUtf8().toStdString();
     settings_.write(kSettingKey, "fxepath", yx::folder_of(chosen));
+    // An existing file is replaced only when the user says so, and a
+    // written file is reported: nothing else shows that the export ran.
+    if (yx::file_exists(chosen) &&
+        !hooks_.ask(this, "확인", QString("같은 이름의 파일이 존재합니다.\n%1\n바꾸시겠습니까?").arg(target)))
+        return;
     problem = yx::write_fxe(chosen, request);
-    if (!problem.ok()) refuse(problem);
+    if (!problem.ok()) return refuse(problem);
+    hooks_.message(this, "확인", QString("%1\nFXE 파일을 만들었습니다").arg(target));
 }
 
 void StampwrightDialog::show_about() {
@@ -270,6 +263,8 @@ void StampwrightDialog::show_about() {
 
 int stampwright_gui_main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setApplicationName("Stampwright");
+    yx::desktop::prepare_application(app);
     StampwrightDialog dialog;
     dialog.exec();
     return 0;

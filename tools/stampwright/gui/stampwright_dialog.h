@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+#include "desktop/about_box.h"
 #include "fxe/fxe_builder.h"
 #include "settings/settings_store.h"
 
@@ -22,6 +23,8 @@ struct StampwrightHooks {
     // A target that may not exist yet (default extension "fxe"); "" when cancelled.
     std::function<QString(QWidget*, const QString& folder, const QString& filter)> choose_target;
     std::function<void(QWidget*, const QString& caption, const QString& text)> message;
+    // A Yes/No question; true for Yes.
+    std::function<bool(QWidget*, const QString& caption, const QString& text)> ask;
 };
 StampwrightHooks standard_stampwright_hooks();
 
@@ -39,9 +42,10 @@ private:
     QImage picture_;
 };
 
-class AboutDialog : public QDialog {
+class AboutDialog : public yx::desktop::AboutBox {
 public:
-    explicit AboutDialog(QWidget* parent);
+    explicit AboutDialog(QWidget* parent)
+        : AboutBox(parent, "dlg100", "Stampwright 정보", "Stampwright 버전 1.0", QStyle::SP_ComputerIcon) {}
 };
 
 class StampwrightDialog : public QDialog {

@@ -25,9 +25,11 @@ add_library(yxarm STATIC
   ${YXARM_DIR}/../smc/smc_flash.cpp)
 yx_warnings(yxarm)
 target_include_directories(yxarm
-  PUBLIC ${YXARM_DIR}/../../include ${YXARM_DIR}
+  PUBLIC $<BUILD_INTERFACE:${YXARM_DIR}/../../include> $<BUILD_INTERFACE:${YXARM_DIR}>
+         $<INSTALL_INTERFACE:include/yx40>
   PRIVATE ${YXARM_DIR}/../../src ${YXARM_DIR}/../include ${YXARM_DIR}/../host ${YXARM_DIR}/../smc)
-target_link_options(yxarm INTERFACE -T${YXARM_DIR}/yxarm.ld)
+target_link_options(yxarm INTERFACE $<BUILD_INTERFACE:-T${YXARM_DIR}/yxarm.ld>
+  $<INSTALL_INTERFACE:-T$<INSTALL_PREFIX>/lib/yx40-arm/yxarm.ld>)
 # The library and its port call each other; the cycle is repeated on the link line.
 target_link_libraries(yxarm PUBLIC yxlib)
 target_link_libraries(yxlib INTERFACE yxarm)

@@ -1,7 +1,15 @@
 // Drawing services of the host firmware: the clip check, the blitters, the
 // fills, the ellipse and the glyph output. Plain portable loops over the
 // column-ordered buffers; each service is one interrupt point.
+#include <stdint.h>
 #include <string.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 #include "host_gfx.h"
 #include "yxfw_gfx.h"
@@ -21,10 +29,12 @@ int round4(int bytes) { return (bytes + 3) & ~3; }
 void clip_check(_YXCLIP* c, int bytes_per_pixel) {
     yxhost_irq_point();
     c->flag = 0;
-    int sx = c->sx < 0 ? 0 : c->sx;
-    int sy = c->sy < 0 ? 0 : c->sy;
-    int imgw = c->sw, imgh = c->sh;
-    int w = c->width, h = c->height;
+    // 64 bits until the piece is known to lie inside the surface: sizes
+    // and positions anywhere in the int range clip instead of wrapping.
+    long long sx = c->sx < 0 ? 0 : c->sx;
+    long long sy = c->sy < 0 ? 0 : c->sy;
+    long long imgw = c->sw, imgh = c->sh;
+    long long w = c->width, h = c->height;
     if (w > imgw - sx) w = imgw - sx;
     if (h > imgh - sy) h = imgh - sy;
     if (w <= 0 || h <= 0) return;
@@ -40,22 +50,22 @@ void clip_check(_YXCLIP* c, int bytes_per_pixel) {
     if (cut_b < 0) cut_b = 0;
     if (cut_l + cut_r >= w || cut_t + cut_b >= h) return;
 
-    int x = c->dx + (int)cut_l;
-    int y = c->dy + (int)cut_t;
-    int cw = w - (int)(cut_l + cut_r);
-    int ch = h - (int)(cut_t + cut_b);
+    long long x = c->dx + cut_l;
+    long long y = c->dy + cut_t;
+    long long cw = w - (cut_l + cut_r);
+    long long ch = h - (cut_t + cut_b);
     // Mirrored, the columns cut on the destination's right are the source
     // piece's leftmost ones, so the visible source columns start cut_r in.
-    int src_x = sx + (int)(c->flagflip ? cut_r : cut_l);
-    int src_y = sy + (int)cut_t;
+    long long src_x = sx + (c->flagflip ? cut_r : cut_l);
+    long long src_y = sy + cut_t;
 
-    c->dy = x;
-    c->height = cw;
-    c->dx = c->buf_h - y - ch;
-    c->width = ch;
-    c->sy = src_x;
-    c->sx = imgh - src_y - ch;
-    c->sw = round4(imgh * bytes_per_pixel);
+    c->dy = (int)x;
+    c->height = (int)cw;
+    c->dx = (int)(c->buf_h - y - ch);
+    c->width = (int)ch;
+    c->sy = (int)src_x;
+    c->sx = (int)(imgh - src_y - ch);
+    c->sw = (int)((imgh * bytes_per_pixel + 3) & ~3ll);
     c->flag = 1;
 }
 
@@ -92,11 +102,22 @@ void copy_lines(const _YXDRAWINFO* d, bool reverse_lines) {
 // holds the key. 16 bytes at a time with the compiler's vector types, the
 // tail pixel by pixel.
 template <typename T>
-void trans_span(T* dp, const T* sp, int n, T key) {
+struct Vec16 {
     typedef T Vec __attribute__((vector_size(16)));
-    const int lanes = (int)(16 / sizeof(T));
-    Vec keys;
-    for (int k = 0; k < lanes; k++) keys[k] = key;
+    static constexpr int lanes = (int)(16 / sizeof(T));
+    // Every lane holding v.
+    static Vec splat(T v) {
+        Vec out;
+        for (int k = 0; k < lanes; k++) out[k] = v;
+        return out;
+    }
+};
+
+template <typename T>
+void trans_span(T* dp, const T* sp, int n, T key) {
+    typedef typename Vec16<T>::Vec Vec;
+    const int lanes = Vec16<T>::lanes;
+    const Vec keys = Vec16<T>::splat(key);
     int i = 0;
     for (; i + lanes <= n; i += lanes) {
         Vec s, dv;
@@ -121,27 +142,133 @@ void trans_lines(const _YXDRAWINFO* d, bool reverse_lines) {
     }
 }
 
+// Sixteen bytes of pixels ending right before end, in reverse pixel order:
+// bytes for the 8-bit blitters, halfwords for the 16-bit ones. With SSE2
+// (every x86-64) a few shuffles; elsewhere two byte-swapped 64-bit words.
+#if defined(__SSE2__)
+inline __m128i load_reversed(const unsigned char* end, int pixel_bytes) {
+    __m128i v = _mm_loadu_si128((const __m128i*)(end - 16));
+    v = _mm_shufflelo_epi16(v, 0x1B);
+    v = _mm_shufflehi_epi16(v, 0x1B);
+    v = _mm_shuffle_epi32(v, 0x4E);
+    if (pixel_bytes == 1) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    return v;
+}
+#else
+inline uint64_t reverse_pixels(uint64_t v, int pixel_bytes) {
+    v = __builtin_bswap64(v);
+    if (pixel_bytes == 2) v = (v >> 8 & 0x00FF00FF00FF00FFull) | (v & 0x00FF00FF00FF00FFull) << 8;
+    return v;
+}
+typedef uint64_t Words __attribute__((vector_size(16)));
+inline Words load_reversed(const unsigned char* end, int pixel_bytes) {
+    uint64_t lo, hi;
+    memcpy(&lo, end - 16, 8);
+    memcpy(&hi, end - 8, 8);
+    Words w = {reverse_pixels(hi, pixel_bytes), reverse_pixels(lo, pixel_bytes)};
+    return w;
+}
+#endif
+
+// One line of an up-down blit: dp[i] = sp[n - 1 - i], optionally keeping
+// the destination where the source holds the key. Sixteen bytes at a time,
+// the rest pixel by pixel.
+template <typename T>
+void reverse_tail(T* dp, const T* sp, int n, int i, bool transparent, T key) {
+    for (; i < n; i++) {
+        T v = sp[n - 1 - i];
+        if (!transparent || v != key) dp[i] = v;
+    }
+}
+
+template <typename T>
+void reverse_span(T* dp, const T* sp, int n, bool transparent, T key) {
+    typedef typename Vec16<T>::Vec Vec;
+    const int lanes = Vec16<T>::lanes;
+    const Vec keys = Vec16<T>::splat(key);
+    int i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        Vec v = (Vec)load_reversed((const unsigned char*)(sp + n - i), (int)sizeof(T));
+        if (transparent) {
+            Vec dv;
+            memcpy(&dv, dp + i, 16);
+            Vec keep = (Vec)(v == keys);
+            v = (dv & keep) | (v & ~keep);
+        }
+        memcpy(dp + i, &v, 16);
+    }
+    reverse_tail(dp, sp, n, i, transparent, key);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same line with one byte shuffle per sixteen bytes, on processors that
+// have it (chosen at run time: the build assumes only SSE2).
+template <typename T>
+__attribute__((target("ssse3"))) inline __m128i turned_ssse3(const T* sp, int n, int i,
+                                                             __m128i order) {
+    const int lanes = (int)(16 / sizeof(T));
+    return _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(sp + n - i - lanes)), order);
+}
+
+template <typename T>
+__attribute__((target("ssse3"))) inline __m128i keyed_ssse3(__m128i v, const T* dp, __m128i keys) {
+    __m128i dv = _mm_loadu_si128((const __m128i*)dp);
+    __m128i keep = sizeof(T) == 1 ? _mm_cmpeq_epi8(v, keys) : _mm_cmpeq_epi16(v, keys);
+    return _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, v));
+}
+
+// The same line with one byte shuffle per sixteen bytes, on processors that
+// have it (chosen at run time: the build assumes only SSE2). Two vectors a
+// round keep more loads in flight.
+template <typename T>
+__attribute__((target("ssse3"))) void reverse_span_ssse3(T* dp, const T* sp, int n,
+                                                           bool transparent, T key) {
+    const __m128i order = sizeof(T) == 1
+                              ? _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+                              : _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+    const __m128i keys = sizeof(T) == 1 ? _mm_set1_epi8((char)key) : _mm_set1_epi16((short)key);
+    const int lanes = (int)(16 / sizeof(T));
+    int i = 0;
+    for (; i + 2 * lanes <= n; i += 2 * lanes) {
+        __m128i a = turned_ssse3(sp, n, i, order);
+        __m128i b = turned_ssse3(sp, n, i + lanes, order);
+        if (transparent) {
+            a = keyed_ssse3(a, dp + i, keys);
+            b = keyed_ssse3(b, dp + i + lanes, keys);
+        }
+        _mm_storeu_si128((__m128i*)(dp + i), a);
+        _mm_storeu_si128((__m128i*)(dp + i + lanes), b);
+    }
+    for (; i + lanes <= n; i += lanes) {
+        __m128i a = turned_ssse3(sp, n, i, order);
+        if (transparent) a = keyed_ssse3(a, dp + i, keys);
+        _mm_storeu_si128((__m128i*)(dp + i), a);
+    }
+    reverse_tail(dp, sp, n, i, transparent, key);
+}
+
+bool have_ssse3() {
+    static const bool yes = __builtin_cpu_supports("ssse3");
+    return yes;
+}
+#endif
+
 template <typename T>
 void updown_lines(const _YXDRAWINFO* d, bool transparent) {
     yxhost_irq_point();
     if (d->width <= 0 || d->height <= 0) return;
     Lines<T> l = lines_of<T>(d);
-    T key = (T)d->color;
-    int last = d->width - 1;
-    for (int j = 0; j < d->height; j++) {
-        T* dp = l.dest + (long)j * l.dpitch;
-        const T* sp = l.src + (long)j * l.spitch;
-        if (transparent) {
-            for (int i = 0; i <= last; i++) {
-                T v = sp[last - i];
-                dp[i] = v == key ? dp[i] : v;
-            }
-        } else {
-            for (int i = 0; i <= last; i++) dp[i] = sp[last - i];
-        }
-    }
+    void (*span)(T*, const T*, int, bool, T) = reverse_span<T>;
+#if defined(__x86_64__) || defined(__i386__)
+    if (have_ssse3()) span = reverse_span_ssse3<T>;
+#endif
+    for (int j = 0; j < d->height; j++)
+        span(l.dest + (long)j * l.dpitch, l.src + (long)j * l.spitch, d->width, transparent,
+             (T)d->color);
 }
 
+// Fills line after line; lines that meet without a gap (the whole width of
+// the surface) are one run, and a 16-bit line is copied from the first.
 template <typename T>
 void fill_lines(const _YXDRAWINFO* d) {
     yxhost_irq_point();
@@ -149,10 +276,29 @@ void fill_lines(const _YXDRAWINFO* d) {
     int dpitch = round4(d->tgpitch) / (int)sizeof(T);
     T* dest = (T*)d->dest_addr + (long)d->dy * dpitch + d->dx;
     T c = (T)d->color;
-    for (int j = 0; j < d->height; j++) {
-        T* dp = dest + (long)j * dpitch;
-        for (int i = 0; i < d->width; i++) dp[i] = c;
+    long run = d->width;
+    int lines = d->height;
+    if (d->width == dpitch) {
+        run = (long)d->width * d->height;
+        lines = 1;
     }
+    if (sizeof(T) == 1) {
+        for (int j = 0; j < lines; j++) memset(dest + (long)j * dpitch, (int)c, (size_t)run);
+        return;
+    }
+    // The first line is filled pixel by pixel in chunks the compiler can
+    // vectorise; the others are copies of it.
+    for (int i = 0; i < d->width; i++) dest[i] = c;
+    if (lines == 1) {
+        for (long done = d->width; done < run;) {
+            long n = done < run - done ? done : run - done;
+            memcpy(dest + done, dest, (size_t)n * sizeof(T));
+            done += n;
+        }
+        return;
+    }
+    for (int j = 1; j < lines; j++)
+        memcpy(dest + (long)j * dpitch, dest, (size_t)d->width * sizeof(T));
 }
 
 template <typename T>

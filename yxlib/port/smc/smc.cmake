@@ -5,6 +5,7 @@ add_library(yxsmc STATIC
   ${CMAKE_CURRENT_LIST_DIR}/smc_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/smc_heap.cpp)
 yx_warnings(yxsmc)
-target_include_directories(yxsmc PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(yxsmc PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_LIST_DIR}>)
+target_link_libraries(yxsmc PUBLIC yxlock)
 target_link_libraries(yxhost PUBLIC yxsmc)
 target_include_directories(yxhost PRIVATE ${CMAKE_CURRENT_LIST_DIR})

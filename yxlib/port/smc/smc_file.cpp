@@ -1,16 +1,20 @@
 // Opening a card image file for the flash emulation: the file is mapped
 // shared, so every program and erase lands in the file as it completes.
+// The image is locked while it is open (exclusive to write, shared to
+// read), so two programs never write one image at once.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "yxlock.h"
 #include "yxsmc.h"
 
 namespace {
 
 int s_fd = -1;
+char s_refusal[YXLOCK_WHY_SIZE];
 
 void release_file(unsigned char* map, size_t size, int writable) {
     if (map) {
@@ -23,11 +27,18 @@ void release_file(unsigned char* map, size_t size, int writable) {
 
 int open_image(const char* path, bool writable) {
     yxsmc_close();
+    s_refusal[0] = '\0';
     const int fd = ::open(path, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int e = errno ? errno : EINVAL;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    if (yxlock_file(fd, writable, path, s_refusal, sizeof s_refusal) != 0) {
+        const int e = errno;
         ::close(fd);
         errno = e;
         return -1;
@@ -53,3 +64,5 @@ int open_image(const char* path, bool writable) {
 int yxsmc_open(const char* path) { return open_image(path, true); }
 
 int yxsmc_open_readonly(const char* path) { return open_image(path, false); }
+
+const char* yxsmc_refusal(void) { return s_refusal; }

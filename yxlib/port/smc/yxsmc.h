@@ -28,12 +28,18 @@ extern "C" {
 
 #define YXSMC_HEADER_SIZE 1024
 
-/* Opens an image for reading and writing (closing any open one). 0 on
-   success, -1 when the file cannot be opened or mapped (errno set). */
+/* Opens an image for reading and writing (closing any open one) and locks
+   it against every other open of the image. 0 on success, -1 when the file
+   cannot be opened or mapped (errno set), or with errno EBUSY when another
+   program has it open (yxsmc_refusal names it). */
 int yxsmc_open(const char* path);
-/* Opens an image for reading only: every program and erase reports
-   failure and the file is never changed. */
+/* Opens an image for reading only, beside other readers but refused while
+   a writer has it: every program and erase reports failure and the file is
+   never changed. */
 int yxsmc_open_readonly(const char* path);
+/* Why the last open was refused because the image is in use ("PATH is in
+   use by PROGRAM (pid N)"); empty when it was not. */
+const char* yxsmc_refusal(void);
 /* Uses `size` bytes at `map` as the image (a machine without files keeps
    its card in memory); a read-only image refuses every program and erase.
    `release`, when given, is called with the same arguments at close.

@@ -36,12 +36,14 @@ typedef struct tag_yx_text_depth {
 
 /* Places and clips a w x h glyph cell at (x, y) and hands it to the glyph
    output. */
-void _getFontDrawPos(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int x,
-                     int y, int w, int h, unsigned char* glyph, int color);
-void _processEngChar(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int x,
-                     int y, unsigned char v, int color);
-void _processKorChar(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int x,
-                     int y, unsigned char b1, unsigned char b2, int color);
+/* Positions are 64-bit: the pen of a long text may run far past the int
+   range's ends without wrapping. */
+void _getFontDrawPos(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds,
+                     long long x, long long y, int w, int h, unsigned char* glyph, int color);
+void _processEngChar(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds,
+                     long long x, long long y, unsigned char v, int color);
+void _processKorChar(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds,
+                     long long x, long long y, unsigned char b1, unsigned char b2, int color);
 
 void _yx_char_out(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int x,
                   int y, const unsigned char* sour, int color);

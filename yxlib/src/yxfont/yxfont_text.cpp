@@ -38,52 +38,56 @@ int _yx_kor_glyphs(unsigned char b1, unsigned char b2, int glyphs[3]) {
     return n;
 }
 
-void _getFontDrawPos(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int x,
-                     int y, int w, int h, unsigned char* glyph, int color) {
+void _getFontDrawPos(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds,
+                     long long x, long long y, int w, int h, unsigned char* glyph, int color) {
     int l, t, r, b;
     _yx_clip_rect(yxtag, ptyxds, &l, &t, &r, &b);
     const int glyph_w = w, glyph_h = h;
-    int sx = 0, sy = 0;
+    long long sx = 0, sy = 0;
+    long long w64 = w, h64 = h;
     if (x < l) {
         sx = l - x;
-        w -= sx;
+        w64 -= sx;
         x = l;
     }
     if (y < t) {
         sy = t - y;
-        h -= sy;
+        h64 -= sy;
         y = t;
     }
-    if (x + w > r) w = r - x;
-    if (y + h > b) h = b - y;
-    if (w > glyph_w - sx) w = glyph_w - sx;
-    if (h > glyph_h - sy) h = glyph_h - sy;
-    if (w <= 0 || h <= 0) return;
+    if (x + w64 > r) w64 = r - x;
+    if (y + h64 > b) h64 = b - y;
+    if (w64 > glyph_w - sx) w64 = glyph_w - sx;
+    if (h64 > glyph_h - sy) h64 = glyph_h - sy;
+    if (w64 <= 0 || h64 <= 0) return;
+    /* What is left lies inside the surface and the glyph: int from here. */
+    w = (int)w64;
+    h = (int)h64;
 
     _BGFONT rec;
     rec.dest = ptyxds->ptbuffer;
-    rec.dx = ptyxds->buf_h - y - h;
-    rec.dy = x;
+    rec.dx = ptyxds->buf_h - (int)y - h;
+    rec.dy = (int)x;
     rec.width = h;
     rec.height = w;
     rec.sour = glyph;
-    rec.sx = glyph_h - sy - h;
-    rec.sy = sx;
+    rec.sx = glyph_h - (int)sy - h;
+    rec.sy = (int)sx;
     rec.srcpitch = glyph_h;
     rec.tgpitch = _yx_line_bytes(ptyxds->buf_h, depth->bytes_per_pixel);
     rec.foregnd = color;
     depth->glyph_out(&rec);
 }
 
-void _processEngChar(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int x,
-                     int y, unsigned char v, int color) {
+void _processEngChar(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds,
+                     long long x, long long y, unsigned char v, int color) {
     if (!_pt_font_eng) return;
     _getFontDrawPos(depth, yxtag, ptyxds, x, y, _g_font.eng_w, _g_font.eng_h,
                     _pt_font_eng + (long)v * _engfont_size, color);
 }
 
-void _processKorChar(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int x,
-                     int y, unsigned char b1, unsigned char b2, int color) {
+void _processKorChar(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds,
+                     long long x, long long y, unsigned char b1, unsigned char b2, int color) {
     if (!_pt_font_kor) return;
     int glyphs[3];
     int n = _yx_kor_glyphs(b1, b2, glyphs);
@@ -92,16 +96,20 @@ void _processKorChar(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFAC
                         _pt_font_kor + (long)glyphs[i] * _korfont_size, color);
 }
 
-static int drawable(const YXDRAWSURFACE* s, const unsigned char* text) {
-    return s && s->ptbuffer && text;
+/* Text of one depth is drawn only on a surface of that depth. */
+static int drawable(const _yx_text_depth* depth, const YXDRAWSURFACE* s,
+                    const unsigned char* text) {
+    return s && s->ptbuffer && text && _yx_depth_matches(s, depth->bytes_per_pixel);
 }
 
 void _yx_char_out(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int x,
                   int y, const unsigned char* sour, int color) {
-    if (!drawable(ptyxds, sour)) return;
-    const int kor_top = y + _g_font_h - _g_font.kor_h;
-    const int eng_top = y + _g_font_h - _g_font.eng_h;
-    int pen = x + _g_font.chargap;
+    if (!drawable(depth, ptyxds, sour)) return;
+    /* Pen positions in 64 bits: a text far right of the surface walks on
+       without wrapping round into it. */
+    const long long kor_top = (long long)y + _g_font_h - _g_font.kor_h;
+    const long long eng_top = (long long)y + _g_font_h - _g_font.eng_h;
+    long long pen = (long long)x + _g_font.chargap;
     for (const unsigned char* p = sour; *p && !_yx_is_half(p);) {
         if (_yx_is_wide(p)) {
             _processKorChar(depth, yxtag, ptyxds, pen, kor_top, p[0], p[1], color);
@@ -117,9 +125,9 @@ void _yx_char_out(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* 
 
 /* Pen and line tops of the laid-out output. */
 typedef struct tag_text_pen {
-    int x, line_start;
-    int kor_top, eng_top;
-    int right, bottom;
+    long long x, line_start;
+    long long kor_top, eng_top;
+    long long right, bottom;
 } _text_pen;
 
 /* Moves to the next line; false when it would start below the bottom. */
@@ -133,12 +141,12 @@ static bool new_line(_text_pen* pen) {
 
 void _yx_text_out(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int x,
                   int y, const unsigned char* sour, int color) {
-    if (!drawable(ptyxds, sour)) return;
+    if (!drawable(depth, ptyxds, sour)) return;
     const int gap = _g_font.chargap;
     _text_pen pen;
     pen.x = pen.line_start = x;
-    pen.kor_top = y + _g_font_h - _g_font.kor_h;
-    pen.eng_top = y + _g_font_h - _g_font.eng_h;
+    pen.kor_top = (long long)y + _g_font_h - _g_font.kor_h;
+    pen.eng_top = (long long)y + _g_font_h - _g_font.eng_h;
     pen.right = yxtag ? yxtag->clip_x + yxtag->clip_w : YXC_LCD_WIDTH;
     pen.bottom = yxtag ? yxtag->clip_y + yxtag->clip_h : YXC_LCD_HEIGHT;
 
@@ -167,7 +175,7 @@ void _yx_text_out(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* 
    or with a piece that starts past the end of the text, nothing is drawn. */
 void _yx_text_nout(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int x,
                    int y, const unsigned char* sour, int nStart, int nString, int color) {
-    if (!drawable(ptyxds, sour) || nStart < 0 || nString < 0) return;
+    if (!drawable(depth, ptyxds, sour) || nStart < 0 || nString < 0) return;
     for (int i = 0; i < nStart; i++)
         if (!sour[i]) return;
     unsigned char* copy = (unsigned char*)yx_mem_func.malloc((unsigned)nString + 1);

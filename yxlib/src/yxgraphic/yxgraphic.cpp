@@ -67,32 +67,50 @@ void _clip_region_set16(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy,
     _clip_region_set(yxtag, ptyxds, dx, dy, width, height, sx, sy, imgw, imgh, clip);
 }
 
-void _clip_region_simple(YXDRAWTAG* yxtag, int* dx, int* dy, int* dw, int* dh, const int* bufw,
-                         const int* bufh) {
+namespace {
+
+/* A rectangle in 64 bits, clipped to a clip rectangle and turned into buffer
+   coordinates; sizes left negative mean nothing is left. */
+struct SimpleRect {
+    long long dx, dy, dw, dh;
+};
+
+SimpleRect clip_simple(const YXDRAWTAG* yxtag, SimpleRect q, int bufw, int bufh) {
     YXDRAWSURFACE bounds{};
-    bounds.buf_w = *bufw;
-    bounds.buf_h = *bufh;
+    bounds.buf_w = bufw;
+    bounds.buf_h = bufh;
     int l, t, r, b;
     _yx_clip_rect(yxtag, &bounds, &l, &t, &r, &b);
 
-    if (*dx < l) {
-        *dw -= l - *dx;
-        *dx = l;
+    if (q.dx < l) {
+        q.dw -= l - q.dx;
+        q.dx = l;
     }
-    if (*dy < t) {
-        *dh -= t - *dy;
-        *dy = t;
+    if (q.dy < t) {
+        q.dh -= t - q.dy;
+        q.dy = t;
     }
-    if (*dx + *dw > r) *dw = r - *dx;
-    if (*dy + *dh > b) *dh = b - *dy;
+    if (q.dx + q.dw > r) q.dw = r - q.dx;
+    if (q.dy + q.dh > b) q.dh = b - q.dy;
 
     /* Logical rectangle to buffer coordinates: lines are columns. */
-    int line = *dx;
-    *dx = *bufh - *dy - *dh;
-    *dy = line;
-    int w = *dw;
-    *dw = *dh;
-    *dh = w;
+    SimpleRect out;
+    out.dx = bufh - q.dy - q.dh;
+    out.dy = q.dx;
+    out.dw = q.dh;
+    out.dh = q.dw;
+    return out;
+}
+
+}  // namespace
+
+void _clip_region_simple(YXDRAWTAG* yxtag, int* dx, int* dy, int* dw, int* dh, const int* bufw,
+                         const int* bufh) {
+    SimpleRect q = clip_simple(yxtag, SimpleRect{*dx, *dy, *dw, *dh}, *bufw, *bufh);
+    *dx = _yx_clamp_int(q.dx);
+    *dy = _yx_clamp_int(q.dy);
+    *dw = _yx_clamp_int(q.dw);
+    *dh = _yx_clamp_int(q.dh);
 }
 
 void _clip_region_simple16(YXDRAWTAG* yxtag, int* dx, int* dy, int* dw, int* dh, const int* bufw,
@@ -102,9 +120,11 @@ void _clip_region_simple16(YXDRAWTAG* yxtag, int* dx, int* dy, int* dw, int* dh,
 
 /* ---- Drivers shared by both depths -------------------------------------- */
 
-int _yx_blit_checked(const _yx_blit_req* req, int flagflip, void (*clip_check)(_YXCLIP*),
-                     void (*blitter)(_YXDRAWINFO*), int tgpitch, _yx_blit_results res) {
+int _yx_blit_checked(const _yx_blit_req* req, int bytes_per_pixel, int flagflip,
+                     void (*clip_check)(_YXCLIP*), void (*blitter)(_YXDRAWINFO*), int tgpitch,
+                     _yx_blit_results res) {
     if (!req->surf || !req->surf->ptbuffer || !req->src) return YXC_DRAW_ERR_UNKNOWN;
+    if (!_yx_depth_matches(req->surf, bytes_per_pixel)) return YXC_DRAW_ERR_PARAM;
     _YXCLIP clip;
     _clip_region_set(req->tag, req->surf, req->dx, req->dy, req->width, req->height, req->sx,
                      req->sy, req->imgw, req->imgh, &clip);
@@ -131,12 +151,15 @@ int _yx_blit_checked(const _yx_blit_req* req, int flagflip, void (*clip_check)(_
 int _yx_blit_updown(const _yx_blit_req* req, int bytes_per_pixel, void (*blitter)(_YXDRAWINFO*),
                     _yx_blit_results res) {
     if (!req->surf || !req->surf->ptbuffer || !req->src) return YXC_DRAW_ERR_UNKNOWN;
+    if (!_yx_depth_matches(req->surf, bytes_per_pixel)) return YXC_DRAW_ERR_PARAM;
     int l, t, r, b;
     _yx_clip_rect(req->tag, req->surf, &l, &t, &r, &b);
 
-    int dx = req->dx, dy = req->dy, width = req->width, height = req->height;
-    int sx = req->sx < 0 ? 0 : req->sx;
-    int sy = req->sy < 0 ? 0 : req->sy;
+    /* 64 bits throughout: positions and sizes anywhere in the int range
+       must clip, not wrap. */
+    long long dx = req->dx, dy = req->dy, width = req->width, height = req->height;
+    long long sx = req->sx < 0 ? 0 : req->sx;
+    long long sy = req->sy < 0 ? 0 : req->sy;
     if (width > req->imgw - sx) width = req->imgw - sx;
     if (height > req->imgh - sy) height = req->imgh - sy;
 
@@ -153,7 +176,7 @@ int _yx_blit_updown(const _yx_blit_req* req, int bytes_per_pixel, void (*blitter
         dy = t;
     }
     if (dy + height > b) {
-        int d = dy + height - b;
+        long long d = dy + height - b;
         height -= d;
         sy += d;
     }
@@ -161,13 +184,13 @@ int _yx_blit_updown(const _yx_blit_req* req, int bytes_per_pixel, void (*blitter
 
     _YXDRAWINFO info;
     info.dest_addr = req->surf->ptbuffer;
-    info.dx = req->surf->buf_h - (dy + height);
-    info.dy = dx;
-    info.width = height;
-    info.height = width;
+    info.dx = (int)(req->surf->buf_h - (dy + height));
+    info.dy = (int)dx;
+    info.width = (int)height;
+    info.height = (int)width;
     info.sour_addr = req->src;
-    info.sx = req->imgh - (sy + height);
-    info.sy = sx;
+    info.sx = (int)(req->imgh - (sy + height));
+    info.sy = (int)sx;
     info.pitch = _yx_line_bytes(req->imgh, bytes_per_pixel);
     info.tgpitch = _yx_line_bytes(req->surf->buf_h, bytes_per_pixel);
     info.color = req->color;
@@ -175,18 +198,20 @@ int _yx_blit_updown(const _yx_blit_req* req, int bytes_per_pixel, void (*blitter
     return res.drawn;
 }
 
-int _yx_rect_fill(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
-                  int color, int bytes_per_pixel, void (*filler)(_YXDRAWINFO*)) {
+int _yx_rect_fill(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, long long dx, long long dy,
+                  long long width, long long height, int color, int bytes_per_pixel,
+                  void (*filler)(_YXDRAWINFO*)) {
     if (!ptyxds || !ptyxds->ptbuffer) return YXC_DRAW_ERR_UNKNOWN;
-    _clip_region_simple(yxtag, &dx, &dy, &width, &height, &ptyxds->buf_w, &ptyxds->buf_h);
-    if (width < 0 || height < 0) return YXC_DRAW_ERR_UNKNOWN;
+    if (!_yx_depth_matches(ptyxds, bytes_per_pixel)) return YXC_DRAW_ERR_PARAM;
+    SimpleRect q = clip_simple(yxtag, SimpleRect{dx, dy, width, height}, ptyxds->buf_w, ptyxds->buf_h);
+    if (q.dw < 0 || q.dh < 0) return YXC_DRAW_ERR_UNKNOWN;
 
     _YXDRAWINFO info{};
     info.dest_addr = ptyxds->ptbuffer;
-    info.dx = dx;
-    info.dy = dy;
-    info.width = width;
-    info.height = height;
+    info.dx = (int)q.dx;
+    info.dy = (int)q.dy;
+    info.width = (int)q.dw;
+    info.height = (int)q.dh;
     /* The 8-bit fill passes the plain height; the fill rounds it up. */
     info.tgpitch = bytes_per_pixel == 2 ? _yx_line_bytes(ptyxds->buf_h, 2) : ptyxds->buf_h;
     info.color = color;
@@ -195,15 +220,15 @@ int _yx_rect_fill(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int w
 }
 
 void _yx_rect_outline(YXDRAWSURFACE* ptyxds, int left, int top, int right, int bottom, int color,
-                      int (*fill)(YXDRAWTAG*, YXDRAWSURFACE*, int, int, int, int, int)) {
-    int x0 = left < right ? left : right;
-    int x1 = left < right ? right : left;
-    int y0 = top < bottom ? top : bottom;
-    int y1 = top < bottom ? bottom : top;
-    fill(nullptr, ptyxds, x0, y0, x1 - x0, 1, color);
-    fill(nullptr, ptyxds, x0, y1, x1 - x0, 1, color);
-    fill(nullptr, ptyxds, x0, y0, 1, y1 - y0, color);
-    fill(nullptr, ptyxds, x1, y0, 1, y1 - y0 + 1, color);
+                      int bytes_per_pixel, void (*filler)(_YXDRAWINFO*)) {
+    long long x0 = left < right ? left : right;
+    long long x1 = left < right ? right : left;
+    long long y0 = top < bottom ? top : bottom;
+    long long y1 = top < bottom ? bottom : top;
+    _yx_rect_fill(nullptr, ptyxds, x0, y0, x1 - x0, 1, color, bytes_per_pixel, filler);
+    _yx_rect_fill(nullptr, ptyxds, x0, y1, x1 - x0, 1, color, bytes_per_pixel, filler);
+    _yx_rect_fill(nullptr, ptyxds, x0, y0, 1, y1 - y0, color, bytes_per_pixel, filler);
+    _yx_rect_fill(nullptr, ptyxds, x1, y0, 1, y1 - y0 + 1, color, bytes_per_pixel, filler);
 }
 
 YX_END_C

@@ -12,13 +12,13 @@ static int tgpitch16(const YXDRAWSURFACE* s) { return s ? _yx_line_bytes(s->buf_
 int YxBitBlt16(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
                unsigned char* src, int sx, int sy, int imgw, int imgh) {
     _yx_blit_req req = _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, 0);
-    return _yx_blit_checked(&req, 0, _YxClipCheck16, BgMakerBitBlt16, tgpitch16(ptyxds), {0, 1});
+    return _yx_blit_checked(&req, 2, 0, _YxClipCheck16, BgMakerBitBlt16, tgpitch16(ptyxds), {0, 1});
 }
 
 int YxBitLRBlt16(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
                  unsigned char* src, int sx, int sy, int imgw, int imgh) {
     _yx_blit_req req = _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, 0);
-    return _yx_blit_checked(&req, 1, _YxClipCheck16, BgMakerLRBlt16, tgpitch16(ptyxds), {0, 1});
+    return _yx_blit_checked(&req, 2, 1, _YxClipCheck16, BgMakerLRBlt16, tgpitch16(ptyxds), {0, 1});
 }
 
 int YxBitUDBlt16(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
@@ -31,7 +31,7 @@ int YxTransBlt16(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int wi
                  unsigned char* src, int sx, int sy, int imgw, int imgh, int color) {
     _yx_blit_req req =
         _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color);
-    return _yx_blit_checked(&req, 0, _YxClipCheck16, BgMakerTransBlt16, tgpitch16(ptyxds),
+    return _yx_blit_checked(&req, 2, 0, _YxClipCheck16, BgMakerTransBlt16, tgpitch16(ptyxds),
                             {YXC_DRAW_ERR_UNKNOWN, 0});
 }
 
@@ -39,7 +39,7 @@ int YxTransLRBlt16(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int 
                    unsigned char* src, int sx, int sy, int imgw, int imgh, int color) {
     _yx_blit_req req =
         _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color);
-    return _yx_blit_checked(&req, 1, _YxClipCheck16, BgMakerTransLRBlt16, tgpitch16(ptyxds),
+    return _yx_blit_checked(&req, 2, 1, _YxClipCheck16, BgMakerTransLRBlt16, tgpitch16(ptyxds),
                             {0, 1});
 }
 
@@ -57,7 +57,7 @@ int YxRectFill16(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int wi
 }
 
 void YxRectDraw16(YXDRAWSURFACE* ptyxds, int left, int top, int right, int bottom, int color) {
-    _yx_rect_outline(ptyxds, left, top, right, bottom, color, YxRectFill16);
+    _yx_rect_outline(ptyxds, left, top, right, bottom, color & 0xffff, 2, BgMakerFillColor16);
 }
 
 /* The same outline as the 8-bit ellipse; the service paints by the
@@ -66,7 +66,8 @@ void YxEllipseDraw16(YXDRAWSURFACE* ptyxds, int xS, int yS, int w, int h, int co
     if (!ptyxds || !ptyxds->ptbuffer || !_yx_is16(ptyxds)) return;
     int a = w / 2;
     int b = h / 2;
-    BgMakerEllipse(ptyxds, xS + a, yS + b, a, b, color & 0xffff);
+    BgMakerEllipse(ptyxds, _yx_clamp_int((long long)xS + a), _yx_clamp_int((long long)yS + b), a, b,
+                   color & 0xffff);
 }
 
 /* ---- Points and lines --------------------------------------------------- */
@@ -99,6 +100,15 @@ static void visible_steps(long long start, int dir, long long n, long long limit
     *k1 = hi < n ? hi : n;
 }
 
+/* Minor coordinate of step k: k * minor / n rounded, halves up. k and
+   minor are at most n < 2^32, so k * minor fits 64 unsigned bits while twice
+   it would not; the remainder decides the rounding. */
+static long long minor_step(long long k, long long minor, long long n) {
+    unsigned long long g = (unsigned long long)k * (unsigned long long)minor;
+    unsigned long long q = g / (unsigned long long)n, r = g % (unsigned long long)n;
+    return (long long)(q + (2 * r >= (unsigned long long)n ? 1 : 0));
+}
+
 /* The line is the set of pixels one per step along its major axis, the
    minor coordinate rounded to the nearest pixel (halves away from the start
    point); only pixels inside the surface are set, and only the visible part
@@ -119,7 +129,7 @@ void YxLineDraw16(YXDRAWSURFACE* ptyxds, int xS, int yS, int xE, int yE, int col
     if (xmajor) visible_steps(xS, sgx, n, ptyxds->buf_w, &k0, &k1);
     else visible_steps(yS, sgy, n, ptyxds->buf_h, &k0, &k1);
     for (long long k = k0; k <= k1; k++) {
-        long long m = (2 * k * minor + n) / (2 * n);
+        long long m = minor_step(k, minor, n);
         long long x = xmajor ? xS + k * sgx : xS + m * sgx;
         long long y = xmajor ? yS + m * sgy : yS + k * sgy;
         if (inside(ptyxds, x, y)) put16(ptyxds, (int)x, (int)y, color);

@@ -17,13 +17,13 @@ static int tgpitch8(const YXDRAWSURFACE* s) { return s ? s->buf_h : 0; }
 int YxBitBlt(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
              unsigned char* src, int sx, int sy, int imgw, int imgh) {
     _yx_blit_req req = _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, 0);
-    return _yx_blit_checked(&req, 0, _YxClipCheck, BgMakerBitBlt, tgpitch8(ptyxds), {0, 1});
+    return _yx_blit_checked(&req, 1, 0, _YxClipCheck, BgMakerBitBlt, tgpitch8(ptyxds), {0, 1});
 }
 
 int YxBitLRBlt(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
                unsigned char* src, int sx, int sy, int imgw, int imgh) {
     _yx_blit_req req = _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, 0);
-    return _yx_blit_checked(&req, 1, _YxClipCheck, BgMakerLRBlt, tgpitch8(ptyxds), {0, 1});
+    return _yx_blit_checked(&req, 1, 1, _YxClipCheck, BgMakerLRBlt, tgpitch8(ptyxds), {0, 1});
 }
 
 int YxBitUDBlt(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
@@ -36,7 +36,7 @@ int YxTransBlt(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int widt
                unsigned char* src, int sx, int sy, int imgw, int imgh, unsigned char color) {
     _yx_blit_req req =
         _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color);
-    return _yx_blit_checked(&req, 0, _YxClipCheck, BgMakerTransBlt, tgpitch8(ptyxds),
+    return _yx_blit_checked(&req, 1, 0, _YxClipCheck, BgMakerTransBlt, tgpitch8(ptyxds),
                             {YXC_DRAW_ERR_UNKNOWN, 0});
 }
 
@@ -44,7 +44,7 @@ int YxTransLRBlt(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int wi
                  unsigned char* src, int sx, int sy, int imgw, int imgh, unsigned char color) {
     _yx_blit_req req =
         _yx_make_req(yxtag, ptyxds, dx, dy, width, height, src, sx, sy, imgw, imgh, color);
-    return _yx_blit_checked(&req, 1, _YxClipCheck, BgMakerTransLRBlt, tgpitch8(ptyxds), {0, 1});
+    return _yx_blit_checked(&req, 1, 1, _YxClipCheck, BgMakerTransLRBlt, tgpitch8(ptyxds), {0, 1});
 }
 
 int YxTransUDBlt(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
@@ -59,21 +59,17 @@ int YxRectFill(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int widt
     return _yx_rect_fill(yxtag, ptyxds, dx, dy, width, height, color, 1, BgMakerFillColor);
 }
 
-static int rect_fill8(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width,
-                      int height, int color) {
-    return YxRectFill(yxtag, ptyxds, dx, dy, width, height, (unsigned char)color);
-}
-
 void YxRectDraw(YXDRAWSURFACE* ptyxds, int left, int top, int right, int bottom,
                 unsigned char color) {
-    _yx_rect_outline(ptyxds, left, top, right, bottom, color, rect_fill8);
+    _yx_rect_outline(ptyxds, left, top, right, bottom, color, 1, BgMakerFillColor);
 }
 
 void YxEllipseDraw(YXDRAWSURFACE* ptyxds, int xS, int yS, int w, int h, unsigned char color) {
     if (!ptyxds || !ptyxds->ptbuffer) return;
     int a = w / 2;
     int b = h / 2;
-    BgMakerEllipse(ptyxds, xS + a, yS + b, a, b, color);
+    BgMakerEllipse(ptyxds, _yx_clamp_int((long long)xS + a), _yx_clamp_int((long long)yS + b), a, b,
+                   color);
 }
 
 /* ---- Palettes ----------------------------------------------------------- */
@@ -188,7 +184,7 @@ static void set_entry_everywhere(YX_HPALETTE log, int idx, unsigned v) {
 static int change_range(int pal_offset, int entry_num) {
     if (pal_offset < 0 || pal_offset >= 256) return -1;
     if (entry_num < 0) return 0;
-    return pal_offset + entry_num > 256 ? 256 - pal_offset : entry_num;
+    return entry_num > 256 - pal_offset ? 256 - pal_offset : entry_num;
 }
 
 int YxPaletteEntryChange(int pal_offset, int entry_num, YX_PALETTEENTRY* pal_entry, int flag) {
@@ -222,6 +218,16 @@ YX_HPALETTE YxLogPalGet(void) { return logical_palette(); }
 
 static int clamp31(int v) { return v < 0 ? 0 : (v > 31 ? 31 : v); }
 
+/* Repetitions a fade step asks for. A component moves at most 31 units to
+   its target and 31 more to white or black, so beyond 62 repetitions every
+   entry stands still: larger steps (up to INT_MAX or INT_MIN) are cut there
+   instead of running for hours. */
+static const int FADE_SATURATION = 62;
+static int fade_repeats(int fade_step) {
+    long long steps = fade_step > 0 ? (long long)fade_step : -(long long)fade_step;
+    return steps > FADE_SATURATION ? FADE_SATURATION : (int)steps;
+}
+
 /* One repetition of a fade towards (rt, gt, bt): once every component has
    reached the target, all of them move on towards white (dir 1) or black
    (dir -1). */
@@ -252,7 +258,7 @@ int YxLcdFade(int fade_step, YX_HPALETTE old_pal) {
     if (fade_step == 0) return 0;
     const unsigned int* target = old_pal ? old_pal : _yx_pal_sys;
     int dir = fade_step > 0 ? 1 : -1;
-    int steps = fade_step > 0 ? fade_step : -fade_step;
+    int steps = fade_repeats(fade_step);
     int count = 0;
     for (int i = 0; i < 256; i++) {
         int c[3], t[3];
@@ -269,7 +275,7 @@ int YxLcdChanFade(int fade_step, int chan, YX_HPALETTE old_pal) {
     (void)old_pal; /* a channel fade has no target */
     if (fade_step == 0) return 0;
     int dir = fade_step > 0 ? 1 : -1;
-    int steps = fade_step > 0 ? fade_step : -fade_step;
+    int steps = fade_repeats(fade_step);
     const int bits[3] = {YXC_PALCHAN_RED_BIT, YXC_PALCHAN_GREEN_BIT, YXC_PALCHAN_BLUE_BIT};
     int count = 0;
     for (int i = 0; i < 256; i++) {

@@ -20,6 +20,20 @@ static inline int _yx_line_bytes(int h, int bytes_per_pixel) {
 
 static inline int _yx_is16(const YXDRAWSURFACE* s) { return s->bpp == 16; }
 
+/* A call of one depth on a surface of the other would walk lines of the
+   wrong length: a 16-bit call on an 8-bit surface runs up to twice past the
+   surface's bytes, an 8-bit call on a 16-bit one draws garbage. Both are
+   refused. */
+static inline int _yx_depth_matches(const YXDRAWSURFACE* s, int bytes_per_pixel) {
+    return _yx_is16(s) == (bytes_per_pixel == 2);
+}
+
+/* Clamps a 64-bit coordinate into the int range; callers clip against the
+   surface first, so a clamped value only ever lies outside it. */
+static inline int _yx_clamp_int(long long v) {
+    return v < -0x7fffffffLL - 1 ? (int)(-0x7fffffffLL - 1) : v > 0x7fffffffLL ? 0x7fffffff : (int)v;
+}
+
 /* Clip rectangle (right and bottom exclusive) from the tag, or the whole
    surface without a tag. A tag is further cut to the surface so that no
    drawing call writes outside the surface's memory. */
@@ -64,20 +78,24 @@ typedef struct tag_yx_blit_results {
 
 /* Plain, left-right and transparent blits: clip check in the firmware.
    tgpitch is what the draw record carries as the destination line. */
-int _yx_blit_checked(const _yx_blit_req* req, int flagflip, void (*clip_check)(_YXCLIP*),
-                     void (*blitter)(_YXDRAWINFO*), int tgpitch, _yx_blit_results res);
+int _yx_blit_checked(const _yx_blit_req* req, int bytes_per_pixel, int flagflip,
+                     void (*clip_check)(_YXCLIP*), void (*blitter)(_YXDRAWINFO*), int tgpitch,
+                     _yx_blit_results res);
 
 /* Up-down blits: clipped in the library. */
 int _yx_blit_updown(const _yx_blit_req* req, int bytes_per_pixel, void (*blitter)(_YXDRAWINFO*),
                     _yx_blit_results res);
 
-/* Rectangle fill at the given depth with the given fill service. */
-int _yx_rect_fill(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int dx, int dy, int width, int height,
-                  int color, int bytes_per_pixel, void (*filler)(_YXDRAWINFO*));
+/* Rectangle fill at the given depth with the given fill service. The
+   rectangle is taken in 64 bits so that no position or size in the int range
+   (or the sums an outline forms from them) can wrap. */
+int _yx_rect_fill(YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, long long dx, long long dy,
+                  long long width, long long height, int color, int bytes_per_pixel,
+                  void (*filler)(_YXDRAWINFO*));
 
-/* The four fills of a rectangle outline, through the given fill call. */
+/* The four fills of a rectangle outline at the given depth. */
 void _yx_rect_outline(YXDRAWSURFACE* ptyxds, int left, int top, int right, int bottom, int color,
-                      int (*fill)(YXDRAWTAG*, YXDRAWSURFACE*, int, int, int, int, int));
+                      int bytes_per_pixel, void (*filler)(_YXDRAWINFO*));
 
 YX_END_C
 

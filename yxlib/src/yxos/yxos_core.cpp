@@ -46,20 +46,59 @@ void pend_push_front(int idx, YX_THREAD* t) {
     _yx_pend_list[idx * PEND_BUF_COUNT + q->rd] = t;
 }
 
-YX_THREAD* pend_pop(int idx) {
+int pend_count(int idx) {
+    const YXOS_PEND_IDX* q = &_yx_pend_rw_idx[idx];
+    return (q->wr - q->rd + PEND_BUF_COUNT) % PEND_BUF_COUNT;
+}
+
+YX_THREAD* pend_at(int idx, int k) {
+    return _yx_pend_list[idx * PEND_BUF_COUNT + (_yx_pend_rw_idx[idx].rd + k) % PEND_BUF_COUNT];
+}
+
+/* Takes the k-th waiter out of the ring; the waiters behind it move up, so
+   the order of the others stays. */
+YX_THREAD* pend_take_at(int idx, int k) {
     YXOS_PEND_IDX* q = &_yx_pend_rw_idx[idx];
-    YX_THREAD* t = _yx_pend_list[idx * PEND_BUF_COUNT + q->rd];
-    q->rd = (q->rd + 1) % PEND_BUF_COUNT;
+    YX_THREAD** ring = &_yx_pend_list[idx * PEND_BUF_COUNT];
+    int n = pend_count(idx);
+    YX_THREAD* t = ring[(q->rd + k) % PEND_BUF_COUNT];
+    for (int j = k; j + 1 < n; ++j)
+        ring[(q->rd + j) % PEND_BUF_COUNT] = ring[(q->rd + j + 1) % PEND_BUF_COUNT];
+    q->wr = (q->wr + PEND_BUF_COUNT - 1) % PEND_BUF_COUNT;
     return t;
 }
 
-/* Next waiter of a resource that is still in service, or null. */
-YX_THREAD* pend_pop_live(int idx) {
-    while (!pend_empty(idx)) {
-        YX_THREAD* t = pend_pop(idx);
-        if (t->t_state != YXOS_STAT_NO_OPER) return t;
+/* Next waiter that can take the resource, in queue order, or null. A paused
+   waiter is passed over and keeps its place, so the resource goes to one
+   that can use it; entries of slots that no longer wait (out of service) are
+   dropped on the way. */
+YX_THREAD* pend_take_next(int idx) {
+    for (int k = 0; k < pend_count(idx);) {
+        YX_THREAD* t = pend_at(idx, k);
+        if (t->t_state == YXOS_STAT_PEND) return pend_take_at(idx, k);
+        if (t->t_state == YXOS_STAT_PAUSED)
+            ++k;
+        else
+            pend_take_at(idx, k);
     }
     return nullptr;
+}
+
+/* Removes every entry of slot t from the ring of resource idx. */
+void pend_forget(int idx, const YX_THREAD* t) {
+    for (int k = 0; k < pend_count(idx);) {
+        if (pend_at(idx, k) == t)
+            pend_take_at(idx, k);
+        else
+            ++k;
+    }
+}
+
+/* Whether slot t holds any resource, by hand-off or by taking it free. */
+bool holds_any(const YX_THREAD* t) {
+    for (int idx = 0; idx < YXOS_MAX_RESOURCES; ++idx)
+        if (_yx_t_lock_thread[idx] == t) return true;
+    return false;
 }
 
 /* A holder can take the processor from a waiter only while it is able to
@@ -251,32 +290,31 @@ void _yx_os_res_lock(int idx) {
 
 void _yx_os_res_unlock(int idx) {
     ARMDisableInterrupt();
-    if (!(_yx_os_status & YXOS_CONT_STARTED) || !_yx_cur_thread) {
+    YX_THREAD* cur = _yx_cur_thread;
+    /* Only the holder releases: an unlock by any other thread would free the
+       resource in the middle of the holder's critical section. */
+    if (!(_yx_os_status & YXOS_CONT_STARTED) || !cur || _yx_t_lock_thread[idx] != cur) {
         ARMEnableInterrupt();
         return;
     }
-    YX_THREAD* cur = _yx_cur_thread;
-    for (;;) {
-        if (pend_empty(idx)) {
-            _yx_t_lock_thread[idx] = nullptr;
-            cur->t_flag &= ~(1 << idx);
-            break;
-        }
-        cur->t_state = YXOS_STAT_READY;
-        YX_THREAD* next = pend_pop(idx);
-        if (next->t_state == YXOS_STAT_NO_OPER) continue;
+    if (!pend_empty(idx)) cur->t_state = YXOS_STAT_READY;
+    YX_THREAD* next = pend_take_next(idx);
+    if (!next) {
+        _yx_t_lock_thread[idx] = nullptr;
+        cur->t_flag &= ~(1 << idx);
+    } else {
         _yx_t_lock_thread[idx] = next;
         _yx_highest_thread = next;
         YxTaskSW();
-        break;
     }
     ARMEnableInterrupt();
 }
 
 void _yx_os_res_release_all(YX_THREAD* t) {
     for (int idx = 0; idx < YXOS_MAX_RESOURCES; ++idx) {
+        pend_forget(idx, t);
         if (_yx_t_lock_thread[idx] != t) continue;
-        YX_THREAD* next = pend_pop_live(idx);
+        YX_THREAD* next = pend_take_next(idx);
         _yx_t_lock_thread[idx] = next;
         if (next) {
             next->t_state = YXOS_STAT_READY;
@@ -284,6 +322,31 @@ void _yx_os_res_release_all(YX_THREAD* t) {
         }
     }
     t->t_flag = 0;
+}
+
+int _yx_os_pend_resource(const YX_THREAD* t) {
+    for (int idx = 0; idx < YXOS_MAX_RESOURCES; ++idx)
+        for (int k = 0; k < pend_count(idx); ++k)
+            if (pend_at(idx, k) == t) return idx;
+    return -1;
+}
+
+int _yx_os_holds_resource(const YX_THREAD* t) { return holds_any(t) ? 1 : 0; }
+
+int _yx_os_pend_resume(YX_THREAD* t) {
+    int idx = _yx_os_pend_resource(t);
+    if (idx < 0) return 0;
+    if (_yx_t_lock_thread[idx]) {
+        t->t_state = YXOS_STAT_PEND;  // back in its place, waiting on
+        return 1;
+    }
+    /* Freed while the waiter was paused: it takes the resource now and its
+       lock call returns when it next runs. */
+    pend_forget(idx, t);
+    _yx_t_lock_thread[idx] = t;
+    t->t_state = YXOS_STAT_READY;
+    t->t_stop_tick = 0;
+    return 1;
 }
 
 int _yx_os_opt_assign(YX_THREAD* t, int priority, int stk_size) {

@@ -37,9 +37,21 @@ int* _os_init_thread_stack(YX_THREAD_FUNC func, int* top);
 void _os_idle_thread(void* arg);
 void _os_exit(void);
 
-/* Frees every resource a slot holds as it leaves service: each passes to its
-   next live waiter (made READY) or becomes free. */
+/* Called as a slot leaves service or gets a fresh start: takes its entries
+   out of every waiting queue and frees every resource it holds, each passing
+   to its next waiter (made READY) or becoming free. */
 void _yx_os_res_release_all(YX_THREAD* t);
+
+/* The resource whose queue slot t waits in, or -1. */
+int _yx_os_pend_resource(const YX_THREAD* t);
+
+/* 1 when slot t holds a resource (taken free or handed over). */
+int _yx_os_holds_resource(const YX_THREAD* t);
+
+/* Resumes a paused slot that waits in a resource queue: it waits on (PEND)
+   while the resource is held, or takes it at once (READY) when it was freed
+   meanwhile. Returns 0, changing nothing, when t waits in no queue. */
+int _yx_os_pend_resume(YX_THREAD* t);
 
 /* Entry of slot 0, the sound thread. */
 void YxProcSound(void* arg);

@@ -100,7 +100,9 @@ int YxTimerPause(int idx) {
     if (bad_index(idx)) return YXOS_ERR_INVALIDARG;
     YX_THREAD* t = timer_slot(idx);
     ARMDisableInterrupt();
-    if (t->t_flag != 0) {
+    /* A holder cannot be paused: its resource would be stranded. That covers
+       a resource received by hand-off too, which sets no t_flag bit. */
+    if (t->t_flag != 0 || _yx_os_holds_resource(t)) {
         ARMEnableInterrupt();
         return YXOS_ERR_PENDED_THREAD;
     }
@@ -124,6 +126,13 @@ int YxTimerResume(int idx) {
     int result = YXOS_ERR_NOEFFECT;
     if (t->t_state == YXOS_STAT_RUN) {
         t->t_delay_tick = 0;
+        result = YXOS_ERR_OK;
+    } else if (t->t_state == YXOS_STAT_PAUSED && _yx_os_pend_resume(t)) {
+        /* Paused while it waited for a resource: it goes on waiting, or takes
+           the resource freed meanwhile; its lock call returns only then. */
+        t->t_delay_tick = 0;
+        _yx_os_schedule();
+        YxTaskSW();
         result = YXOS_ERR_OK;
     } else if ((t->t_state == YXOS_STAT_PAUSED || t->t_state == YXOS_STAT_SUSPEND) &&
                t->init_stack_ptr) {
@@ -169,6 +178,10 @@ void YxNetThreadAct(void (*t_func)(void)) {
     _yx_os_sched_lock();
     YX_THREAD* t = net_slot();
     int size = (YxPredefinedStackGet(H_THREAD_NET) + 127) & ~127;
+    /* The old thread, if any, is abandoned with its stack: its queue entries
+       and resources go with it, or a release would hand a resource to the
+       fresh thread, which then waits on itself. */
+    if (t->t_state != YXOS_STAT_NO_OPER) _yx_os_res_release_all(t);
     drop_stack(t);
     if (size < 256 || _yx_os_opt_assign(t, YXOS_PRIO_SOFT_RT, size) != 1) {
         /* No stack: the slot stays out of service, _is_yxnet_available says so. */

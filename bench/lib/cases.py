@@ -1,0 +1,311 @@
+"""The rows of the benchmark table, one function per family.
+
+Each function takes the build folder, a scratch folder of its own and the
+number of rounds, and returns its rows. The goals are the figures the kit
+promises; a row without a goal is there to be read.
+"""
+import filecmp
+import os
+import re
+import shutil
+import subprocess
+
+from .rows import Row
+from .timing import CheckFailed, Side, command_rounds, gbench_rounds
+
+
+def _tool(build, name):
+    for folder in ("bin", "bench", "tests"):
+        path = os.path.join(build, folder, name)
+        if os.path.exists(path):
+            return path
+    raise FileNotFoundError(f"{name} is not built in {build}")
+
+
+def _run(*argv, **kw):
+    return subprocess.run(list(argv), check=True, capture_output=True, **kw)
+
+
+def _same_files(a, b, what):
+    if not filecmp.cmp(a, b, shallow=False):
+        raise CheckFailed(f"{what}: {a} differs from {b}")
+
+
+# ---- device library against its physical limits -----------------------------
+
+def storage_low(build, work, rounds):
+    rows = [Row("ECC encode, 1024 halves", 0.25, every=True),
+            Row("ECC decode, 1024 halves", 0.25, every=True),
+            Row("sector write+read, chip driver over the mapping", 0.3)]
+    for r in rows:
+        r.peer_name = "memcpy"
+    gbench_rounds(_tool(build, "storage_low_bench"),
+                  [(rows[0], "BM_EccEncode256K", "BM_Memcpy256K"),
+                   (rows[1], "BM_EccDecode256K", "BM_Memcpy256K"),
+                   (rows[2], "BM_SectorWriteReadDriver", "BM_SectorWriteReadMapping")], rounds)
+    return rows
+
+
+def graphics(build, work, rounds):
+    table = [("full-screen YxRectFill", 0.5, "BM_RectFillFull", "BM_MemsetFull", "memset"),
+            ("YxBitUDBlt", 0.25, "BM_BitUDBlt/8", "BM_Memcpy/8", "memcpy"),
+            ("YxTransUDBlt", 0.25, "BM_TransUDBlt/8", "BM_Memcpy/8", "memcpy"),
+            ("YxBitBlt 8-bit", 0.5, "BM_BitBlt/8", "BM_Memcpy/8", "memcpy"),
+            ("YxBitBlt16", 0.5, "BM_BitBlt/16", "BM_Memcpy/16", "memcpy"),
+            ("YxTransBlt 8-bit", 0.25, "BM_TransBlt/8", "BM_Memcpy/8", "memcpy")]
+    rows, pairs = [], []
+    for work_name, goal, ours, limit, peer in table:
+        row = Row(work_name, goal)
+        row.peer_name = peer
+        rows.append(row)
+        pairs.append((row, ours, limit))
+    gbench_rounds(_tool(build, "graphics_bench"), pairs, rounds)
+    return rows
+
+
+def kernel(build, work, rounds):
+    row = Row("kernel task-switch pair")
+    row.peer_name = "bare context pair"
+    gbench_rounds(_tool(build, "kernel_bench"), [(row, "BM_TaskSwitchPair", "BM_BareContextPair")], rounds)
+    return [row]
+
+
+# ---- the card command line against mtools -----------------------------------
+
+def _fresh_copy(template, target):
+    return lambda: shutil.copyfile(template, target)
+
+
+def card_vs_mcopy(build, work, rounds):
+    ab = _tool(build, "assetbench")
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
+    card_tpl, fat_tpl = os.path.join(work, "card.tpl"), os.path.join(work, "fat.tpl")
+    card, fat = os.path.join(work, "card.smc"), os.path.join(work, "fat.img")
+    _run(ab, "card", "create", "--maker", "samsung", "--model", "DI_64M", card_tpl, env=env)
+    _run(ab, "card", "format", "--image", card_tpl, env=env)
+    # A FAT16 volume of the same size as the card's.
+    _run("mkfs.fat", "-F", "16", "-C", fat_tpl, "65536")
+
+    big = os.path.join(work, "BIG.BIN")
+    with open(big, "wb") as f:
+        f.write(os.urandom(8 << 20))
+    ours_back, peer_back = os.path.join(work, "ours.bin"), os.path.join(work, "peer.bin")
+    large = Row("card put+get of an 8 MiB file (processes)", 0.5)
+    large.peer_name = "mcopy"
+    command_rounds(
+        large,
+        Side(["sh", "-c", f"'{ab}' card put --image '{card}' 'yx:\\' '{big}' && "
+                          f"'{ab}' card get --image '{card}' 'yx:\\BIG.BIN' '{ours_back}'"],
+             setup=_fresh_copy(card_tpl, card), check=lambda: _same_files(big, ours_back, "card get"), env=env),
+        Side(["sh", "-c", f"mcopy -i '{fat}' '{big}' ::BIG.BIN && mcopy -n -i '{fat}' ::BIG.BIN '{peer_back}'"],
+             setup=_fresh_copy(fat_tpl, fat), check=lambda: _same_files(big, peer_back, "mcopy")),
+        rounds)
+
+    # 200 files under the same 8.3 names on both sides: mcopy invents no
+    # long names, the card stores none.
+    small_dir = os.path.join(work, "small")
+    os.makedirs(small_dir)
+    names = [f"F{i:03d}.DAT" for i in range(200)]
+    for n in names:
+        with open(os.path.join(small_dir, n), "wb") as f:
+            f.write(os.urandom(1024))
+    paths = [os.path.join(small_dir, n) for n in names]
+
+    def card_names():
+        out = _run(ab, "card", "ls", "--image", card, "yx:\\", env=env).stdout.decode()
+        return sorted(line.split()[-1] for line in out.splitlines() if line.strip().endswith(".DAT"))
+
+    def fat_names():
+        out = _run("mdir", "-b", "-i", fat, "::").stdout.decode()
+        return sorted(os.path.basename(line.strip()) for line in out.splitlines() if line.strip())
+
+    def expect(got, what):
+        if got != names:
+            raise CheckFailed(f"{what} lists {len(got)} of the 200 files")
+
+    small = Row("card put of 200 x 1 KiB files (processes)", 0.5)
+    small.peer_name = "mcopy"
+    command_rounds(
+        small,
+        Side([ab, "card", "put", "--image", card, "yx:\\", *paths], setup=_fresh_copy(card_tpl, card),
+             check=lambda: expect(card_names(), "card ls"), env=env),
+        Side(["mcopy", "-i", fat, *paths, "::"], setup=_fresh_copy(fat_tpl, fat),
+             check=lambda: expect(fat_names(), "mdir")),
+        rounds)
+    return [large, small]
+
+
+# ---- the card protocol over a serial line -----------------------------------
+
+def card_serial(build, work, rounds):
+    row = Row("card put over the serial line, 4 MiB", 0.5)
+    row.peer_name = "raw pty copy"
+    out = subprocess.run([_tool(build, "card_serial_bench"), f"--rounds={rounds}"],
+                         capture_output=True, text=True, env=dict(os.environ, TMPDIR=work))
+    pairs = re.findall(r"^round (\S+) (\S+)$", out.stderr, re.M)
+    if out.returncode != 0 or not pairs:
+        row.failure = f"card_serial_bench exited with {out.returncode}: {out.stderr.strip()[-300:]}"
+        return [row]
+    for ours, raw in pairs:
+        row.add(float(ours), float(raw))
+    return [row]
+
+
+# ---- Packwright against tar ---------------------------------------------------
+
+def _tree(root, folders, per_folder, size):
+    for d in range(folders):
+        sub = os.path.join(root, f"g{d:03d}")
+        os.makedirs(sub)
+        for i in range(per_folder):
+            with open(os.path.join(sub, f"f{i:04d}.dat"), "wb") as f:
+                f.write(os.urandom(size))
+
+
+def _package_files(packwright, package):
+    """(folder, name, size) of every file entry that `packwright list` shows."""
+    text = _run(packwright, "list", package).stdout.decode("utf-8", "replace")
+    found = re.findall(r"\] file\s*\n\s*path : (.*?)\r?\n\s*name : (.*?)\r?\n\s*data size : (\d+) bytes", text)
+    return sorted((p.strip().lstrip("\\"), n.strip(), int(s)) for p, n, s in found)
+
+
+def _tree_files(root):
+    out = []
+    for folder, _, files in os.walk(root):
+        rel = os.path.relpath(folder, root)
+        for f in files:
+            out.append(("" if rel == "." else rel.replace("/", "\\"), f, os.path.getsize(os.path.join(folder, f))))
+    return sorted(out)
+
+
+def packwright(build, work, rounds):
+    pw = _tool(build, "packwright")
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
+    rows = []
+    for label, folders, per_folder, size, goal in (("10,000 files of 1 KiB", 100, 100, 1024, 1.0),
+                                                   ("32 files of 4 MiB", 4, 8, 4 << 20, 1.0)):
+        tree = os.path.join(work, f"tree{size}")
+        _tree(tree, folders, per_folder, size)
+        expected = _tree_files(tree)
+        subprocess.run(["cat"] + [os.path.join(d, f) for d, _, fs in os.walk(tree) for f in fs],
+                       stdout=subprocess.DEVNULL)  # both sides start from a warm page cache
+        package, archive = os.path.join(work, "out.fpk"), os.path.join(work, "out.tar")
+
+        def check_package():
+            if _package_files(pw, package) != expected:
+                raise CheckFailed("the package's listing differs from the tree")
+
+        def check_archive():
+            names = _run("tar", "-tf", archive).stdout.decode().split()
+            if len([n for n in names if n.endswith(".dat")]) != len(expected):
+                raise CheckFailed("tar holds another number of files")
+
+        row = Row(f"packwright make, {label}", goal)
+        row.peer_name = "tar -cf"
+        command_rounds(row,
+                       Side([pw, "make", "--app", "bench", "--version", "1.0", "--title", "bench",
+                             "--developer", "bench", "--date", "2024-01-01", tree, "-o", package],
+                            check=check_package, env=env),
+                       Side(["tar", "-cf", archive, "-C", tree, "."], check=check_archive),
+                       rounds)
+        rows.append(row)
+        shutil.rmtree(tree)
+    return rows
+
+
+# ---- conversions against sox and ImageMagick ----------------------------------
+
+def conversions(build, work, rounds):
+    wav = os.path.join(work, "in.wav")
+    _run("sox", "-D", "-n", "-r", "44100", "-b", "16", "-c", "2", wav, "synth", "30", "sine", "200-4000", "pinknoise")
+    sef, raw = os.path.join(work, "out.sef"), os.path.join(work, "out.raw")
+
+    def same_samples():
+        # The card form: "sef ", a 32-bit size, then the samples as unsigned
+        # 16-bit words, which is what sox writes with -e unsigned-integer.
+        with open(sef, "rb") as a, open(raw, "rb") as b:
+            if a.read()[8:] != b.read():
+                raise CheckFailed("the .sef samples differ from sox's unsigned raw samples")
+
+    sound = Row("WAV to .sef, 30 s 16-bit stereo")
+    sound.peer_name = "sox -e unsigned-integer"
+    command_rounds(sound, Side([_tool(build, "sef_export_run"), wav, sef]),
+                   Side(["sox", wav, "-t", "raw", "-e", "unsigned-integer", raw], check=same_samples), rounds)
+    return [sound, _image_export(build, work, rounds)]
+
+
+def _write_bmp(path, width, height):
+    """An 8-bit BMP of 256 distinct colours; returns (palette, rows bottom-up)."""
+    palette = bytes(c for i in range(256) for c in (i, (i * 7) % 256, 255 - i))
+    rows = [bytes((x * 3 + y * 5 + (x * y >> 7)) % 256 for x in range(width)) for y in range(height)]
+    table = b"".join(bytes((palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0)) for i in range(256))
+    pixels = b"".join(rows)  # width is a multiple of 4: no row padding
+    offset = 14 + 40 + len(table)
+    header = b"BM" + (offset + len(pixels)).to_bytes(4, "little") + bytes(4) + offset.to_bytes(4, "little")
+    info = b"".join(v.to_bytes(n, "little", signed=True) for v, n in (
+        (40, 4), (width, 4), (height, 4), (1, 2), (8, 2), (0, 4), (len(pixels), 4), (2835, 4), (2835, 4),
+        (256, 4), (0, 4)))
+    with open(path, "wb") as f:
+        f.write(header + info + table + pixels)
+    return palette, rows
+
+
+def _column_words(rows, width, height):
+    """The picture as one frame of column words: column 0 first, each column
+    bottom row first, four rows a word, the lowest row in the lowest byte."""
+    out = bytearray()
+    for x in range(width):
+        column = bytes(rows[y][x] for y in range(height))
+        out += column + bytes(-height % 4)
+    return bytes(out)
+
+
+def _image_export(build, work, rounds):
+    width = height = 1024
+    bmp, act = os.path.join(work, "in.bmp"), os.path.join(work, "std.act")
+    palette, rows = _write_bmp(bmp, width, height)
+    with open(act, "wb") as f:
+        f.write(palette)  # the picture's own colours: remapping keeps every index
+    expected = b"yxg " + (width * height).to_bytes(4, "little") + _column_words(rows, width, height)
+    yxg, gray = os.path.join(work, "out.yxg"), os.path.join(work, "out.gray")
+
+    def check_yxg():
+        with open(yxg, "rb") as f:
+            if f.read() != expected:
+                raise CheckFailed("the .yxg differs from the picture's column words")
+
+    def check_gray():
+        if os.path.getsize(gray) != width * height:
+            raise CheckFailed("convert wrote another number of pixels")
+
+    row = Row("BMP to .yxg, 1024 x 1024 8-bit")
+    row.peer_name = "convert to gray"
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
+    command_rounds(row,
+                   Side([_tool(build, "assetbench"), "image", "export", "--palette", act, bmp, "-o", yxg],
+                        check=check_yxg, env=env),
+                   Side(["convert", bmp, "-depth", "8", "gray:" + gray], check=check_gray),
+                   rounds)
+    return row
+
+
+# ---- the network over the dial-up link ------------------------------------------
+
+def net(build, work, rounds):
+    row = Row("TCP echo over PPP on a pty, 4 MiB")
+    row.peer_name = "same bytes, pty, no PPP"
+    script = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "net", "net_throughput.sh")
+    for _ in range(max(1, rounds // 2)):
+        out = subprocess.run(["sh", script, build], capture_output=True, text=True, env=dict(os.environ, TMPDIR=work))
+        ppp = re.search(r"TCP over PPP:\s+(\d+) ms", out.stdout)
+        raw = re.search(r"pty without PPP:\s+(\d+) ms", out.stdout)
+        if out.returncode != 0 or not ppp or not raw:
+            row.failure = f"net_throughput.sh exited with {out.returncode}: {(out.stderr or out.stdout).strip()[-300:]}"
+            break
+        row.add(int(ppp.group(1)) / 1e3, int(raw.group(1)) / 1e3)
+    return [row]
+
+
+FAMILIES = [("storage_low", storage_low), ("graphics", graphics), ("kernel", kernel),
+            ("card", card_vs_mcopy), ("card_serial", card_serial), ("packwright", packwright),
+            ("conversions", conversions), ("net", net)]

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Every benchmark of the kit against its peer or its physical limit, in one
+table.
+
+Each row gives both sides the same work in the same run, interleaved round
+by round (ours, then the peer, then the peer, then ours ...), checks what
+both produced, and prints the median of the rounds with its spread:
+
+    work | ours | peer or limit | ratio (min..max) | goal | verdict
+
+A ratio is the peer's time over ours: 1.0 is as fast as the peer, 0.5 half
+as fast. A goal marked "every" must hold in each round, not only in the
+median. A row whose output differs from its peer's (or from the reference)
+fails the run: the exit status is then 1. Missed goals are reported in the
+table; with --strict they fail the run too.
+
+usage: bench/run.py BUILD_DIR [--rounds N] [--only WORD] [--strict]
+Scratch files go to TMPDIR and are removed at the end.
+"""
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lib import cases  # noqa: E402  (the rows, one function per family)
+from lib.rows import print_table  # noqa: E402
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("build")
+    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--only", default="", help="run only rows whose family or work contains WORD")
+    ap.add_argument("--strict", action="store_true", help="a missed goal fails the run")
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    scratch = tempfile.mkdtemp(prefix="yx-bench-")
+    rows = []
+    try:
+        for family, run in cases.FAMILIES:
+            if args.only and args.only not in family:
+                continue
+            started = time.monotonic()
+            print(f"[{family}] ...", file=sys.stderr, flush=True)
+            work_dir = os.path.join(scratch, family)
+            os.makedirs(work_dir)
+            family_rows = run(build, work_dir, args.rounds)
+            rows.extend(family_rows)
+            shutil.rmtree(work_dir, ignore_errors=True)
+            print(f"[{family}] {time.monotonic() - started:.1f} s", file=sys.stderr, flush=True)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print(f"\n{os.cpu_count()} cores; ratio = peer time / our time (higher is faster); "
+          f"median of {args.rounds} interleaved rounds\n")
+    print_table(rows)
+    failed = any(r.failure for r in rows)
+    missed = any(r.verdict() == "MISSED" for r in rows)
+    return 1 if failed or (args.strict and missed) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and what they drive, then prints one table: every
+# benchmark against its peer or its physical limit, interleaved in the same
+# run, each output checked (see bench/run.py).
+#   bench/run.sh [BUILD_DIR] [--rounds N] [--only FAMILY] [--strict]
+# Scratch files go to TMPDIR (default /tmp) and are removed afterwards.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build
+if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then build=$1; shift; fi
+scripts/install-deps.sh
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+fi
+targets=(storage_low_bench graphics_bench kernel_bench card_serial_bench sef_export_run
+         net_pty_raw_echo net_e2e_app assetbench packwright yxconsole yxnetpeer)
+ninja -C "$build" "${targets[@]}" > /dev/null
+exec python3 bench/run.py "$build" "$@"

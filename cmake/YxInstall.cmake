@@ -1,0 +1,67 @@
+# What `cmake --install` puts into the prefix, relative to it:
+#   include/yx40/                   the public headers
+#   <libdir>/libyxlib.a libyxhost.a libyxsmc.a, <libdir>/pkgconfig/yxhost.pc
+#   lib/yx40-arm/                   the ARM build: libyxlib.a, libyxarm.a, yxarm.ld
+#   bin/                            assetbench stampwright packwright yxconsole yxnetpeer
+#   share/yx40/                     power-on.act, fonts/, template/, the ARM toolchain file
+#   share/doc/yx40-kit/reference/   the reference pages
+#   share/cmake/YX40/               the CMake package (find_package(YX40))
+# A host build and an ARM build install into the same prefix; each adds its
+# part of the package. The package folder is architecture-independent
+# (share/) so that the cross build of a user's project finds it too.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+set(YX40_INSTALL_CMAKEDIR share/cmake/YX40)
+set(YX40_INSTALL_DATADIR share/yx40)
+set(YX40_INSTALL_ARMDIR lib/yx40-arm)
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/yxlib/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/yx40
+  FILES_MATCHING PATTERN "*.h")
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/YX40ConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion ARCH_INDEPENDENT)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/YX40Config.cmake ${CMAKE_BINARY_DIR}/YX40ConfigVersion.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/YX40Functions.cmake ${PROJECT_SOURCE_DIR}/cmake/fxe_image.py
+  DESTINATION ${YX40_INSTALL_CMAKEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/toolchain-arm-none-eabi.cmake DESTINATION ${YX40_INSTALL_DATADIR})
+
+if(YX_TARGET_ARM)
+  install(TARGETS yxlib yxarm EXPORT YX40Arm ARCHIVE DESTINATION ${YX40_INSTALL_ARMDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/yxlib/port/arm/yxarm.ld DESTINATION ${YX40_INSTALL_ARMDIR})
+  install(EXPORT YX40Arm NAMESPACE YX40:: DESTINATION ${YX40_INSTALL_CMAKEDIR} FILE YX40ArmTargets.cmake)
+  return()
+endif()
+
+install(TARGETS yxlib yxhost yxsmc yxlock EXPORT YX40Host ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(EXPORT YX40Host NAMESPACE YX40:: DESTINATION ${YX40_INSTALL_CMAKEDIR} FILE YX40HostTargets.cmake)
+# What the host libraries need from the system, found again in the user's project.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/YX40Host.cmake.in ${CMAKE_BINARY_DIR}/YX40Host.cmake @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/YX40Host.cmake DESTINATION ${YX40_INSTALL_CMAKEDIR})
+
+# yxhost.pc names its folders relative to where it lies, so the prefix can move.
+set(pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH pc_up /${pc_dir} /)
+string(REGEX REPLACE "/$" "" pc_up "${pc_up}")
+set(YX_PC_PREFIX "\${pcfiledir}/${pc_up}")
+set(YX_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}/yx40")
+set(YX_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+set(YX_PC_SDL2_LIBS "")
+if(YX_HAVE_SDL2)
+  set(YX_PC_SDL2_LIBS -lSDL2)
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/yxlib/yxhost.pc.in ${CMAKE_BINARY_DIR}/install/yxhost.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/install/yxhost.pc DESTINATION ${pc_dir})
+
+install(FILES ${YX40_DEFAULT_PALETTE} DESTINATION ${YX40_INSTALL_DATADIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/template/ DESTINATION ${YX40_INSTALL_DATADIR}/template)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/reference/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/yx40-kit/reference)
+
+if(YX_BUILD_TOOLS)
+  install(TARGETS assetbench stampwright packwright yxconsole yxnetpeer EXPORT YX40Tools
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(EXPORT YX40Tools NAMESPACE YX40:: DESTINATION ${YX40_INSTALL_CMAKEDIR} FILE YX40ToolTargets.cmake)
+  if(TARGET yx_fonts)
+    install(DIRECTORY ${YX40_FONT_DIR}/ DESTINATION ${YX40_INSTALL_DATADIR}/fonts)
+  endif()
+endif()
+
+include(${PROJECT_SOURCE_DIR}/cmake/YxPackage.cmake)

@@ -1,0 +1,120 @@
+// The command-line frame of the three programs, run as a user runs them:
+// exit statuses, the program's name before every error line, --version,
+// and the message instead of a window when there is no display.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/program_frame.h"
+#include "conv_support.h"
+
+namespace {
+
+struct Ran {
+    int status;
+    std::string out, err;
+};
+
+std::string quoted(const std::string& w) {
+    std::string q = "'";
+    for (char c : w) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs PROGRAM from the build with ARGS; `env` is put before it (e.g.
+// "-u DISPLAY"). Bounded by timeout(1) so a window that opens by mistake
+// cannot hang the test.
+Ran run_program(const std::string& program, const std::vector<std::string>& args, const conv::TempDir& t,
+                const std::string& env = "") {
+    std::string cmd = "timeout 20 env " + env + " " + quoted(std::string(YX_BIN_DIR) + "/" + program);
+    for (const std::string& a : args) cmd += " " + quoted(a);
+    cmd += " >" + quoted(t.path("out")) + " 2>" + quoted(t.path("err"));
+    int st = std::system(cmd.c_str());
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, conv::read_text(t.path("out")), conv::read_text(t.path("err"))};
+}
+
+// Every line of TEXT starts with "PROGRAM: ".
+void expect_prefixed(const std::string& program, const std::string& text, const std::string& what) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        EXPECT_EQ(text.compare(start, program.size() + 2, program + ": "), 0) << what << ": " << text;
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+}
+
+const char* const kPrograms[] = {"assetbench", "stampwright", "packwright"};
+
+}  // namespace
+
+TEST(ProgramFrame, ErrorLinesPrefixEveryLine) {
+    const struct {
+        const char* text;
+        const char* lines;
+    } cases[] = {
+        {"one", "p: one\n"},
+        {"a\nb", "p: a\np: b\n"},
+        {"a\n", "p: a\n"},
+        {"", "p: \n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(yx::cli::error_lines("p", c.text), c.lines) << c.text;
+}
+
+TEST(ProgramFrame, NoDisplayIsAMessageNotAnAbort) {
+    conv::TempDir t;
+    for (const char* p : kPrograms) {
+        Ran r = run_program(p, {}, t, "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+        EXPECT_EQ(r.status, 1) << p;
+        EXPECT_EQ(r.err, std::string(p) + ": " + yx::cli::kNoDisplay + "\n");
+    }
+}
+
+TEST(ProgramFrame, VersionEverywhere) {
+    conv::TempDir t;
+    for (const char* p : kPrograms) {
+        Ran r = run_program(p, {"--version"}, t);
+        EXPECT_EQ(r.status, 0) << p;
+        EXPECT_EQ(r.out, std::string(p) + " " YX_KIT_VERSION "\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(ProgramFrame, UsageErrorsTwoFailuresOne) {
+    conv::TempDir t;
+    conv::write_bytes(t.path("junk.wav"), conv::Bytes(10, 'x'));
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {"assetbench", {"frobnicate"}, 2},
+        {"assetbench", {"sound"}, 2},
+        {"assetbench", {"sound", "export", "--bogus"}, 2},
+        {"assetbench", {"sound", "export", "--medium", "disk", "a.mid", "-o", "a.sbg"}, 2},
+        {"assetbench", {"image", "rotate"}, 2},
+        {"assetbench", {"image", "export", "a.bmp", "-o", "a.yxg", "--frames", "1", "1"}, 2},
+        {"assetbench", {"font", "export"}, 2},
+        {"assetbench", {"samplerate", "--clock"}, 2},
+        {"assetbench", {"card", "info"}, 2},
+        {"assetbench", {"sound", "info", t.path("junk.wav")}, 1},
+        {"assetbench", {"sound", "info", t.path("none.mid")}, 1},
+        {"assetbench", {"card", "info", "--image", t.path("none.smc")}, 1},
+        {"stampwright", {"--bogus", "x"}, 2},
+        {"stampwright", {"--axf", t.path("none.bin"), "-o", t.path("o.fxe")}, 1},
+        {"packwright", {"frobnicate"}, 2},
+        {"packwright", {"list"}, 2},
+        {"packwright", {"list", t.path("none.fpk")}, 1},
+    };
+    for (const auto& c : cases) {
+        std::string what = std::string(c.program) + " " + (c.args.empty() ? "" : c.args[0]) + " ...";
+        Ran r = run_program(c.program, c.args, t);
+        EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
+        EXPECT_FALSE(r.err.empty()) << what;
+        expect_prefixed(c.program, r.err, what);
+    }
+}

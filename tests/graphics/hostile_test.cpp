@@ -1,0 +1,190 @@
+// Drawing, text and palette calls with the arguments a hostile caller would
+// pass: a surface of the other depth, positions and sizes at the ends of the
+// int range. Each call must give its result code, leave the bytes around the
+// surface alone and come back at once.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gfx_fixture.h"
+#include "test_machine.h"
+#include "yxfont.h"
+#include "yxgraphic.h"
+#include "yxgraphic/yxgraphic_internal.h"
+
+using namespace gfxtest;
+
+namespace {
+
+const int kW = 20, kH = 10;
+const int kNone = -1000;  // the call has no result
+const int kMax = INT_MAX, kMin = INT_MIN;
+
+unsigned char* M(const char* s) { return (unsigned char*)s; }
+
+// What the surface must look like afterwards.
+enum class After { Unchanged, Changed, Any };
+
+struct Hostile {
+    const char* name;
+    int bpp;  // of the surface
+    std::function<int(YXDRAWSURFACE*, unsigned char* src)> call;
+    int expect;
+    After after;
+};
+
+// Solid glyphs, so that every drawn glyph leaves ink.
+struct SolidFont {
+    std::vector<unsigned char> kor = std::vector<unsigned char>(1 << 16, 0xFF);
+    std::vector<unsigned char> eng = std::vector<unsigned char>(1 << 12, 0xFF);
+    SolidFont() {
+        BGFONTINFO f{16, 16, 8, 16, 10, 25};
+        YxFontInit(&f);
+        YxFontResSet(kor.data(), eng.data());
+    }
+};
+
+class HostileDrawing : public ::testing::Test {
+protected:
+    void SetUp() override { yxtest_boot_library(); }
+};
+
+TEST_F(HostileDrawing, CallsStayInsideTheSurface) {
+    SolidFont font;
+    const Hostile cases[] = {
+        // ---- a call of one depth on a surface of the other
+        {"RectFill16 on 8-bit", 8, [](YXDRAWSURFACE* s, unsigned char*) { return YxRectFill16(nullptr, s, 0, 0, kW, kH, 0x1234); }, YXC_DRAW_ERR_PARAM, After::Unchanged},
+        {"BitBlt16 on 8-bit", 8, [](YXDRAWSURFACE* s, unsigned char* src) { return YxBitBlt16(nullptr, s, 0, 0, kW, kH, src, 0, 0, kW, kH); }, YXC_DRAW_ERR_PARAM, After::Unchanged},
+        {"BitLRBlt16 on 8-bit", 8, [](YXDRAWSURFACE* s, unsigned char* src) { return YxBitLRBlt16(nullptr, s, 0, 0, kW, kH, src, 0, 0, kW, kH); }, YXC_DRAW_ERR_PARAM, After::Unchanged},
+        {"BitUDBlt16 on 8-bit", 8, [](YXDRAWSURFACE* s, unsigned char* src) { return YxBitUDBlt16(nullptr, s, 0, 0, kW, kH, src, 0, 0, kW, kH); }, YXC_DRAW_ERR_PARAM, After::Unchanged},
+        {"TransBlt16 on 8-bit", 8, [](YXDRAWSURFACE* s, unsigned char* src) { return YxTransBlt16(nullptr, s, 0, 0, kW, kH, src, 0, 0, kW, kH, 7); }, YXC_DRAW_ERR_PARAM, After::Unchanged},
+        {"TransLRBlt16 on 8-bit", 8, [](YXDRAWSURFACE* s, unsigned char* src) { return YxTransLRBlt16(nullptr, s, 0, 0, kW, kH, src, 0, 0, kW, kH, 7); }, YXC_DRAW_ERR_PARAM, After::Unchanged},
+        {"TransUDBlt16 on 8-bit", 8, [](YXDRAWSURFACE* s, unsigned char* src) { return YxTransUDBlt16(nullptr, s, 0, 0, kW, kH, src, 0, 0, kW, kH, 7); }, YXC_DRAW_ERR_PARAM, After::Unchanged},
+        {"RectDraw16 on 8-bit", 8, [](YXDRAWSURFACE* s, unsigned char*) { YxRectDraw16(s, 0, 0, kW - 1, kH - 1, 0x1234); return kNone; }, kNone, After::Unchanged},
+        {"CharOut16 on 8-bit", 8, [](YXDRAWSURFACE* s, unsigned char*) { YxCharOut16(nullptr, s, 0, 0, M("AB\xB0\xA1"), 0x1234); return kNone; }, kNone, After::Unchanged},
+        {"TextOut16 on 8-bit", 8, [](YXDRAWSURFACE* s, unsigned char*) { YxTextOut16(nullptr, s, 0, 0, M("AB\nCD"), 0x1234); return kNone; }, kNone, After::Unchanged},
+        {"TextNOut16 on 8-bit", 8, [](YXDRAWSURFACE* s, unsigned char*) { YxTextNOut16(nullptr, s, 0, 0, M("ABCD"), 1, 2, 0x1234); return kNone; }, kNone, After::Unchanged},
+        {"RectFill on 16-bit", 16, [](YXDRAWSURFACE* s, unsigned char*) { return YxRectFill(nullptr, s, 0, 0, kW, kH, 9); }, YXC_DRAW_ERR_PARAM, After::Unchanged},
+        {"BitBlt on 16-bit", 16, [](YXDRAWSURFACE* s, unsigned char* src) { return YxBitBlt(nullptr, s, 0, 0, kW, kH, src, 0, 0, kW, kH); }, YXC_DRAW_ERR_PARAM, After::Unchanged},
+        {"TransUDBlt on 16-bit", 16, [](YXDRAWSURFACE* s, unsigned char* src) { return YxTransUDBlt(nullptr, s, 0, 0, kW, kH, src, 0, 0, kW, kH, 7); }, YXC_DRAW_ERR_PARAM, After::Unchanged},
+        {"CharOut on 16-bit", 16, [](YXDRAWSURFACE* s, unsigned char*) { YxCharOut(nullptr, s, 0, 0, M("AB"), 9); return kNone; }, kNone, After::Unchanged},
+        // ---- the same calls on their own depth still draw
+        {"RectFill16 on 16-bit", 16, [](YXDRAWSURFACE* s, unsigned char*) { return YxRectFill16(nullptr, s, 0, 0, kW, kH, 0x1234); }, YXC_DRAW_OK, After::Changed},
+        {"CharOut16 on 16-bit", 16, [](YXDRAWSURFACE* s, unsigned char*) { YxCharOut16(nullptr, s, 0, 0, M("AB"), 0x1234); return kNone; }, kNone, After::Changed},
+        // ---- up-down blits at the ends of the int range
+        {"BitUDBlt dx INT_MAX", 8, [](YXDRAWSURFACE* s, unsigned char* src) { return YxBitUDBlt(nullptr, s, kMax - 2, 0, kW, kH, src, 0, 0, kW, kH); }, 0, After::Unchanged},
+        {"BitUDBlt dy INT_MAX", 8, [](YXDRAWSURFACE* s, unsigned char* src) { return YxBitUDBlt(nullptr, s, 0, kMax - 2, kW, kH, src, 0, 0, kW, kH); }, 0, After::Unchanged},
+        {"BitUDBlt dx INT_MIN", 8, [](YXDRAWSURFACE* s, unsigned char* src) { return YxBitUDBlt(nullptr, s, kMin, kMin, kMax, kMax, src, 0, 0, kW, kH); }, 0, After::Unchanged},
+        {"BitUDBlt16 dx INT_MAX", 16, [](YXDRAWSURFACE* s, unsigned char* src) { return YxBitUDBlt16(nullptr, s, kMax, 0, kW, kH, src, 0, 0, kW, kH); }, 0, After::Unchanged},
+        {"BitUDBlt16 dy INT_MAX", 16, [](YXDRAWSURFACE* s, unsigned char* src) { return YxBitUDBlt16(nullptr, s, 0, kMax, kW, kH, src, 0, 0, kW, kH); }, 0, After::Unchanged},
+        {"TransUDBlt sx INT_MAX", 8, [](YXDRAWSURFACE* s, unsigned char* src) { return YxTransUDBlt(nullptr, s, 0, 0, kW, kH, src, kMax, kMax, kMin, kMin, 7); }, 0, After::Unchanged},
+        {"BitUDBlt huge size", 8, [](YXDRAWSURFACE* s, unsigned char* src) { return YxBitUDBlt(nullptr, s, -3, -3, kMax, kMax, src, 0, 0, kW, kH); }, 1, After::Changed},
+        // ---- checked blits at the ends of the int range
+        {"BitBlt dx INT_MAX", 8, [](YXDRAWSURFACE* s, unsigned char* src) { return YxBitBlt(nullptr, s, kMax, kMax, kW, kH, src, 0, 0, kW, kH); }, 0, After::Unchanged},
+        {"BitLRBlt sx INT_MAX", 8, [](YXDRAWSURFACE* s, unsigned char* src) { return YxBitLRBlt(nullptr, s, 0, 0, kMax, kMax, src, kMax, kMax, kMin, kMin); }, 0, After::Unchanged},
+        {"TransBlt16 INT_MIN", 16, [](YXDRAWSURFACE* s, unsigned char* src) { return YxTransBlt16(nullptr, s, kMin, kMin, kMax, kMax, src, 0, 0, kW, kH, 7); }, YXC_DRAW_ERR_UNKNOWN, After::Unchanged},
+        // ---- fills and outlines at the ends of the int range
+        {"RectFill near INT_MAX", 8, [](YXDRAWSURFACE* s, unsigned char*) { return YxRectFill(nullptr, s, kMax - 1, kMax - 1, kMax, kMax, 9); }, YXC_DRAW_ERR_UNKNOWN, After::Unchanged},
+        {"RectFill16 near INT_MAX", 16, [](YXDRAWSURFACE* s, unsigned char*) { return YxRectFill16(nullptr, s, 5, 5, kMax, kMax, 9); }, YXC_DRAW_OK, After::Changed},
+        {"RectFill INT_MIN", 8, [](YXDRAWSURFACE* s, unsigned char*) { return YxRectFill(nullptr, s, kMin, kMin, kMax, kMax, 9); }, YXC_DRAW_ERR_UNKNOWN, After::Unchanged},
+        {"RectFill INT_MIN size", 8, [](YXDRAWSURFACE* s, unsigned char*) { return YxRectFill(nullptr, s, kMax, kMax, kMin, kMin, 9); }, YXC_DRAW_ERR_UNKNOWN, After::Unchanged},
+        {"RectDraw whole range", 8, [](YXDRAWSURFACE* s, unsigned char*) { YxRectDraw(s, kMin, kMin, kMax, kMax, 9); return kNone; }, kNone, After::Unchanged},
+        {"RectDraw16 whole range", 16, [](YXDRAWSURFACE* s, unsigned char*) { YxRectDraw16(s, kMax, kMax, kMin, kMin, 9); return kNone; }, kNone, After::Unchanged},
+        {"RectDraw to INT_MAX", 8, [](YXDRAWSURFACE* s, unsigned char*) { YxRectDraw(s, 0, 0, kMax, kMax, 9); return kNone; }, kNone, After::Changed},
+        {"EllipseDraw at INT_MAX", 8, [](YXDRAWSURFACE* s, unsigned char*) { YxEllipseDraw(s, kMax, kMax, kMax, kMax, 9); return kNone; }, kNone, After::Unchanged},
+        {"EllipseDraw16 at INT_MIN", 16, [](YXDRAWSURFACE* s, unsigned char*) { YxEllipseDraw16(s, kMin, kMin, kMin, kMin, 9); return kNone; }, kNone, After::Unchanged},
+        {"LineDraw16 whole range", 16, [](YXDRAWSURFACE* s, unsigned char*) { YxLineDraw16(s, kMin, kMin, kMax, kMax, 9); return kNone; }, kNone, After::Any},
+        // ---- text at the ends of the int range
+        {"CharOut at INT_MAX", 8, [](YXDRAWSURFACE* s, unsigned char*) { YxCharOut(nullptr, s, kMax - 3, kMax - 3, M("ABC\xB0\xA1"), 9); return kNone; }, kNone, After::Unchanged},
+        {"CharOut at INT_MIN", 8, [](YXDRAWSURFACE* s, unsigned char*) { YxCharOut(nullptr, s, kMin, kMin, M("ABC\xB0\xA1"), 9); return kNone; }, kNone, After::Unchanged},
+        {"TextOut at INT_MAX", 8, [](YXDRAWSURFACE* s, unsigned char*) { YxTextOut(nullptr, s, kMax - 3, kMax - 3, M("AB\nCD\tE"), 9); return kNone; }, kNone, After::Unchanged},
+        {"TextOut16 at INT_MIN", 16, [](YXDRAWSURFACE* s, unsigned char*) { YxTextOut16(nullptr, s, kMin, kMin, M("AB\nCD"), 9); return kNone; }, kNone, After::Unchanged},
+        {"TextNOut huge count", 8, [](YXDRAWSURFACE* s, unsigned char*) { YxTextNOut(nullptr, s, 0, 0, M("AB"), 0, kMax, 9); return kNone; }, kNone, After::Any},
+    };
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuardedSurface g(kW, kH, c.bpp, 0x11);
+        Image src(kW, kH, c.bpp, [](int x, int y) { return (unsigned)(x * 16 + y + 1); });
+        std::vector<unsigned char> before = g.snapshot();
+        int got = c.call(&g.s, src.data.data());
+        EXPECT_EQ(got, c.expect);
+        EXPECT_TRUE(g.guards_intact());
+        if (c.after == After::Unchanged) {
+            EXPECT_EQ(g.snapshot(), before);
+        } else if (c.after == After::Changed) {
+            EXPECT_NE(g.snapshot(), before);
+        }
+    }
+}
+
+// An outline reaching to INT_MAX draws its top row and left column only.
+TEST_F(HostileDrawing, OutlineToTheEndOfTheRangeKeepsItsVisibleEdges) {
+    GuardedSurface g(kW, kH, 8, 0);
+    YxRectDraw(&g.s, 2, 3, kMax, kMax, 9);
+    for (int x = 0; x < kW; x++)
+        for (int y = 0; y < kH; y++) {
+            bool edge = (y == 3 && x >= 2) || (x == 2 && y >= 3);
+            ASSERT_EQ(get_px(g.s, x, y), edge ? 9u : 0u) << x << "," << y;
+        }
+    EXPECT_TRUE(g.guards_intact());
+}
+
+class HostilePalette : public ::testing::Test {
+protected:
+    void SetUp() override {
+        yxtest_boot_library();
+        YxPaletteInit();
+    }
+};
+
+TEST_F(HostilePalette, EntryChangeCountsAreCutAtTheTable) {
+    YX_PALETTEENTRY one[1] = {0x1234};
+    unsigned before[256];
+    std::memcpy(before, _yx_pal_sys, sizeof before);
+    EXPECT_EQ(YxPaletteEntryChange(255, kMax, one, YXC_PAL_NO_REALIZE), 1);
+    EXPECT_EQ(_yx_pal_sys[255], 0x1235u);
+    EXPECT_EQ(std::memcmp(before, _yx_pal_sys, 255 * sizeof(unsigned)), 0);
+    YX_LOGPALENTRY log[1] = {{255, 255, 255, 1}};
+    EXPECT_EQ(YxPaletteEntryChangeEx(255, kMax, log, YXC_PAL_NO_REALIZE), 1);
+    EXPECT_EQ(_yx_pal_sys[255], 0xFFFFu);
+    EXPECT_EQ(YxPaletteEntryChange(kMin, 4, one, YXC_PAL_NO_REALIZE), 0);
+    EXPECT_EQ(YxPaletteEntryChange(0, kMin, one, YXC_PAL_NO_REALIZE), 1);
+}
+
+struct FadeCase {
+    const char* name;
+    std::function<int()> call;
+    unsigned start, expect;  // every entry before and after
+    int count;
+};
+
+// Steps beyond what the palette can move end at white or black at once.
+TEST_F(HostilePalette, FadesStopAtSaturation) {
+    const unsigned white = 0xFFFF, black = 0x0001, mid = 16u << 11 | 16u << 6 | 16u << 1 | 1;
+    static unsigned target[256];
+    for (unsigned& t : target) t = mid;
+    const FadeCase cases[] = {
+        {"Fade INT_MAX", [] { return YxLcdFade(kMax, target); }, black, white, 256},
+        {"Fade INT_MIN", [] { return YxLcdFade(kMin, target); }, white, black, 256},
+        {"Fade INT_MAX at white", [] { return YxLcdFade(kMax, target); }, white, white, 0},
+        {"ChanFade INT_MIN", [] { return YxLcdChanFade(kMin, 7, nullptr); }, white, black, 256},
+        {"ChanFade INT_MAX red", [] { return YxLcdChanFade(kMax, YXC_PALCHAN_RED_BIT, nullptr); }, black, 0xF801, 256},
+    };
+    for (const FadeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (unsigned& e : _yx_pal_reg) e = c.start;
+        EXPECT_EQ(c.call(), c.count);
+        for (int i = 0; i < 256; i++) ASSERT_EQ(_yx_pal_reg[i], c.expect) << i;
+    }
+}
+
+TEST(PanelGeometry, PhysicalSizeIsTheTurnedScreen) {
+    EXPECT_EQ(_YXPHYSICAL_W, YXC_LCD_HEIGHT);
+    EXPECT_EQ(_YXPHYSICAL_H, YXC_LCD_WIDTH);
+}
+
+}  // namespace

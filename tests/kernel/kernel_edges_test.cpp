@@ -1,0 +1,225 @@
+// Threads at the edges of the resource locks, on the virtual console: a
+// waiter that leaves service or is started again, a paused waiter, an unlock
+// by a thread that holds nothing, and a holder that got its resource by
+// hand-off.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_machine.h"
+#include "yxos/yxos_internal.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+void log(const std::string& s) { g_log.push_back(s); }
+
+YX_THREAD* slot(int i) { return &_yx_thread_list[i]; }
+
+bool queue_empty(int res) { return _yx_pend_rw_idx[res].rd == _yx_pend_rw_idx[res].wr; }
+
+int g_state = 0;
+
+// ---- a waiter killed and started again leaves no entry behind ---------------
+
+void fio_user() {
+    _yx_os_res_lock(YXOS_RESID_FIO);
+    log("T got");
+    _yx_os_res_unlock(YXOS_RESID_FIO);
+    YxTimerKill(0);
+}
+
+void rearmed_timer_main(void*) {
+    _yx_os_res_lock(YXOS_RESID_FIO);
+    YxTimerOptSet(0, 500, 0, fio_user);
+    YxTimerSet(0);
+    YxThreadSleep(3);  // the timer runs and waits for FIO
+    g_state = slot(H_THREAD_TMR0)->t_state;
+    YxTimerKill(0);
+    YxTimerSet(0);
+    _yx_os_res_unlock(YXOS_RESID_FIO);
+    log("main released");
+    _yx_os_res_lock(YXOS_RESID_FIO);
+    log("main again");
+    _yx_os_res_unlock(YXOS_RESID_FIO);
+    YxThreadSleep(5);
+}
+
+TEST(KernelEdges, KilledAndRestartedWaiterLeavesNoQueueEntry) {
+    g_log.clear();
+    yxtest_boot(rearmed_timer_main);
+    ASSERT_EQ(yxhost_run_ticks(100), YXHOST_RUN_MAIN_RETURNED);
+    EXPECT_EQ(g_state, YXOS_STAT_PEND);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"main released", "main again", "T got"}));
+    EXPECT_TRUE(queue_empty(YXOS_RESID_FIO));
+    EXPECT_EQ(_yx_t_lock_thread[YXOS_RESID_FIO], nullptr);
+}
+
+// ---- the network thread started again while it waits for NET ---------------
+
+int g_steps = 0;
+void net_step() { ++g_steps; }
+
+void restarted_net_main(void*) {
+    _yx_os_res_lock(YXOS_RESID_NET);
+    YxNetThreadAct(net_step);
+    YxThreadSleep(2);  // the network thread runs and waits for NET
+    g_state = slot(H_THREAD_NET)->t_state;
+    YxNetThreadAct(net_step);
+    _yx_os_res_unlock(YXOS_RESID_NET);
+    _yx_os_res_lock(YXOS_RESID_NET);
+    log("main again");
+    _yx_os_res_unlock(YXOS_RESID_NET);
+    YxThreadSleep(120);
+    YxNetThreadDelete();
+}
+
+TEST(KernelEdges, NetworkThreadStartedAgainWhileWaitingLeavesNoQueueEntry) {
+    g_log.clear();
+    g_steps = 0;
+    yxtest_boot(restarted_net_main);
+    ASSERT_EQ(yxhost_run_ticks(400), YXHOST_RUN_MAIN_RETURNED);
+    EXPECT_EQ(g_state, YXOS_STAT_PEND);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"main again"}));
+    EXPECT_GE(g_steps, 2);  // the fresh thread steps every 50 ticks
+    EXPECT_TRUE(queue_empty(YXOS_RESID_NET));
+    EXPECT_EQ(_yx_t_lock_thread[YXOS_RESID_NET], nullptr);
+}
+
+// ---- a paused waiter does not run, and strands nothing ----------------------
+
+void gdi_user() {
+    _yx_os_res_lock(YXOS_RESID_GDI);
+    log("T got");
+    _yx_os_res_unlock(YXOS_RESID_GDI);
+    YxTimerKill(0);
+}
+
+int g_pause_rc = -1, g_resume_rc = -1;
+YX_THREAD* g_holder = nullptr;
+
+// Main takes GDI, lets timer 0 queue up for it, pauses the timer and
+// releases: the paused waiter is passed over.
+void pause_the_waiting_timer() {
+    _yx_os_res_lock(YXOS_RESID_GDI);
+    YxTimerOptSet(0, 500, 0, gdi_user);
+    YxTimerSet(0);
+    YxThreadSleep(3);
+    g_pause_rc = YxTimerPause(0);
+    _yx_os_res_unlock(YXOS_RESID_GDI);
+}
+
+// Then main takes the resource again and resumes the timer while holding it.
+void paused_waiter_main(void*) {
+    pause_the_waiting_timer();
+    g_holder = _yx_t_lock_thread[YXOS_RESID_GDI];
+    YxThreadSleep(5);
+    log("main slept");
+    _yx_os_res_lock(YXOS_RESID_GDI);
+    log("main again");
+    g_resume_rc = YxTimerResume(0);
+    g_state = slot(H_THREAD_TMR0)->t_state;
+    YxThreadSleep(3);
+    log("main releases");
+    _yx_os_res_unlock(YXOS_RESID_GDI);
+    log("main back");
+}
+
+TEST(KernelEdges, PausedWaiterIsPassedOverAndWaitsOnAfterResume) {
+    g_log.clear();
+    yxtest_boot(paused_waiter_main);
+    ASSERT_EQ(yxhost_run_ticks(100), YXHOST_RUN_MAIN_RETURNED);
+    EXPECT_EQ(g_pause_rc, YXOS_ERR_OK);
+    EXPECT_EQ(g_holder, nullptr);
+    EXPECT_EQ(g_resume_rc, YXOS_ERR_OK);
+    EXPECT_EQ(g_state, YXOS_STAT_PEND);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"main slept", "main again", "main releases", "T got",
+                                               "main back"}));
+    EXPECT_TRUE(queue_empty(YXOS_RESID_GDI));
+}
+
+// Resumed after the resource was freed, the waiter takes it at once.
+void freed_meanwhile_main(void*) {
+    pause_the_waiting_timer();
+    YxThreadSleep(5);
+    log("main resumes");
+    g_resume_rc = YxTimerResume(0);  // the timer, more urgent, runs at once
+    log("main back");
+}
+
+TEST(KernelEdges, PausedWaiterTakesTheResourceFreedMeanwhileOnResume) {
+    g_log.clear();
+    yxtest_boot(freed_meanwhile_main);
+    ASSERT_EQ(yxhost_run_ticks(100), YXHOST_RUN_MAIN_RETURNED);
+    EXPECT_EQ(g_resume_rc, YXOS_ERR_OK);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"main resumes", "T got", "main back"}));
+    EXPECT_EQ(_yx_t_lock_thread[YXOS_RESID_GDI], nullptr);
+    EXPECT_TRUE(queue_empty(YXOS_RESID_GDI));
+}
+
+// ---- an unlock by a thread that does not hold the resource ------------------
+
+void intruder() {
+    _yx_os_res_unlock(YXOS_RESID_FIO);
+    g_holder = _yx_t_lock_thread[YXOS_RESID_FIO];
+    log("intruder");
+    YxTimerKill(0);
+}
+
+int g_main_flag = -1;
+void intruded_main(void*) {
+    _yx_os_res_lock(YXOS_RESID_FIO);
+    YxTimerOptSet(0, 500, 0, intruder);
+    YxTimerSet(0);
+    YxThreadSleep(3);
+    log("main still holds");
+    g_main_flag = slot(H_THREAD_YXMAIN)->t_flag;
+    _yx_os_res_unlock(YXOS_RESID_FIO);
+}
+
+TEST(KernelEdges, UnlockByAThreadThatHoldsNothingHasNoEffect) {
+    g_log.clear();
+    g_holder = nullptr;
+    yxtest_boot(intruded_main);
+    ASSERT_EQ(yxhost_run_ticks(100), YXHOST_RUN_MAIN_RETURNED);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"intruder", "main still holds"}));
+    EXPECT_EQ(g_holder, slot(H_THREAD_YXMAIN));
+    EXPECT_EQ(g_main_flag, YXOS_FLAG_PEND_FIO);
+    EXPECT_EQ(_yx_t_lock_thread[YXOS_RESID_FIO], nullptr);
+}
+
+// ---- a holder by hand-off cannot be paused ----------------------------------
+
+int g_timer_flag = -1;
+void handoff_sleeper() {
+    _yx_os_res_lock(YXOS_RESID_GDI);
+    g_timer_flag = slot(H_THREAD_TMR0)->t_flag;
+    YxThreadSleep(10);
+    _yx_os_res_unlock(YXOS_RESID_GDI);
+    YxTimerKill(0);
+}
+
+void pause_holder_main(void*) {
+    _yx_os_res_lock(YXOS_RESID_GDI);
+    YxTimerOptSet(0, 500, 0, handoff_sleeper);
+    YxTimerSet(0);
+    YxThreadSleep(3);
+    _yx_os_res_unlock(YXOS_RESID_GDI);  // hands GDI to the timer
+    g_pause_rc = YxTimerPause(0);
+    _yx_os_res_lock(YXOS_RESID_GDI);
+    log("main got");
+    _yx_os_res_unlock(YXOS_RESID_GDI);
+}
+
+TEST(KernelEdges, HolderByHandOffCannotBePaused) {
+    g_log.clear();
+    yxtest_boot(pause_holder_main);
+    ASSERT_EQ(yxhost_run_ticks(100), YXHOST_RUN_MAIN_RETURNED);
+    EXPECT_EQ(g_timer_flag, 0);  // a hand-off sets no flag bit
+    EXPECT_EQ(g_pause_rc, YXOS_ERR_PENDED_THREAD);
+    // The timer's release hands GDI straight to the waiting main thread.
+    EXPECT_EQ(g_log, (std::vector<std::string>{"main got"}));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "fileio/creation_problem.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace yx {
+
+namespace {
+
+std::string folder_of_path(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string reason(int error) { return std::strerror(error); }
+
+// Creates and removes a scratch file in the folder: what the file system
+// itself says (a read-only or full volume) when the rights look right.
+int scratch_create_error(const std::string& folder) {
+    std::string scratch = folder + "/.yx-create-XXXXXX";
+    const int fd = mkstemp(scratch.data());
+    if (fd < 0) return errno;
+    close(fd);
+    unlink(scratch.c_str());
+    return 0;
+}
+
+}  // namespace
+
+std::string creation_problem(const std::string& path) {
+    if (path.empty() || path.back() == '/') return reason(EISDIR);
+    const std::string folder = folder_of_path(path);
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) return reason(errno);
+    if (!S_ISDIR(st.st_mode)) return reason(ENOTDIR);
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return reason(EISDIR);
+        if (access(path.c_str(), W_OK) != 0) return reason(errno);
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return reason(errno);
+    const int error = scratch_create_error(folder);
+    return error ? reason(error) : std::string();
+}
+
+}  // namespace yx
