@@ -127,7 +127,7 @@ TEST_F(CardCliSerial, PutChecksTheListBeforeSendingAnything) {
     };
     const Case cases[] = {
         {{dir_ + "/a.yxg", dir_ + "/abcdefghi.txt"}, "assetbench: abcdefghi.txt: 파일 이름은 12자를 넘을 수 없습니다\n"},
-        {{dir_ + "/a b.yxg"}, "assetbench: " + dir_ + "/a b.yxg\n파일을 전송하는 도중 오류가 발생했습니다 (not an 8.3 name)\n"},
+        {{dir_ + "/a b.yxg"}, "assetbench: " + dir_ + "/a b.yxg\nassetbench: 파일을 전송하는 도중 오류가 발생했습니다 (not an 8.3 name)\n"},
         {{dir_ + "/a.yxg", dir_ + "/a.yxg"}, "assetbench: " + dir_ + "/a.yxg: 이미 열려있는 파일입니다\n"},
         {{dir_ + "/a.yxg", dir_ + "/sub/A.YXG"}, "assetbench: " + dir_ + "/sub/A.YXG: 이미 열려있는 파일입니다\n"},
     };
@@ -153,7 +153,7 @@ TEST_F(CardCliSerial, PutShowsALinePerFileAndTheConsolesReason) {
     const Result again = assetbench(dir_, {"card", "put", "--serial", console_->device(), "yx:\\", dir_ + "/b.sef"});
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.err, "sending yx:\\b.sef (3 bytes)\nassetbench: " + dir_ +
-                             "/b.sef\n파일을 전송하는 도중 오류가 발생했습니다 (the card already holds this file)\n");
+                             "/b.sef\nassetbench: 파일을 전송하는 도중 오류가 발생했습니다 (the card already holds this file)\n");
 }
 
 TEST_F(CardCliSerial, SpeedsOfTheSettingsDialogOnly) {

@@ -148,6 +148,10 @@ int Console::stop(int sig) {
     return status;
 }
 
+void Console::send(int sig) {
+    if (pid_ > 0) kill(pid_, sig);
+}
+
 bool FaultyLink::send_bytes(const std::uint8_t* p, std::size_t n) {
     if (done_ || fault_ == Fault::None || at_ >= sent_ + n) {
         sent_ += n;

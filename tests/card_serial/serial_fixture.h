@@ -49,6 +49,8 @@ public:
     // Sends `sig` and waits for the end: the wait status (-1 when no
     // console runs).
     int stop(int sig = 15);
+    // Sends `sig` without waiting (SIGSTOP, SIGCONT).
+    void send(int sig);
 
 private:
     pid_t pid_ = -1;

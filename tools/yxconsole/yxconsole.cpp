@@ -24,7 +24,9 @@
 #include "host_card_fw.h"
 #include "serial/tty_line.h"
 #include "yxhost.h"
+#include "yxlock.h"
 #include "yxos.h"
+#include "yxsmc.h"
 #include "yxstdio.h"
 
 // The kernel's application slot: the service answers the line from the
@@ -152,8 +154,21 @@ int open_line(const Options& o) {
         return fd;
     }
     const int fd = ::open(o.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 || !yx::serial::set_raw_line(fd, static_cast<int>(o.baud))) {
+    if (fd < 0) {
         std::fprintf(stderr, "yxconsole: cannot open '%s': %s\n", o.device.c_str(), std::strerror(errno));
+        return -1;
+    }
+    // One program per line, as the workbench's serial link does it.
+    char why[YXLOCK_WHY_SIZE] = "";
+    if (yxlock_line(fd, o.device.c_str(), why, sizeof why) != 0) {
+        std::fprintf(stderr, "yxconsole: %s\n", why[0] ? why : std::strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    if (!yx::serial::set_raw_line(fd, static_cast<int>(o.baud))) {
+        std::fprintf(stderr, "yxconsole: cannot set up '%s': %s\n", o.device.c_str(), std::strerror(errno));
+        yxlock_line_release(o.device.c_str());
+        ::close(fd);
         return -1;
     }
     return fd;
@@ -181,8 +196,12 @@ int main(int argc, char** argv) {
     yxhost_config cfg{};
     cfg.heap_bytes = 16u * 1024u * 1024u;
     if (yxhost_boot(&cfg) != 0) return 1;
+    // The image is locked as the card engine locks it: a card in use by
+    // another program (the runner, a card command, a second console) is
+    // refused with its holder.
     if (yxhost_card_use(o.image.c_str()) != 0) {
-        std::fprintf(stderr, "yxconsole: cannot open card image '%s': %s\n", o.image.c_str(), std::strerror(errno));
+        if (yxsmc_refusal()[0]) std::fprintf(stderr, "yxconsole: %s\n", yxsmc_refusal());
+        else std::fprintf(stderr, "yxconsole: cannot open card image '%s': %s\n", o.image.c_str(), std::strerror(errno));
         return 1;
     }
     YxFatInit();  // an unformatted card is fine: the PC may format it
@@ -194,6 +213,7 @@ int main(int argc, char** argv) {
     service.serve();
 
     if (!o.link.empty()) ::unlink(o.link.c_str());
+    if (!o.pty) yxlock_line_release(o.device.c_str());
     ::close(fd);
     // End by the signal, as if it had not been caught.
     const int sig = s_stop_signal ? s_stop_signal : SIGTERM;

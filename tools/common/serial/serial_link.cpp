@@ -1,6 +1,7 @@
 #include "serial/serial_link.h"
 
 #include "serial/tty_line.h"
+#include "yxlock.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -54,10 +55,24 @@ bool CSerialLink::open(const std::string& device, int baud) {
         fail("not a terminal");
         return false;
     }
-    if (ioctl(fd_, TIOCEXCL) != 0) {
-        fail("cannot open exclusively");
+    // One program per line: an advisory lock that holds against root too,
+    // and the UUCP lock file that other serial programs honour. Nothing
+    // touches the line before it is ours.
+    char why[YXLOCK_WHY_SIZE] = "";
+    if (yxlock_line(fd_, device.c_str(), why, sizeof why) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        errno = err;
+        if (why[0]) {
+            error_ = why;
+            errno = 0;
+        } else {
+            fail("cannot lock the line");
+        }
         return false;
     }
+    locked_ = true;
     if (!set_raw_line(fd_, baud)) {
         fail("line settings refused");
         return false;
@@ -88,15 +103,15 @@ void CSerialLink::close() {
         w = -1;
     }
     if (fd_ >= 0) {
-        set_modem_lines(fd_, false);
-        tcflush(fd_, TCIOFLUSH);
-        // The exclusive mark belongs to the terminal, not to this handle:
-        // a peer that keeps the line open (a pseudo-terminal) would
-        // otherwise refuse the next open.
-        (void)ioctl(fd_, TIOCNXCL);
-        ::close(fd_);
+        if (locked_) {
+            set_modem_lines(fd_, false);
+            tcflush(fd_, TCIOFLUSH);
+            yxlock_line_release(device_.c_str());
+        }
+        ::close(fd_);  // ends the flock
         fd_ = -1;
     }
+    locked_ = false;
 }
 
 // Moves received bytes into the ring, at most 80 per read and never more

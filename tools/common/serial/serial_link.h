@@ -22,7 +22,8 @@ public:
     CSerialLink(const CSerialLink&) = delete;
     CSerialLink& operator=(const CSerialLink&) = delete;
 
-    // Opens the device exclusively, sets the line (raw 8N1 at `baud`, one
+    // Opens the device and locks it (flock and the UUCP lock file; a line
+    // in use is refused with a text naming its holder), sets the line (raw 8N1 at `baud`, one
     // of the speeds of tty_line.h, no flow control), purges both
     // directions, starts the reader thread and raises DTR and RTS. On failure everything is closed again and the
     // reason is kept in error().
@@ -65,6 +66,7 @@ private:
     std::atomic<bool> connected_{false};
     std::atomic<bool> reader_alive_{false};
     std::atomic<bool> hung_up_{false};
+    bool locked_ = false;  // the line's lock is ours (taken right after the open)
     std::thread thread_;
     ReceiveRing ring_;
     std::mutex arrival_mutex_;  // only for the arrival signal; the ring needs no lock
