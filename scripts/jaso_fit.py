@@ -10,22 +10,33 @@ composed syllables come as close as possible to Unifont's own glyphs.
 
 The error is counted pixel by pixel, and a pixel's value in one slot only
 meets the same pixel in the other slots, so each of the 256 pixel positions
-is a separate problem over 344 on/off choices. Each is solved by descent:
-a slot's pixel is switched whenever that lowers the cost, until no switch
-does. The cost, in falling order of weight:
+is a separate problem over 344 on/off choices. Each starts from the pixels
+common to all KS X 1001 syllables a slot takes part in (all its syllables,
+for a slot none of those uses), and is then solved by descent: a slot's
+pixel is switched whenever that lowers the cost, until no switch does.
+(Starting from blank glyphs instead, or from the pixels most of a slot's
+syllables have, ends in a worse optimum: fewer syllables come out exact.)
+The cost, in falling order of weight:
 - a wrong pixel in one of the 2350 syllables of KS X 1001 (the ones the
   console can write); two letters inking the same pixel of such a syllable
   where Unifont has none is never allowed;
 - a wrong pixel, or such a double stroke, in any other modern syllable
   (these decide the slots and pixels the first kind leaves open);
 - a pixel far from where Unifont's conjoining letter (U+1100..) has ink,
-  so that a stroke every partner shares goes to the letter it belongs to,
-  and no slot carries ink nothing asks for.
+  so that no slot carries ink nothing asks for.
+
+A pixel all syllables of two slots have can sit in either without changing
+any syllable; the descent leaves it where it came first. So the syllables
+inked at each pixel are then covered again by the slots whose letters own
+the pixel best (near their conjoining letter, and a pixel that is not common
+to the whole set of syllables the slot is used in).
 
 The lone letters of the font's letter row are drawn through the first set
-of each group, so after the fit, specks of one or two pixels apart from a
-letter's strokes in those slots are taken out and their pixels fitted
-again without them.
+of each group. Where the same syllables can be inked by other slots, those
+letters keep the strokes they claim when the pixel is fitted from blank
+glyphs (nearest letter first); and small pieces apart from a letter's
+strokes in those slots are taken out and their pixels fitted again without
+them.
 """
 
 # Set of the initial consonant by vowel (index 1..21, 0 = no vowel), for a
@@ -52,7 +63,6 @@ GLYPH_BYTES = SIZE // 8 * SIZE
 WEIGHT_KS = 1_000_000
 WEIGHT_OTHER = 1_000
 
-SPECK = 2  # largest stray piece of a lone letter, in pixels
 
 
 def slots_of(f, m, l):
@@ -97,15 +107,14 @@ def ink(glyph, p):
     return glyph[y * 2 + (x >> 3)] >> (7 - (x & 7)) & 1
 
 
-def placement_costs(glyph):
-    """Per pixel: 1 + 2 d^2, d the chessboard distance to the glyph's ink."""
+def distances(glyph):
+    """Per pixel, the chessboard distance to the glyph's nearest ink."""
     points = [divmod(p, SIZE) for p in range(PIXELS) if ink(glyph, p)]
-    costs = []
+    out = []
     for p in range(PIXELS):
         y, x = divmod(p, SIZE)
-        d = min((max(abs(y - qy), abs(x - qx)) for qy, qx in points), default=SIZE)
-        costs.append(1 + 2 * d * d)
-    return costs
+        out.append(min((max(abs(y - qy), abs(x - qx)) for qy, qx in points), default=SIZE))
+    return out
 
 
 class Problem:
@@ -123,23 +132,74 @@ class Problem:
             if code in ks:
                 self.ks |= 1 << i
         self.other = ((1 << len(self.codes)) - 1) & ~self.ks
-        self.targets = [glyphs[c] for c in self.codes]
-        self.place = [placement_costs(glyphs[reference_letter(s)]) for s in range(SLOTS)]
         self.group = [0 if s < VOWEL_BASE else 1 if s < FINAL_BASE else 2 for s in range(SLOTS)]
+        self.targets = [self.target_mask([glyphs[c] for c in self.codes], p) for p in range(PIXELS)]
+        self.near, self.owner = self.placement_costs(glyphs)
+        self.lone = set(lone_letter_slots())
 
-    def target_mask(self, p):
+    @staticmethod
+    def target_mask(targets, p):
         mask = 0
-        for i, glyph in enumerate(self.targets):
+        for i, glyph in enumerate(targets):
             if ink(glyph, p):
                 mask |= 1 << i
         return mask
 
+    def placement_costs(self, glyphs):
+        """Per slot and pixel, two costs of inking it beyond the error.
+
+        near: 1 + 2 d^2, d the distance to the ink of Unifont's conjoining
+        letter; the descent tries the slots in this order and charges it.
+        owner: near plus up to 400 by the share of the syllables of the
+        slot's set (every letter of the group, in the contexts the set is
+        used in) that have the pixel: a pixel nearly all of them have
+        belongs to a partner letter, not to this one."""
+        sets = [0] * 16  # syllables per set: 8 initial, 4 vowel, 4 final
+        for s in range(SLOTS):
+            sets[self.set_of(s)] |= self.members[s]
+        near, owner = [], []
+        for s in range(SLOTS):
+            d = distances(glyphs[reference_letter(s)])
+            mine = sets[self.set_of(s)]
+            size = mine.bit_count()
+            near.append([1 + 2 * d[p] * d[p] for p in range(PIXELS)])
+            owner.append([near[s][p] + 400 * (self.targets[p] & mine).bit_count() // size
+                          for p in range(PIXELS)])
+        return near, owner
+
+    @staticmethod
+    def set_of(s):
+        """0..7 the initial sets, 8..11 the vowel sets, 12..15 the final sets."""
+        if s < VOWEL_BASE:
+            return s // INITIALS
+        if s < FINAL_BASE:
+            return 8 + (s - VOWEL_BASE) // VOWELS
+        return 12 + (s - FINAL_BASE) // FINALS
+
+    def common_ink(self, s, target):
+        """Whether every syllable of slot s that counts most has ink."""
+        mine = self.members[s] & self.ks or self.members[s]
+        return 1 if mine & ~target == 0 else 0
+
     def solve_pixel(self, p, banned):
         """On/off per slot at pixel p; slots in banned stay off."""
-        target = self.target_mask(p)
-        on = [0] * SLOTS
+        target = self.targets[p]
+        common = [0 if s in banned else self.common_ink(s, target) for s in range(SLOTS)]
+        best = self.descend(p, common, banned)
+        # From blank glyphs, the slot nearest its letter claims a pixel
+        # first: a worse fit, but the lone letters come out whole.
+        claims = self.descend(p, [0] * SLOTS, banned)
+        liked = {s for s in self.lone if claims[s]}
+        return self.reassign(p, best, target, banned, liked)
+
+    def descend(self, p, on, banned):
+        target = self.targets[p]
+        on = list(on)
         cover = [0, 0, 0]  # syllables inked by the initials, vowels, finals
-        order = sorted(range(SLOTS), key=lambda s: (self.place[s][p], s))
+        for s in range(SLOTS):
+            if on[s]:
+                cover[self.group[s]] |= self.members[s]
+        order = sorted(range(SLOTS), key=lambda s: (self.near[s][p], s))
         changed = True
         while changed:
             changed = False
@@ -151,6 +211,40 @@ class Problem:
                     g = self.group[s]
                     cover[g] = cover[g] | self.members[s] if want else cover[g] & ~self.members[s]
         return on
+
+    def reassign(self, p, on, target, banned, liked):
+        """The same syllables inked at p, by the slots whose letters own
+        the pixel.
+
+        A pixel that all syllables of two slots have can sit in either; the
+        descent leaves it where it came first. Here every slot all of whose
+        syllables are inked is taken, then slots are dropped, dearest owner
+        cost first, while the rest still ink the same syllables. A wrongly
+        inked KS X 1001 syllable keeps the one slot that inks it. The result
+        is kept when its owner cost is lower. The slots in liked, lone
+        letters that claimed the pixel, cost nothing."""
+        def cost(s):
+            return 0 if s in liked else self.owner[s][p]
+
+        inked = 0
+        for s in range(SLOTS):
+            if on[s]:
+                inked |= self.members[s]
+        once = inked & ~target & self.ks
+        kept = [s for s in range(SLOTS) if on[s] and self.members[s] & once]
+        chosen = [s for s in range(SLOTS) if s not in banned and self.members[s]
+                  and self.members[s] & ~inked == 0 and not self.members[s] & once]
+        for s in sorted(chosen, key=lambda s: (-cost(s), s)):
+            rest = 0
+            for t in chosen + kept:
+                if t != s:
+                    rest |= self.members[t]
+            if self.members[s] & ~rest == 0:
+                chosen.remove(s)
+        chosen += kept
+        if sum(map(cost, chosen)) >= sum(cost(s) for s in range(SLOTS) if on[s]):
+            return on
+        return [1 if s in chosen else 0 for s in range(SLOTS)]
 
     def wants_ink(self, s, p, target, cover):
         """Whether inking slot s at p costs less than leaving it blank, the
@@ -169,13 +263,13 @@ class Problem:
         cost = (WEIGHT_KS * ((wrong & self.ks).bit_count() - (gained & self.ks).bit_count())
                 + WEIGHT_OTHER * ((wrong & self.other).bit_count() - (gained & self.other).bit_count()
                                   + double.bit_count())
-                + self.place[s][p])
+                + self.near[s][p])
         return 1 if cost < 0 else 0
 
 
 def specks(pixels):
-    """Pixels of 8-connected pieces of at most SPECK pixels, when the glyph
-    also has a larger piece."""
+    """Pixels of the 8-connected pieces of a glyph that have at most a third
+    of the pixels of its largest piece: strokes of some partner letter."""
     left, pieces = set(pixels), []
     while left:
         stack, piece = [min(left)], []
@@ -191,9 +285,8 @@ def specks(pixels):
                         left.discard(q)
                         stack.append(q)
         pieces.append(piece)
-    if all(len(piece) <= SPECK for piece in pieces):
-        return []
-    return [p for piece in pieces if len(piece) <= SPECK for p in piece]
+    small = max((len(piece) for piece in pieces), default=0) // 3
+    return [p for piece in pieces if len(piece) <= small for p in piece]
 
 
 def fit(glyphs):

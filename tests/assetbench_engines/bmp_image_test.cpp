@@ -257,8 +257,11 @@ TEST(BmpImage, TextExportOfAGrid) {
 
 namespace {
 
-fx::Bytes exported(const std::string& bmp, const std::string& palette, const std::string& target) {
+// The binary export of a whole picture; ANY_DEPTH: with accept_any_depth().
+fx::Bytes exported(const std::string& bmp, const std::string& palette, const std::string& target,
+                   bool any_depth = false) {
     yx::BmpImage img(bmp);
+    img.accept_any_depth(any_depth);
     EXPECT_TRUE(img.open_check()) << bmp << ": " << img.error_text();
     EXPECT_TRUE(img.load()) << bmp;
     img.set_frames(yx::FrameSettings::whole(img.width(), img.height()));
@@ -324,4 +327,57 @@ TEST(BmpImage, ExportOntoItsOwnSourceIsRefused) {
         EXPECT_NE(img.error_text().find("원본 파일에는 저장할 수 없습니다"), std::string::npos) << target;
         EXPECT_EQ(fx::read_file(dir.file("a.bmp")), before) << target;
     }
+}
+
+namespace {
+
+fx::Bytes exported_any(const std::string& bmp, const std::string& palette, const std::string& target) {
+    return exported(bmp, palette, target, true);
+}
+
+// The 24-bit file with a fourth (unused) byte per pixel.
+fx::Bytes as_32_bits(const fx::Bytes& b24) {
+    const int w = static_cast<int>(fx::le32(b24, 18)), h = static_cast<int>(fx::le32(b24, 22));
+    const std::uint32_t off = fx::le32(b24, 10);
+    const int stride24 = (w * 3 + 3) & ~3;
+    fx::Bytes out(b24.begin(), b24.begin() + off);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t at = off + static_cast<std::size_t>(y) * stride24 + 3 * x;
+            out.insert(out.end(), {b24[at], b24[at + 1], b24[at + 2], 0xFF});
+        }
+    auto set32 = [&](std::size_t at, std::uint32_t v) { for (int i = 0; i < 4; ++i) out[at + i] = std::uint8_t(v >> (8 * i)); };
+    set32(2, static_cast<std::uint32_t>(out.size()));
+    out[28] = 32;
+    return out;
+}
+
+}  // namespace
+
+// Every depth gives the bytes the 8-bit picture of the same colours gives:
+// each pixel goes to its nearest standard colour either way.
+TEST(BmpImage, OtherDepthsExportLikeTheirEightBitPicture) {
+    fx::ScratchDir dir;
+    for (int colours : {40, 12, 2}) {
+        SCOPED_TRACE(colours);
+        fx::Picture pic = fx::pattern_picture(19, 9, colours);
+        fx::write_palette(dir.file("std.act"), test_palette(pic));
+        ASSERT_TRUE(fx::make_picture(pic, "BMP24", dir.file("t.bmp")));
+        fx::Bytes truecolour = exported_any(dir.file("t.bmp"), dir.file("std.act"), dir.file("t.yxg"));
+        std::vector<std::uint8_t> want_indices;
+        for (const fx::Rgb& c : pic.pixels) want_indices.push_back(fx::reference_nearest(test_palette(pic), c));
+        fx::Bytes words = fx::reference_words(want_indices, 19, 9, yx::FrameSettings::whole(19, 9));
+        EXPECT_EQ(fx::Bytes(truecolour.begin() + 8, truecolour.end()), words);
+
+        ASSERT_TRUE(fx::make_picture(pic, "BMP3", dir.file("p.bmp")));  // 8, 4 or 1 bits
+        EXPECT_EQ(exported_any(dir.file("p.bmp"), dir.file("std.act"), dir.file("p.yxg")), truecolour);
+        fx::write_file(dir.file("w.bmp"), as_32_bits(fx::read_file(dir.file("t.bmp"))));
+        EXPECT_EQ(exported_any(dir.file("w.bmp"), dir.file("std.act"), dir.file("w.yxg")), truecolour);
+    }
+    // Without it, an 8-bit picture exports the same; other depths are refused.
+    fx::Picture pic = fx::pattern_picture(19, 9, 40);
+    ASSERT_TRUE(fx::make_picture(pic, "BMP3", dir.file("e.bmp")));
+    fx::write_palette(dir.file("std.act"), test_palette(pic));
+    EXPECT_EQ(exported(dir.file("e.bmp"), dir.file("std.act"), dir.file("e1.yxg")),
+              exported_any(dir.file("e.bmp"), dir.file("std.act"), dir.file("e2.yxg")));
 }

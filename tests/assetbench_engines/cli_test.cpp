@@ -138,3 +138,49 @@ TEST_F(CliTest, SampleRate) {
 }
 
 }  // namespace
+
+// A file that is no picture is named as such; a picture under another
+// extension is read by its first bytes.
+TEST_F(CliTest, ImageInfoOfOtherFiles) {
+    std::filesystem::copy_file(dir_.file("p.bmp"), dir_.file("p.img"));
+    const struct {
+        std::string path;
+        int status;
+        std::string text;  // in stdout on success, stderr on failure
+    } cases[] = {
+        {dir_.file("std.act"), 1, "assetbench: " + dir_.file("std.act") + ": BMP나 PCX 그림 파일이 아닙니다\n"},
+        {dir_.file("p.img"), 0, "kind: BMP\nsize: 20 x 12\n"},
+        {dir_.file("none.xyz"), 1, "assetbench: " + dir_.file("none.xyz") + " \nassetbench: 파일을 열지 못했습니다\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome o = run({"image", "info", c.path});
+        EXPECT_EQ(o.status, c.status) << c.path;
+        if (c.status == 0) {
+            EXPECT_EQ(o.out.rfind(c.text, 0), 0u) << o.out;
+        } else {
+            EXPECT_EQ(o.err, c.text);
+        }
+    }
+    Outcome o = run({"image", "export", "--palette", dir_.file("std.act"), dir_.file("std.act"), "-o",
+                     dir_.file("x.yxg")});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("BMP나 PCX 그림 파일이 아닙니다"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("x.yxg")));
+}
+
+TEST_F(CliTest, QuantizeTakesPicturesOfOtherDepths) {
+    ASSERT_TRUE(fx::make_picture(pic_, "BMP24", dir_.file("t.bmp")));
+    const std::vector<std::string> base{"image", "export", "--palette", dir_.file("std.act"), dir_.file("t.bmp"), "-o",
+                                        dir_.file("t.yxg")};
+    Outcome o = run(base);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err.rfind("assetbench: 8bit 비트맵이 아닙니다\nassetbench: --quantize", 0), 0u) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("t.yxg")));
+    std::vector<std::string> quantized = base;
+    quantized.insert(quantized.begin() + 2, "--quantize");
+    o = run(quantized);
+    ASSERT_EQ(o.status, 0) << o.err;
+    fx::Bytes file = fx::read_file(dir_.file("t.yxg"));
+    EXPECT_EQ(fx::Bytes(file.begin() + 8, file.end()),
+              fx::reference_words(gray_indices(), 20, 12, yx::FrameSettings::whole(20, 12)));
+}

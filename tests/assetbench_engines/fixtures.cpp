@@ -59,6 +59,7 @@ bool make_picture(const Picture& pic, const std::string& kind, const std::string
     std::string cmd = "convert -size " + size + " -depth 8 rgb:'" + raw + "' ";
     if (kind == "BMP3") cmd += "-type palette -compress none BMP3:'" + path + "'";
     else if (kind == "BMP") cmd += "-type palette -compress none BMP:'" + path + "'";  // version 5 header
+    else if (kind == "BMP24") cmd += "-type truecolor BMP3:'" + path + "'";
     else if (kind == "PCX") cmd += "-type palette PCX:'" + path + "'";
     else cmd += "-type truecolor PCX:'" + path + "'";
     return run(cmd);

@@ -35,7 +35,7 @@ bool run(const std::string& command);
 // An RGB picture, written by ImageMagick as an uncompressed palette BMP
 // with the 40-byte header ("BMP3") or the version 5 header ("BMP"), an
 // 8-bit PCX ("PCX") or a 24-bit PCX ("PCX24"). Palette BMPs of up to 16
-// colours come out in 4 bits, of up to 2 in 1 bit.
+// colours come out in 4 bits, of up to 2 in 1 bit; "BMP24" is a 24-bit BMP.
 struct Rgb {
     std::uint8_t r, g, b;
 };

@@ -120,6 +120,13 @@ TEST(GxfBuilder, UnwritableTargetOrMissingProgramFails) {
     fx::write_file(dir.file("a.axf"), program_bytes(4));
     EXPECT_FALSE(yx::write_gxf(dir.file("no/such/g.gxf"), "T", dir.file("a.axf"), nullptr));
     EXPECT_FALSE(yx::write_gxf(dir.file("g.gxf"), "T", dir.file("none.axf"), nullptr));
+    // The program is never written over, also not under another name.
+    fx::write_file(dir.file("p.gxf"), program_bytes(4));
+    ASSERT_EQ(std::system(("ln -s p.gxf '" + dir.file("l.gxf") + "'").c_str()), 0);
+    for (const char* target : {"p.gxf", "l.gxf"}) {
+        EXPECT_FALSE(yx::write_gxf(dir.file(target), "T", dir.file("p.gxf"), nullptr)) << target;
+        EXPECT_EQ(fx::read_file(dir.file("p.gxf")), program_bytes(4)) << target;
+    }
 }
 
 TEST(GxfIcon, TwentyFourBitPcxIsRefused) {

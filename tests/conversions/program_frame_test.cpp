@@ -67,10 +67,13 @@ TEST(ProgramFrame, ErrorLinesPrefixEveryLine) {
 
 TEST(ProgramFrame, NoDisplayIsAMessageNotAnAbort) {
     conv::TempDir t;
-    for (const char* p : kPrograms) {
-        Ran r = run_program(p, {}, t, "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
-        EXPECT_EQ(r.status, 1) << p;
-        EXPECT_EQ(r.err, std::string(p) + ": " + yx::cli::kNoDisplay + "\n");
+    // No display named, and a local one nobody serves.
+    for (const char* env : {"-u DISPLAY", "DISPLAY=:64999.0"}) {
+        for (const char* p : kPrograms) {
+            Ran r = run_program(p, {}, t, std::string("-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ") + env);
+            EXPECT_EQ(r.status, 1) << p << " " << env;
+            EXPECT_EQ(r.err, std::string(p) + ": " + yx::cli::kNoDisplay + "\n");
+        }
     }
 }
 
@@ -101,6 +104,8 @@ TEST(ProgramFrame, UsageErrorsTwoFailuresOne) {
         {"assetbench", {"font", "export"}, 2},
         {"assetbench", {"samplerate", "--clock"}, 2},
         {"assetbench", {"card", "info"}, 2},
+        {"assetbench", {"card", "frobnicate"}, 2},
+        {"assetbench", {"card", "create", "--maker", "acme", "--model", "DI_4M", t.path("c.smc")}, 2},
         {"assetbench", {"sound", "info", t.path("junk.wav")}, 1},
         {"assetbench", {"sound", "info", t.path("none.mid")}, 1},
         {"assetbench", {"card", "info", "--image", t.path("none.smc")}, 1},

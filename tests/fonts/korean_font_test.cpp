@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cstdio>
 #include <fstream>
@@ -185,7 +186,8 @@ TEST_F(KoreanFont, LoneLettersAreWholeLetters) {
         std::vector<int> sizes = pieces(c);
         ASSERT_FALSE(sizes.empty()) << "letter " << n << " draws nothing";
         EXPECT_LE(sizes.size(), 3u) << "letter " << n;
-        for (int size : sizes) EXPECT_GT(size, 2) << "a speck in letter " << n;
+        int largest = *std::max_element(sizes.begin(), sizes.end());
+        for (int size : sizes) EXPECT_GT(size, largest / 3) << "a stray piece in letter " << n;
     }
 }
 

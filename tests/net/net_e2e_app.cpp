@@ -6,17 +6,22 @@
 //   NET_E2E_HOST                 name to resolve (the echo host)
 //   NET_E2E_PHONE                number to dial; "-" for a direct cable
 //   NET_E2E_LINE_TMO             line time-out in milliseconds
+//   NET_E2E_PPP_TMO              PPP time-out in milliseconds
 //   NET_E2E_BENCH_BYTES          when set: only a TCP echo of that many bytes
+//   NET_E2E_MODE                 "fault": a long TCP echo that the line's
+//                                fault ends, then (NET_E2E_REDIAL) a new
+//                                connection; "connect_timeout": a connect to
+//                                an address nobody answers
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "yxlib.h"
-#include "yxfw_net.h"
 
 namespace {
 
 int s_events[32];
+unsigned s_event_ms[32];
 int s_event_count;
 int s_user_sends;
 
@@ -25,7 +30,10 @@ void on_state(YX_NET_STATE st) {
         ++s_user_sends;
         return;
     }
-    if (s_event_count < 32) s_events[s_event_count++] = st;
+    if (s_event_count < 32) {
+        s_event_ms[s_event_count] = YxTickCountGet();
+        s_events[s_event_count++] = st;
+    }
 }
 
 const char* env(const char* name, const char* fallback) {
@@ -41,13 +49,14 @@ void setup() {
     yx_comm_opt.uart_getc = swi_uart_getc;
     yx_comm_opt.uart_sendready = swi_uart_sendready;
     yx_comm_opt.get_nettick = swi_net_tick_get;
+    yx_comm_opt.uart_lost = swi_uart_lost;
     std::memset(&yx_inet_opt, 0, sizeof yx_inet_opt);
     const char* phone = env("NET_E2E_PHONE", "5551234");
     std::snprintf(yx_inet_opt.yx_phone_num, MAX_PARAM_STRING, "%s", std::strcmp(phone, "-") ? phone : "");
     std::snprintf(yx_inet_opt.yx_userid, MAX_PARAM_STRING, "%s", env("NET_E2E_USER", "console"));
     std::snprintf(yx_inet_opt.yx_pwd, MAX_PARAM_STRING, "%s", env("NET_E2E_PASS", ""));
     std::strcpy(yx_inet_opt.yx_modem_init_cmd, "ATZ");
-    yx_inet_opt.yx_ppp_tmo = 20000;
+    yx_inet_opt.yx_ppp_tmo = std::atoi(env("NET_E2E_PPP_TMO", "20000"));
     yx_inet_opt.yx_line_tmo = std::atoi(env("NET_E2E_LINE_TMO", "10000"));
     yx_inet_opt.deliver_state = on_state;
 }
@@ -64,14 +73,14 @@ int tcp_echo(int so, const unsigned char* out, unsigned char* back, int len, int
             if (n > 0) {
                 sent += n;
                 moved = true;
-            } else if (t_errno(so) != EWOULDBLOCK) {
+            } else if (YxSockErrGet(so) != EWOULDBLOCK) {
                 return got;
             }
         }
         int n = YxSockRecv(so, back + got, len - got, moved || sent < len ? MSG_DONTWAIT : 0);
         if (n > 0)
             got += n;
-        else if (n == 0 || t_errno(so) != EWOULDBLOCK)
+        else if (n == 0 || YxSockErrGet(so) != EWOULDBLOCK)
             return got;
     }
     return got;
@@ -135,19 +144,81 @@ void run_bench(unsigned addr, int bytes) {
     YxSockClose(so);
 }
 
+// Echoes until the line's fault ends the connection: how much came back,
+// the error number and how long the connection had been stuck by then.
+void run_fault(unsigned addr) {
+    int so = connect_tcp(addr);
+    if (so < 0) return;
+    const int len = 8 << 20;
+    unsigned char* out = (unsigned char*)std::malloc(len);
+    unsigned char* back = (unsigned char*)std::malloc(len);
+    for (int i = 0; i < len; ++i) out[i] = (unsigned char)(i * 31 + 3);
+    int sent = 0, got = 0, error = 0;
+    unsigned last_progress = YxTickCountGet();
+    while (got < len && !error) {
+        int n = YxSockSend(so, out + sent, len - sent < 4096 ? len - sent : 4096, MSG_DONTWAIT);
+        if (n > 0) {
+            sent += n;
+            last_progress = YxTickCountGet();
+        } else if (YxSockErrGet(so) != EWOULDBLOCK) {
+            error = YxSockErrGet(so);
+            break;
+        }
+        n = YxSockRecv(so, back + got, len - got, 0);
+        if (n > 0) {
+            got += n;
+            last_progress = YxTickCountGet();
+        } else {
+            error = n == 0 ? -1 : YxSockErrGet(so);
+        }
+    }
+    std::printf("fault_echo %d %d %u\n", got, error, YxTickCountGet() - last_progress);
+    std::printf("fault_intact %d\n", std::memcmp(out, back, (size_t)got) == 0);
+    std::free(out);
+    std::free(back);
+    YxSockClose(so);
+    if (std::getenv("NET_E2E_REDIAL")) {
+        so = connect_tcp(addr);
+        if (so >= 0) {
+            static unsigned char small_out[500], small_back[500];
+            for (int i = 0; i < 500; ++i) small_out[i] = (unsigned char)i;
+            int n = tcp_echo(so, small_out, small_back, 500, 500);
+            std::printf("redial_echo %s\n", n == 500 && !std::memcmp(small_out, small_back, 500) ? "ok" : "bad");
+            YxSockClose(so);
+        }
+    }
+}
+
+// A connect to an address the peer does not answer for.
+void run_connect_timeout() {
+    int so = YxSockCreate(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to = echo_addr(YX_HTONL(0xc6336401u)); // 198.51.100.1
+    unsigned t0 = YxTickCountGet();
+    int rc = YxSockConnect(so, &to);
+    std::printf("connect %d %d %u\n", rc, rc ? YxSockErrGet(so) : 0, YxTickCountGet() - t0);
+    YxSockClose(so);
+}
+
 } // namespace
 
 void YxMain(void*) {
     setup();
     std::printf("init %d\n", YxNetInit(1000));
     hostent h{};
+    unsigned t0 = YxTickCountGet();
     int rc = YxHostGetByName((unsigned char*)env("NET_E2E_HOST", "echo.test"), &h);
+    std::printf("resolve_error %d %u\n", rc ? YxSockErrGet(-1) : 0, YxTickCountGet() - t0);
     unsigned addr = 0;
     if (rc == 0) std::memcpy(&addr, h.h_addr_list[0], 4);
     std::printf("resolve %d %u.%u.%u.%u\n", rc, addr & 255, (addr >> 8) & 255, (addr >> 16) & 255, addr >> 24);
     if (rc == 0) {
         const char* bench = std::getenv("NET_E2E_BENCH_BYTES");
-        if (bench) {
+        const char* mode = env("NET_E2E_MODE", "");
+        if (!std::strcmp(mode, "fault")) {
+            run_fault(addr);
+        } else if (!std::strcmp(mode, "connect_timeout")) {
+            run_connect_timeout();
+        } else if (bench) {
             run_bench(addr, std::atoi(bench));
         } else {
             run_tcp(addr);
@@ -157,6 +228,8 @@ void YxMain(void*) {
     }
     std::printf("events");
     for (int i = 0; i < s_event_count; ++i) std::printf(" %d", s_events[i]);
+    std::printf("\nevent_ms");
+    for (int i = 0; i < s_event_count; ++i) std::printf(" %u", s_event_ms[i]);
     std::printf("\n");
     std::fflush(stdout);
 }

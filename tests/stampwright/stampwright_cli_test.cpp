@@ -66,6 +66,20 @@ TEST_F(StampwrightCli, RefusalsInTheDialogsOrder) {
     }
 }
 
+TEST_F(StampwrightCli, NeverWritesOverItsSources) {
+    const fs::path image = file("prog.bin", make_image(64, 16));
+    const fs::path icon = icon32();
+    const Bytes image_before = bytes(image), icon_before = bytes(icon);
+    for (const fs::path& target : {image, icon}) {
+        std::vector<std::string> a = args(image, icon);
+        a.back() = target.string();
+        EXPECT_EQ(run(a), 1) << target;
+        EXPECT_NE(err_.str().find("원본 파일에는 저장할 수 없습니다"), std::string::npos) << err_.str();
+    }
+    EXPECT_EQ(bytes(image), image_before);
+    EXPECT_EQ(bytes(icon), icon_before);
+}
+
 TEST_F(StampwrightCli, ElfIsWarnedAbout) {
     Bytes elf = make_image(64, 16);
     elf[0] = 0x7F, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F';

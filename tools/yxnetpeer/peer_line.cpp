@@ -6,6 +6,7 @@
 
 #include "lwip/netif.h"
 #include "netif/ppp/pppos.h"
+#include "netif/ppp/ppp_impl.h"
 #include "peer.h"
 #include "yxlwip_ppp_hooks.h"
 
@@ -67,8 +68,12 @@ void peer_ppp_input(const unsigned char* data, int len) {
     if (s_pcb && len > 0) pppos_input(s_pcb, (u8_t*)data, len);
 }
 
+// Ends the session at once in whatever phase, as a modem dropping the
+// carrier does: no terminate exchange, so the next session can start now.
 void peer_ppp_close() {
-    if (s_pcb && !s_dead) ppp_close(s_pcb, 1);
+    if (!s_pcb || s_pcb->phase == PPP_PHASE_DEAD) return;
+    s_pcb->err_code = PPPERR_USER;
+    link_terminated(s_pcb);
 }
 
 bool peer_ppp_dead() { return s_dead; }

@@ -24,8 +24,10 @@
 // Before PPP it acts as a modem: every "AT..." command line gets "OK",
 // "ATD..." gets "CONNECT 115200" and starts PPP; a PPP frame arriving in
 // command mode starts PPP too (a direct serial cable). When a session ends
-// it says "NO CARRIER" and is a modem again. The link's addresses exist only
-// between the two ends of the line.
+// it says "NO CARRIER" and is a modem again. In a session, the Hayes escape
+// (a second of silence, "+++", a second of silence) ends it too: "OK", and
+// the modem takes commands again ("ATH" answers "OK"). The link's addresses
+// exist only between the two ends of the line.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -58,6 +60,26 @@ bool s_in_ppp = false;
 std::string s_command;
 std::string s_dial_reply = "CONNECT 115200";
 
+// ---- The Hayes escape in a session --------------------------------------------
+
+constexpr uint64_t kGuardMs = 1000;
+uint64_t s_last_rx_ms = 0;   // when the line last carried a byte
+int s_pluses = 0;            // '+' seen since a guard time of silence
+uint64_t s_plus_ms = 0;      // when the third came
+
+// Watches session bytes for guard, "+++", guard. Everything still goes to
+// PPP, which ignores bytes outside its frames.
+void watch_escape(const unsigned char* data, int len, uint64_t now) {
+    for (int i = 0; i < len; ++i) {
+        bool after_guard = s_pluses > 0 || now - s_last_rx_ms >= kGuardMs;
+        s_pluses = data[i] == '+' && after_guard && s_pluses < 3 ? s_pluses + 1 : (data[i] == '+' ? 4 : 0);
+        s_last_rx_ms = now;
+    }
+    if (s_pluses == 3) s_plus_ms = now;
+}
+
+bool escaped(uint64_t now) { return s_pluses == 3 && now - s_plus_ms >= kGuardMs; }
+
 void on_signal(int) { s_stop = 1; }
 
 uint64_t now_ms() {
@@ -89,6 +111,7 @@ void reply(const char* text) {
 }
 
 bool start_ppp() {
+    s_pluses = 0;
     if (!peer_ppp_start()) {
         peer_log("cannot start PPP");
         return false;
@@ -100,6 +123,10 @@ bool start_ppp() {
 void command_line(const std::string& line) {
     std::string up;
     for (char c : line) up += (char)std::toupper((unsigned char)c);
+    // A modem waits for "AT": what came before it (the rest of an escape,
+    // line noise) is not part of the command.
+    size_t at = up.find("AT");
+    if (at != std::string::npos) up.erase(0, at);
     if (up.rfind("AT", 0) != 0) {
         if (!up.empty()) reply("ERROR");
         return;
@@ -191,6 +218,9 @@ void command_bytes(const unsigned char* data, int len) {
             if (s_in_ppp) peer_ppp_input(data + i, len - i); // the rest of the read
             continue;
         }
+        // After a flag a frame starts with its address byte (or an escape);
+        // anything else is the modem's command text again.
+        if (s_in_frame && s_frame.empty() && c != 0xff && c != 0x7d) s_in_frame = false;
         if (s_in_frame) {
             if (s_frame.size() < 2048) s_frame += (char)c;
             continue;
@@ -365,15 +395,26 @@ int main(int argc, char** argv) {
         // console to open it (again).
         ssize_t n = (p.revents & POLLIN) ? read(s_fd, buf, sizeof buf) : 0;
         if (n > 0) {
-            if (s_in_ppp)
+            if (s_in_ppp) {
+                watch_escape(buf, (int)n, now_ms());
                 peer_ppp_input(buf, (int)n);
-            else
+            } else {
                 command_bytes(buf, (int)n);
+            }
         } else if (p.revents & (POLLHUP | POLLERR)) {
             usleep(10000);
         }
         sys_check_timeouts();
-        if (s_in_ppp && peer_ppp_dead()) {
+        if (s_in_ppp && escaped(now_ms())) {
+            peer_log("escape to command mode");
+            s_pluses = 0;
+            peer_ppp_close();
+            s_in_ppp = false;
+            s_in_frame = false;
+            s_frame.clear();
+            reply("OK");
+            if (sessions && ++finished >= sessions) end = std::min(end, now_ms() + 3000);
+        } else if (s_in_ppp && peer_ppp_dead()) {
             s_in_ppp = false;
             s_in_frame = false;
             s_frame.clear();

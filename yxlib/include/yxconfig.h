@@ -20,4 +20,21 @@
 #define YXCFG_NET_DEFAULT_DNS "9.9.9.9"
 #endif
 
+/* LCP echo supervision of the dial-up link: an echo request every
+   YXCFG_NET_LCP_ECHO_INTERVAL seconds (0: none); the link ends when
+   YXCFG_NET_LCP_ECHO_FAILS of them in a row go unanswered, so a line that
+   falls silent is noticed within interval x fails seconds. */
+#ifndef YXCFG_NET_LCP_ECHO_INTERVAL
+#define YXCFG_NET_LCP_ECHO_INTERVAL 10
+#endif
+#ifndef YXCFG_NET_LCP_ECHO_FAILS
+#define YXCFG_NET_LCP_ECHO_FAILS 3
+#endif
+
+/* How long a blocking connect waits for the peer's answer before it fails
+   with ETIMEDOUT, in milliseconds. */
+#ifndef YXCFG_NET_CONNECT_TIMEOUT_MS
+#define YXCFG_NET_CONNECT_TIMEOUT_MS 30000
+#endif
+
 #endif

@@ -12,5 +12,6 @@
 #include "yxfont.h"
 #include "yxsound.h"
 #include "yxnet.h"
+#include "yxserial.h"
 
 #endif

@@ -16,8 +16,12 @@ YX_BEGIN_C
 
 #define MAX_PARAM_STRING 128
 
-/* Serial port functions of the application. uart_getc is non-zero with a
-   byte in *ch, 0 when none is waiting. */
+/* Serial port functions of the application (the firmware's are in
+   yxserial.h). uart_getc is non-zero with a byte in *ch, 0 when none is
+   waiting. uart_lost, which may be left null, is non-zero once the line is
+   gone (the far end hung up, the port failed): the link then ends at once
+   instead of waiting for the line's silence to be noticed, and the next
+   dial opens the port again. */
 typedef struct tagYX_COMM_OPT {
     int baudrate;
     void (*uart_reset)(int port);
@@ -26,6 +30,7 @@ typedef struct tagYX_COMM_OPT {
     int (*uart_getc)(int port, unsigned char* ch);
     int (*uart_sendready)(int port);
     unsigned (*get_nettick)(void);
+    int (*uart_lost)(int port);
 } YX_COMM_OPT;
 
 /* Memory of the TCP/IP stack: every buffer it uses comes from here. */
@@ -78,9 +83,12 @@ extern YX_INET_OPT yx_inet_opt;
 #define YxNetBackloop()
 
 /* ---- Socket constants ---------------------------------------------------
-   These are the console's values. A host file that also includes the C
-   library's <errno.h> or socket headers gets the console's numbers from
-   here on. */
+   These are the console's values. A host file may also include the C
+   library's <errno.h>: it gets the console's error numbers from here on.
+   The host's socket headers (<sys/socket.h>, <netinet/in.h>, <netdb.h>)
+   declare their own sockaddr_in and hostent and cannot share a file with
+   this header: keep host networking and console networking in separate
+   source files. */
 #undef SOCK_STREAM
 #undef SOCK_DGRAM
 #undef AF_INET
@@ -253,6 +261,10 @@ int YxSockOptGet(int so, int optname, void* optval);
 int YxSockOptSet(int so, int optname, void* optval);
 int YxHostGetByName(unsigned char* name, struct hostent* p_hostent);
 int YxSockConnected(int s);
+/* The error number (ETIMEDOUT, ECONNRESET ...) of the last call on socket
+   so that failed; for so not an open socket, that of the last failed call
+   that named no socket (YxSockCreate, YxHostGetByName). */
+int YxSockErrGet(int so);
 
 /* One step of the TCP/IP stack (the network thread's step function). */
 void tk_yield(void);

@@ -59,7 +59,8 @@ int usage_error(const std::string& text) {
 }
 
 int fail(const std::string& text) {
-    if (text.rfind("usage:", 0) == 0) return usage_error(text);
+    for (const char* wrong_words : {"usage:", "unknown ", "bad "})
+        if (text.rfind(wrong_words, 0) == 0) return usage_error(text);
     std::fputs(yx::cli::error_lines("assetbench", text).c_str(), stderr);
     return yx::cli::kExitFailure;
 }

@@ -40,8 +40,9 @@ bool parse_int(const std::string& text, long& out);
 
 // Prints TEXT to stderr, each line as "assetbench: LINE". usage_error()
 // returns 2 (the command line is wrong), fail() returns 1 (the work
-// failed), except for a text that starts with "usage:" or a UsageProblem,
-// which are usage errors.
+// failed). fail() also takes a UsageProblem, and the texts the families
+// write for a wrong command line ("usage: ...", "unknown maker ...",
+// "bad baud rate ..."), as usage errors; new code says usage_error().
 int usage_error(const std::string& text);
 int fail(const std::string& text);
 int fail(const UsageProblem& problem);

@@ -2,6 +2,8 @@
 // builder's checks in the workbench's order, then the file.
 #include "cli/cli_args.h"
 #include "cli/command.h"
+#include "export/outcome.h"
+#include "fileio/same_file.h"
 #include "gxf/gxf_builder.h"
 #include "gxf/gxf_icon.h"
 #include "pathinspect/path_inspector.h"
@@ -33,6 +35,8 @@ int run_gxf(const std::vector<std::string>& args) {
     std::string target = yx::gxf_target_path(a.value("-o"));
     error = yx::check_gxf_name(target);
     if (!error.empty()) return fail(error);
+    for (const char* source : {"--axf", "--icon"})
+        if (a.has(source) && yx::same_file(target, a.value(source))) return fail(yx::msg_target_is_source(target));
     yx::PixelRows rows = icon.pixel_rows();
     if (!yx::write_gxf(target, title, a.value("--axf"), icon.loaded() ? &rows : nullptr))
         return fail(target + ": cannot be written");

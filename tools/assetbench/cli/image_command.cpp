@@ -6,7 +6,9 @@
 #include "cli/cli_args.h"
 #include "cli/command.h"
 #include "image/bmp_image.h"
+#include "image/image_texts.h"
 #include "image/pcx_image.h"
+#include "image/picture_kind.h"
 #include "pathinspect/path_inspector.h"
 #include "settings/settings_store.h"
 
@@ -14,10 +16,30 @@ namespace ab {
 
 namespace {
 
+constexpr const char* kQuantizeHint =
+    "--quantize exports it with the nearest standard colour for each pixel (1, 4, 24 and 32 bits)";
+
+// The reader's kind, or a failure for a file that has none.
+bool known_picture(const std::string& path, yx::PictureKind& kind, int& status) {
+    kind = yx::picture_kind(path);
+    if (kind == yx::PictureKind::Unreadable) {
+        status = fail(path + " \n파일을 열지 못했습니다");
+        return false;
+    }
+    if (kind == yx::PictureKind::Other) {
+        status = fail(path + ": " + yx::kNotAPicture);
+        return false;
+    }
+    return true;
+}
+
 int image_info(const std::vector<std::string>& args) {
     if (args.size() != 1) return fail("usage: assetbench image info FILE");
     const std::string& path = args[0];
-    if (yx::ends_with_ignore_case(path, ".bmp")) {
+    yx::PictureKind kind;
+    int status = 0;
+    if (!known_picture(path, kind, status)) return status;
+    if (kind == yx::PictureKind::Bmp) {
         yx::BmpImage img(path);
         if (!img.load()) return fail(img.error_text());
         std::printf("kind: BMP\nsize: %d x %d\nbits: %d\npalette: %zu colours\nfile size: %u\n",
@@ -49,11 +71,11 @@ bool take_numbers(const ArgList& a, const std::string& option, std::int16_t* out
 }
 
 int image_export(const std::vector<std::string>& args) {
-    ArgList a(args, {{"--palette", 1}, {"--text", 0}, {"--frames", 3}, {"--offset", 2},
+    ArgList a(args, {{"--palette", 1}, {"--text", 0}, {"--quantize", 0}, {"--frames", 3}, {"--offset", 2},
                      {"--frame-size", 2}, {"-o", 1}});
     if (!a.ok()) return fail(a.error());
     if (a.plain().size() != 1 || !a.has("-o"))
-        return fail("usage: assetbench image export --palette FILE.act [--text] ... INPUT -o OUTPUT");
+        return fail("usage: assetbench image export --palette FILE.act [--text] [--quantize] ... INPUT -o OUTPUT");
     const std::string& input = a.plain()[0];
     std::string palette = a.value("--palette");
     if (palette.empty()) palette = yx::SettingsStore().lookup("etc", "paldft").value_or("");
@@ -62,13 +84,21 @@ int image_export(const std::vector<std::string>& args) {
 
     yx::OutputForm form = a.has("--text") ? yx::OutputForm::Text : yx::OutputForm::Binary;
     const std::string& target = a.value("-o");
-    bool is_bmp = yx::ends_with_ignore_case(input, ".bmp");
+    yx::PictureKind kind;
+    int status = 0;
+    if (!known_picture(input, kind, status)) return status;
+    bool is_bmp = kind == yx::PictureKind::Bmp;
     std::unique_ptr<yx::BmpImage> bmp;
     std::unique_ptr<yx::PcxImage> pcx;
     int width = 0, height = 0;
     if (is_bmp) {
         bmp = std::make_unique<yx::BmpImage>(input);
-        if (!bmp->open_check() || !bmp->load()) return fail(bmp->error_text());
+        bmp->accept_any_depth(a.has("--quantize"));
+        if (!bmp->open_check() || !bmp->load()) {
+            if (bmp->error_text() == yx::image_text::kNot8BitBmp)
+                return fail(bmp->error_text() + "\n" + kQuantizeHint);
+            return fail(bmp->error_text());
+        }
         width = bmp->width();
         height = bmp->height();
     } else {
@@ -118,8 +148,9 @@ int run_image(const std::vector<std::string>& args) {
 
 AB_REGISTER_COMMAND("image",
                     "  image info FILE                       kind, size, bit depth, palette\n"
-                    "  image export [--palette FILE.act] [--text] [--frames XF YF TOTAL]\n"
-                    "               [--offset X Y] [--frame-size W H] INPUT.bmp|INPUT.pcx -o OUTPUT",
+                    "  image export [--palette FILE.act] [--text] [--quantize] [--frames XF YF TOTAL]\n"
+                    "               [--offset X Y] [--frame-size W H] INPUT.bmp|INPUT.pcx -o OUTPUT\n"
+                    "                                        --quantize: also 1-, 4-, 24- and 32-bit BMPs",
                     run_image);
 
 }  // namespace ab

@@ -27,9 +27,9 @@ std::string error_lines(std::string_view program, std::string_view text);
 // "PROGRAM VERSION\n", the kit's version.
 std::string version_text(std::string_view program);
 
-// Whether a window can be opened: a display is named (DISPLAY or
-// WAYLAND_DISPLAY) or Qt is told which platform to use (QT_QPA_PLATFORM,
-// e.g. offscreen).
+// Whether a window can be opened: Qt is told which platform to use
+// (QT_QPA_PLATFORM, e.g. offscreen), a Wayland display is named, or DISPLAY
+// names an X display that is not a local one without a server.
 bool display_available();
 
 struct Program {

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "export/outcome.h"
 #include "fileio/replacing_file.h"
+#include "fileio/same_file.h"
 #include "pathinspect/path_inspector.h"
 #include "text/console_text.h"
 
@@ -99,6 +101,8 @@ std::vector<std::uint8_t> build_fxe(const FxeRequest& r, const FxeImage& image) 
 FxeProblem write_fxe(const std::string& target, const FxeRequest& request) {
     FxeProblem problem = check_fxe_request(request);
     if (!problem.ok()) return problem;
+    if (same_file(target, request.image_path) || same_file(target, request.icon_path))
+        return {FxeField::Target, msg_target_is_source(target)};
     FxeImage image;
     problem = read_fxe_image(request.image_path, image);
     if (!problem.ok()) return problem;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "fileio/replacing_file.h"
+#include "fileio/same_file.h"
 #include "gxf/gxf_icon.h"
 #include "pathinspect/path_inspector.h"
 #include "text/console_text.h"
@@ -78,6 +80,7 @@ std::string check_gxf_name(const std::string& target_path) {
 
 bool write_gxf(const std::string& target, const std::string& title, const std::string& axf_path,
                const PixelRows* icon) {
+    if (same_file(target, axf_path)) return false;  // never over the program it packs
     std::vector<std::uint8_t> program;
     if (!read_file(axf_path, program)) return false;
 
@@ -122,10 +125,11 @@ bool write_gxf(const std::string& target, const std::string& title, const std::s
     put32(out, L);
     out.insert(out.end(), program.begin(), program.end());
 
-    std::FILE* f = std::fopen(target.c_str(), "wb");
+    ReplacingFile file;
+    std::FILE* f = file.open(target);
     if (!f) return false;
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
+    if (std::fwrite(out.data(), 1, out.size(), f) != out.size()) return false;
+    return file.commit();
 }
 
 }  // namespace yx

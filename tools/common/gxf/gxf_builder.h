@@ -33,7 +33,8 @@ std::string gxf_target_path(const std::string& chosen);
 
 // Writes the file. icon: 32 x 32 rows of palette indices, or null for none.
 // False when the target cannot be created or written (no text: the
-// workbench shows nothing then) or the executable cannot be read.
+// workbench shows nothing then), is the executable itself, or the
+// executable cannot be read. A failure leaves an existing target as it was.
 bool write_gxf(const std::string& target, const std::string& title, const std::string& axf_path,
                const PixelRows* icon);
 

@@ -28,6 +28,14 @@ bool known_info_header(std::uint32_t size) {
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
+// Depths accept_any_depth() adds to 8 bits.
+bool other_depth(int bits) { return bits == 1 || bits == 4 || bits == 24 || bits == 32; }
+
+// Bytes of one pixel row in the file: whole 32-bit words.
+std::uint64_t file_row_bytes(int width, int bits) {
+    return (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
+}
+
 long file_length(std::FILE* f) {
     if (std::fseek(f, 0, SEEK_END) != 0) return -1;
     long n = std::ftell(f);
@@ -84,7 +92,7 @@ bool BmpImage::read_headers(std::FILE* f, long length) {
     bit_count_ = le16(info.data() + 14);
     // Rows of other depths would be read as 8-bit pixels: refuse them
     // before their row sizes are measured as 8-bit rows.
-    if (bit_count_ != 8) return fail(image_text::kNot8BitBmp);
+    if (bit_count_ != 8 && !(any_depth_ && other_depth(bit_count_))) return fail(image_text::kNot8BitBmp);
     // Run-length rows would be read as plain pixels: refuse them.
     if (le32(info.data() + 16) != 0) return fail(image_text::kBmpCompressed);
     std::uint32_t used = le32(info.data() + 32);
@@ -98,8 +106,8 @@ bool BmpImage::read_headers(std::FILE* f, long length) {
     std::memcpy(table_.data(), info.data() + header_size, table_bytes);
 
     // Pixel rows are the bytes from the pixel offset to the recorded file
-    // size; they must be in the file and hold every row of 8-bit pixels.
-    std::uint64_t rows_needed = static_cast<std::uint64_t>(row_stride(width_)) * height_;
+    // size; they must be in the file and hold every row of pixels.
+    std::uint64_t rows_needed = file_row_bytes(width_, bit_count_) * static_cast<std::uint64_t>(height_);
     if (file_size_ < pixel_offset_ || static_cast<long>(file_size_) > length ||
         file_size_ - pixel_offset_ < rows_needed)
         return fail(image_text::kBmpReadError);
@@ -155,7 +163,7 @@ bool BmpImage::load() {
         return false;
     }
     int count = colours_used_;
-    if (count == 0) count = bit_count_ == 1 ? 2 : bit_count_ == 4 ? 16 : 256;
+    if (count == 0) count = bit_count_ == 1 ? 2 : bit_count_ == 4 ? 16 : bit_count_ == 8 ? 256 : 0;
     display_.resize(count);
     for (int i = 0; i < count; ++i)
         display_[i] = {table_[i * 4 + 2], table_[i * 4 + 1], table_[i * 4]};
@@ -168,8 +176,43 @@ bool BmpImage::export_to(const std::string& target, OutputForm form, Progress* p
     if (same_file(path_, target)) return fail(msg_target_is_source(target));
     Palette768 standard{};
     if (!load_standard_palette(palette_path_, standard)) return fail(kNoStandardPalette);
+    if (bit_count_ != 8) return export_nearest(standard, target, form, progress);
     RemapTable remap = build_remap(standard, table_.data(), 4, 2, 1, 0);
     return export_remapped(pixel_rows(), remap, target, form, frames_, progress, error_);
+}
+
+// Pictures of other depths: each pixel's colour (through the colour table
+// for 1 and 4 bits, blue-green-red bytes for 24 and 32) becomes the index
+// of its nearest standard colour, in 8-bit rows the exporter takes as they
+// are.
+bool BmpImage::export_nearest(const Palette768& standard, const std::string& target, OutputForm form,
+                              Progress* progress) {
+    const std::size_t in_stride = static_cast<std::size_t>(file_row_bytes(width_, bit_count_));
+    const int out_stride = row_stride(width_);
+    std::vector<std::uint8_t> rows;
+    try {
+        rows.assign(static_cast<std::size_t>(out_stride) * height_, 0);
+    } catch (const std::bad_alloc&) {
+        return fail(image_text::kOutOfMemory);
+    }
+    for (int y = 0; y < height_; ++y) {
+        const std::uint8_t* in = rows_.data() + static_cast<std::size_t>(y) * in_stride;
+        std::uint8_t* out = rows.data() + static_cast<std::size_t>(y) * out_stride;
+        for (int x = 0; x < width_; ++x) {
+            const std::uint8_t* bgr;
+            if (bit_count_ == 24 || bit_count_ == 32) {
+                bgr = in + static_cast<std::size_t>(x) * (bit_count_ / 8);
+            } else {
+                int index = bit_count_ == 1 ? (in[x / 8] >> (7 - x % 8)) & 1 : (in[x / 2] >> (x % 2 ? 0 : 4)) & 15;
+                bgr = table_.data() + index * 4;
+            }
+            out[x] = nearest_colour(standard, bgr[2], bgr[1], bgr[0]);
+        }
+    }
+    RemapTable same{};
+    for (int i = 0; i < 256; ++i) same[i] = static_cast<std::uint8_t>(i);
+    PixelRows picked{rows.data(), rows.size(), width_, height_, out_stride};
+    return export_remapped(picked, same, target, form, frames_, progress, error_);
 }
 
 }  // namespace yx

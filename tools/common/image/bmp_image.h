@@ -30,8 +30,16 @@ public:
     void set_path(const std::string& path) { path_ = path; }
     const std::string& path() const { return path_; }
 
+    // Also takes uncompressed pictures of 1, 4, 24 and 32 bits per pixel
+    // (set before open_check() and load()). Their export maps each pixel to
+    // the nearest colour of the standard palette, which for an 8-bit
+    // picture is what the remap table does; their pixels(), pixel_rows()
+    // and stride() are not 8-bit rows.
+    void accept_any_depth(bool on) { any_depth_ = on; }
+
     // Reads the file header and the info block and requires 8 bits per
-    // pixel. False with the error text set.
+    // pixel (or another depth accept_any_depth() allows). False with the
+    // error text set.
     bool open_check();
     // Reads headers and pixel rows and builds the display palette.
     bool load();
@@ -63,6 +71,8 @@ private:
     std::FILE* open_checked();
     bool fail(const std::string& text);
     void clear();
+    bool export_nearest(const Palette768& standard, const std::string& target, OutputForm form,
+                        Progress* progress);
 
     std::string path_;
     std::string error_;
@@ -74,6 +84,7 @@ private:
     int height_ = 0;
     int bit_count_ = 0;
     int colours_used_ = 0;
+    bool any_depth_ = false;
     bool info_read_ = false;
     bool loaded_ = false;
     std::array<std::uint8_t, 1024> table_{};

@@ -360,6 +360,8 @@ int run() {
 // ---------------------------------------------------------------------------
 // Services of the machine for the firmware port (host_machine.h).
 
+int yxhost_machine_realtime(void) { return s_realtime ? 1 : 0; }
+
 void yxhost_machine_idle(void) {
     if (s_realtime) {
         read_wall_clock();

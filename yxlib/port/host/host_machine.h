@@ -7,6 +7,9 @@
 // event (or sleeps in real time), then delivers it.
 void yxhost_machine_idle(void);
 
+// 1 on the wall clock, 0 on the deterministic one.
+int yxhost_machine_realtime(void);
+
 // Counts one kernel tick (the timer that drives _YXOSTickISR).
 void yxhost_count_tick(void);
 

@@ -124,6 +124,8 @@ void usage(FILE* f) {
                  "  --wav FILE      write everything the sound hardware played to FILE (WAV)\n"
                  "  --uart PATH     connect the console's serial port to a tty or pty; a peer on\n"
                  "                  the other end runs on real time, so use --realtime with it\n"
+                 "  --uart-baud N   pace the serial port at N bits per second (10 bits a byte,\n"
+                 "                  on the wall clock), as a real line of that speed would\n"
                  "  --screenshot FILE.png  at the end, write the LCD as last flipped to FILE.png\n"
                  "  --frames DIR    write every flipped frame to DIR/frameNNNNNN.png\n"
                  "  --window        play in a 320 x 240 window on the wall clock, with sound;\n"
@@ -188,6 +190,14 @@ int parse_args(int argc, char** argv) {
             const char* s = value(a);
             if (!s || !yxhost_uart_attach(s)) return 2;
             yxhost_runner_at_exit(yxhost_uart_detach);
+        } else if (!std::strcmp(a, "--uart-baud")) {
+            const char* s = value(a);
+            if (!s) return 2;
+            if (!parse_uint(s, 4000000, v) || v < 300) {
+                std::fprintf(stderr, "yxrun: --uart-baud wants bits per second from 300 to 4000000, not '%s'\n", s);
+                return 2;
+            }
+            yxhost_uart_pace((int)v);
         } else if (!std::strcmp(a, "--screenshot")) {
             const char* s = value(a);
             if (!s) return 2;

@@ -13,6 +13,7 @@
 #include <stdarg.h>
 
 #include "yxnet.h"
+#include "yxserial.h"
 
 YX_BEGIN_C
 
@@ -251,21 +252,21 @@ int uart_init(int unit);
 int uart_getc(int unit);
 void uart_putc(int unit, int ch);
 int uart_ready(int unit);
+/* -1 (true) once the port reports the line lost, else 0; 0 when the
+   application gave no uart_lost. */
+int uart_lost(int unit);
 
 /* ---- Firmware ------------------------------------------------------------ */
 
 /* Sets the network tick rate (ticks per second, clamped to 1..1000):
    yxnet_MSPT becomes the milliseconds per network tick. */
 void YxNetTpsSet(int net_tps);
+/* A number that differs from one start of the console to the next (the
+   wall clock's), the same at every start on the deterministic clock: it
+   seeds PPP's magic numbers and the first local ports. */
+unsigned swi_net_seed(void);
 
-/* The console's serial port, in the shapes yx_comm_opt takes. Port 0 is
-   the only port. */
-void swi_uart_reset(int port);
-void swi_uart_open(int port, int baud, int mode);
-void swi_uart_sendc(int port, unsigned char ch);
-int swi_uart_getc(int port, unsigned char* ch);
-int swi_uart_sendready(int port);
-unsigned swi_net_tick_get(void);
+/* The console's serial port (swi_uart_*, swi_net_tick_get): yxserial.h. */
 
 YX_END_C
 

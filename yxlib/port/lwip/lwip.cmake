@@ -45,6 +45,10 @@ set_source_files_properties(${YX_LWIP_SRC}/src/netif/ppp/auth.c
 # The CHAP peer name copy goes through a bounded formatter (lwip_fixes.c).
 set_source_files_properties(${YX_LWIP_SRC}/src/netif/ppp/chap-new.c
   TARGET_DIRECTORY yxlwip_core PROPERTIES COMPILE_DEFINITIONS ppp_slprintf=yxlwip_name_slprintf)
+# LCP and IPCP build their Configure-Reject in place with overlapping
+# copies: they are compiled with copies that are moves (yxlwip_move.h).
+set_source_files_properties(${YX_LWIP_SRC}/src/netif/ppp/lcp.c ${YX_LWIP_SRC}/src/netif/ppp/ipcp.c
+  TARGET_DIRECTORY yxlwip_core PROPERTIES COMPILE_OPTIONS "-include;${CMAKE_CURRENT_LIST_DIR}/include/yxlwip_move.h")
 
 # The console's stack on lwIP: the socket, link and dialler parts against
 # the stack interface the network modules call (port/include/yxfw_net.h),

@@ -3,6 +3,9 @@
    authentication questions go back to the stack's own parts. */
 #include "lwip/netif.h"
 #include "netif/ppp/pppos.h"
+#include "netif/ppp/ppp_impl.h"
+#include "netif/ppp/fsm.h"
+#include "netif/ppp/lcp.h"
 #include "nstack_internal.h"
 #include "yxlwip_ppp_hooks.h"
 
@@ -11,6 +14,7 @@ namespace {
 ppp_pcb* s_pcb;
 struct netif s_netif;
 bool s_refused_peer; /* our PAP check turned the peer away */
+bool s_silent;       /* a session ended by a new start reports nothing */
 
 u32_t on_output(ppp_pcb*, u8_t* data, u32_t len, void*) {
     nstack_ppp_output(0, data, (int)len);
@@ -23,6 +27,7 @@ int auth_failure(ppp_pcb* pcb) {
 }
 
 void on_status(ppp_pcb* pcb, int err, void*) {
+    if (s_silent) return;
     int outcome;
     switch (err) {
     case PPPERR_NONE: outcome = NSPPP_UP; break;
@@ -52,7 +57,13 @@ u8_t auth_types(const nsppp_config* cfg) {
 
 extern "C" int lwppp_create(int unit) {
     if (unit != 0) return -1;
-    if (s_pcb) return 0;
+    if (s_pcb) {
+        /* A new network start: a session left from before ends unheard. */
+        s_silent = true;
+        lwppp_drop(unit);
+        s_silent = false;
+        return 0;
+    }
     s_pcb = pppos_create(&s_netif, on_output, on_status, nullptr);
     if (!s_pcb) return -1;
     ppp_set_notify_phase_callback(s_pcb, on_phase);
@@ -70,6 +81,7 @@ extern "C" int lwppp_open(int unit, const nsppp_config* cfg) {
     ip4_addr_set_u32(&ours, cfg->our_ip);
     ppp_set_ipcp_ouraddr(s_pcb, &ours);
     s_pcb->settings.lcp_echo_interval = (u8_t)(cfg->echo_interval > 255 ? 255 : cfg->echo_interval);
+    s_pcb->settings.lcp_echo_fails = (u8_t)(cfg->echo_fails > 255 ? 255 : cfg->echo_fails);
     return ppp_connect(s_pcb, 0) == ERR_OK ? 0 : -1;
 }
 
@@ -79,6 +91,24 @@ extern "C" void lwppp_input(int unit, const unsigned char* data, int len) {
 
 extern "C" void lwppp_close(int unit) {
     if (unit == 0 && s_pcb) ppp_close(s_pcb, 0);
+}
+
+extern "C" int lwppp_drop(int unit) {
+    if (unit != 0 || !s_pcb || s_pcb->phase == PPP_PHASE_DEAD) return 0;
+    /* As on a lost carrier in any phase: LCP goes down without a terminate
+       exchange and the status callback reports the end before this returns. */
+    if (s_pcb->err_code == PPPERR_NONE || s_pcb->err_code == PPPERR_USER) s_pcb->err_code = PPPERR_CONNECT;
+    link_terminated(s_pcb);
+    return 1;
+}
+
+extern "C" int lwppp_ending(int unit) {
+    if (unit != 0 || !s_pcb || s_pcb->phase == PPP_PHASE_DEAD) return NSEND_NONE;
+    /* A Terminate-Request from the peer leaves an open LCP stopping; our own
+       close goes through closing instead. */
+    if (s_pcb->lcp_fsm.state == PPP_FSM_STOPPING) return NSEND_PEER_TERMINATED;
+    if (s_pcb->err_code == PPPERR_PEERDEAD) return NSEND_PEER_SILENT;
+    return NSEND_NONE;
 }
 
 extern "C" int lwppp_lcp_state(int unit) { return unit == 0 && s_pcb ? s_pcb->lcp_fsm.state : 0; }

@@ -21,11 +21,15 @@ void (*ns_console_sink)(const char* text);
 
 static bool s_lwip_ready;
 static unsigned s_dtraps;
+static uint32_t s_rand_state = 0x9e3779b9u;
 
 /* ---- Start-up and steps --------------------------------------------------- */
 
 int ip_startup(void) {
     if (!s_lwip_ready) {
+        /* Before lwIP draws its first local ports. */
+        s_rand_state ^= swi_net_seed();
+        if (!s_rand_state) s_rand_state = 0x9e3779b9u;
         lwip_init();
         s_lwip_ready = true;
     }
@@ -183,10 +187,12 @@ void yxlwip_free(void* ptr) {
 }
 
 uint32_t yxlwip_rand(void) {
-    /* xorshift32, stirred with the clock: PPP's magic numbers and the
-       initial sequence numbers need variety, not secrecy. */
-    static uint32_t state = 0x9e3779b9u;
+    /* xorshift32 from the firmware's seed, stirred with the clock: PPP's
+       magic numbers, the first local ports and the initial sequence numbers
+       need variety from one start to the next, not secrecy. */
+    uint32_t& state = s_rand_state;
     state ^= nstack_now_ms() * 2654435761u;
+    if (!state) state = 0x9e3779b9u;
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;

@@ -35,12 +35,20 @@ struct nsppp_config {
     int use_peer_dns;
     uint32_t our_ip;       /* network order, 0 to let the peer choose */
     int echo_interval;     /* seconds, 0 for none */
+    int echo_fails;        /* unanswered echoes that end the link */
 };
+
+/* Why PPP is ending without our asking (lwppp_ending). */
+enum { NSEND_NONE = 0, NSEND_PEER_TERMINATED, NSEND_PEER_SILENT };
 
 int lwppp_create(int unit);                       /* 0 on success */
 int lwppp_open(int unit, const struct nsppp_config* cfg); /* LCP up */
 void lwppp_input(int unit, const unsigned char* data, int len);
 void lwppp_close(int unit);
+/* Ends PPP at once, as on a lost carrier: 1 when it was running (the
+   status has been reported), 0 when it was not. */
+int lwppp_drop(int unit);
+int lwppp_ending(int unit);
 int lwppp_lcp_state(int unit);
 uint32_t lwppp_local_ip(int unit);                /* network order */
 uint32_t lwppp_peer_ip(int unit);
@@ -63,6 +71,9 @@ int nstack_ppp_check(int unit, const char* user, int userlen, const char* pwd, i
 /* The link as the sockets need it. */
 enum { LINK_DOWN = 0, LINK_DIALING, LINK_NEGOTIATING, LINK_UP, LINK_CLOSING };
 int nstack_link_state(void);
+/* While the link is ending: the error its connections fail with
+   (ECONNRESET, ETIMEDOUT), else 0. */
+int nstack_link_down_error(void);
 /* Brings the link up, dialling when it is down; 0 when up, else a socket
    error number. */
 int nstack_link_wait_up(void);
@@ -75,6 +86,8 @@ uint32_t nstack_now_ms(void);
 void nstack_modem_poll(void);
 void nstack_link_timer(void);
 void nstack_link_reset(void);
+/* The link went down: every TCP connection fails with `error`. */
+void nstack_sockets_link_down(int error);
 /* Length of s, at most max (s need not be terminated within max). */
 unsigned nstack_strnlen(const char* s, unsigned max);
 /* Counts input moved by the last poll (for nstack_wait_step). */

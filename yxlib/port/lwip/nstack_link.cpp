@@ -4,10 +4,18 @@
    step to the application's deliver_state.
 
    Link:  DOWN -> DIALING -> NEGOTIATING -> UP -> CLOSING -> DOWN
-   An empty dial number means a direct serial line: no modem dialogue. */
+   An empty dial number means a direct serial line: no modem dialogue.
+
+   The link ends at once, without waiting for PPP's terminate exchange,
+   when the port reports the line lost, when the peer sends a
+   Terminate-Request, when LCP echoes go unanswered and when negotiation
+   outlasts the PPP time-out: sockets fail and the next call dials again.
+   A modem is then hung up the Hayes way (guard time, "+++", guard time,
+   "ATH") while the link already counts as down. */
 #include <string.h>
 
 #include "nstack_internal.h"
+#include "yxconfig.h"
 #include "yxfw_net.h"
 #include "yxos.h"
 
@@ -32,13 +40,17 @@ namespace {
 const int kDefaultPppTimeoutS = 30;
 const int kDefaultLineTimeoutS = 30;
 const int kMaxPollBytes = 4096;
-const unsigned kSendReadyTries = 1u << 20;
+/* A port that takes no byte for this long is treated as a dead line. */
+const uint32_t kSendStallMs = 1000;
 const unsigned kQuietStepsBeforeSleep = 200;
-/* LCP's terminate exchange ends long before this; past it the link is
-   taken down whatever PPP says. */
-const int kCloseTimeoutS = 30;
+/* Hayes escape: silence, "+++", silence, then the modem takes commands. */
+const uint32_t kGuardMs = 1100;
+/* LCP's terminate exchange (two requests, three seconds apart) ends
+   before this; past it the link is taken down whatever PPP says. */
+const int kCloseTimeoutS = 8;
 
 enum dial_step { STEP_NONE, STEP_INIT, STEP_DIAL };
+enum hangup_step { HANG_NONE, HANG_GUARD_BEFORE, HANG_GUARD_AFTER };
 
 struct link_state {
     int state;
@@ -46,6 +58,10 @@ struct link_state {
     dial_step step;
     uint32_t deadline;  /* of the current dial step or negotiation */
     bool lcp_reported;
+    bool opening_flag;  /* the next PPP frame must start with a flag */
+    int drop_error;     /* error of a link ended at once, 0 otherwise */
+    hangup_step hangup;
+    uint32_t hangup_at;
     char reply[64];     /* modem reply line being collected */
     unsigned reply_len;
     unsigned char in[256]; /* PPP bytes waiting for lwIP */
@@ -77,9 +93,46 @@ void send_text(int unit, const char* text) {
 }
 
 void link_failed(int error) {
+    bool was_up = s_link.state == LINK_UP || s_link.state == LINK_CLOSING;
     s_link.state = LINK_DOWN;
     s_link.error = error;
     s_link.step = STEP_NONE;
+    s_link.drop_error = 0;
+    if (was_up) nstack_sockets_link_down(error);
+}
+
+bool line_lost(int unit) { return uart_lost(unit) != 0; }
+
+/* A modem in data mode hangs up after the escape sequence; a direct line
+   or a lost one has nothing to hang up. */
+void start_hangup(int unit) {
+    if (!netsettings.dial_phone[0] || line_lost(unit)) return;
+    s_link.hangup = HANG_GUARD_BEFORE;
+    s_link.hangup_at = nstack_now_ms() + kGuardMs;
+}
+
+void hangup_step(int unit) {
+    if (s_link.hangup == HANG_NONE || !past(s_link.hangup_at)) return;
+    if (line_lost(unit)) {
+        s_link.hangup = HANG_NONE;
+    } else if (s_link.hangup == HANG_GUARD_BEFORE) {
+        send_text(unit, "+++");
+        s_link.hangup = HANG_GUARD_AFTER;
+        s_link.hangup_at = nstack_now_ms() + kGuardMs;
+    } else {
+        send_text(unit, "ATH\r");
+        s_link.hangup = HANG_NONE;
+    }
+}
+
+/* Ends PPP at once with `error` for the sockets; the status report that
+   follows (nstack_ppp_status) takes the link down. */
+void drop_link(int unit, int error) {
+    s_link.drop_error = error;
+    /* Before PPP takes the address away, which would abort them with a
+       reason of its own. */
+    nstack_sockets_link_down(error);
+    if (!lwppp_drop(unit)) nstack_ppp_status(unit, NSPPP_LOST);
 }
 
 /* ---- Modem dialogue ------------------------------------------------------- */
@@ -99,6 +152,7 @@ void line_connected(int unit) {
     s_link.state = LINK_NEGOTIATING;
     s_link.deadline = seconds_from_now(ppp_client_tmo > 0 ? ppp_client_tmo : kDefaultPppTimeoutS);
     s_link.lcp_reported = false;
+    s_link.opening_flag = true;
     if (lcp_lowerup(unit) != 0) {
         d_state = D_IDLE;
         notify(GNS_PPP_QUIT);
@@ -157,7 +211,8 @@ int lcp_lowerup(int unit) {
        resolve names. */
     cfg.use_peer_dns = sc->neg_peer_dns_pri || sc->neg_peer_dns_sec || dns_servers[0] == 0;
     cfg.our_ip = sc->default_ip;
-    cfg.echo_interval = ppp_keepalive;
+    cfg.echo_interval = ppp_keepalive ? ppp_keepalive : YXCFG_NET_LCP_ECHO_INTERVAL;
+    cfg.echo_fails = YXCFG_NET_LCP_ECHO_FAILS;
     int rc = lwppp_open(unit, &cfg);
     sync_lcp(unit);
     return rc;
@@ -172,7 +227,16 @@ int pppinput(int unit, int byte) {
 
 extern "C" void nstack_ppp_output(int unit, const unsigned char* data, int len) {
     struct com_line* line = &ppp_lines[unit];
-    if (line->ln_write) line->ln_write(unit, (unsigned char*)data, len);
+    if (!line->ln_write || len <= 0) return;
+    /* lwIP leaves out the opening flag when its last frame was recent, and
+       it does not know that modem commands went over the line since: the
+       first frame of a link always starts with one. */
+    if (s_link.opening_flag && data[0] != 0x7e) {
+        unsigned char flag = 0x7e;
+        line->ln_write(unit, &flag, 1);
+    }
+    s_link.opening_flag = false;
+    line->ln_write(unit, (unsigned char*)data, len);
 }
 
 extern "C" void nstack_ppp_phase(int unit, int phase) {
@@ -193,7 +257,9 @@ extern "C" void nstack_ppp_status(int unit, int outcome) {
         notify(GNS_IP_UP);
         return;
     }
-    int error = s_link.state == LINK_CLOSING && s_link.error ? s_link.error : ENOTCONN;
+    int error = s_link.drop_error                                ? s_link.drop_error
+                : s_link.state == LINK_CLOSING && s_link.error ? s_link.error
+                                                               : ENOTCONN;
     if (outcome == NSPPP_AUTH_PAP || outcome == NSPPP_PEER_AUTH) {
         notify(GNS_ERR_PAP);
         error = ECONNREFUSED;
@@ -207,7 +273,7 @@ extern "C" void nstack_ppp_status(int unit, int outcome) {
     netstatic[unit].n_defgw = 0;
     notify(GNS_PPP_QUIT);
     /* PPP is over: take the modem back to command mode and hang up. */
-    if (d_state == D_CONNECTED && netsettings.dial_phone[0]) send_text(unit, "ATH\r");
+    if (d_state == D_CONNECTED) start_hangup(unit);
     d_state = D_IDLE;
     notify(GNS_MDM_HANGUP);
     link_failed(error);
@@ -242,6 +308,12 @@ int modem_init(int unit) {
 
 int modem_connect(int unit, struct com_line* line) {
     (void)line;
+    if (line_lost(unit)) uart_init(unit); /* the port may find the line again */
+    if (line_lost(unit)) {
+        s_link.error = ECONNRESET;
+        return -1;
+    }
+    s_link.hangup = HANG_NONE;
     s_link.state = LINK_DIALING;
     s_link.error = 0;
     s_link.reply_len = 0;
@@ -278,10 +350,14 @@ int modem_hangup(int unit) {
 }
 
 int modem_putc(int unit, int byte) {
-    /* A port that never drains (nothing attached) must not hang the stack:
-       after a bounded wait the byte is dropped, as on a dead line. */
-    for (unsigned tries = 0; !uart_ready(unit); ++tries)
-        if (tries == kSendReadyTries) return -1;
+    /* A port that stops taking bytes must not hang the stack: a lost line
+       drops the byte at once, a stalled one after a short wait. */
+    if (!uart_ready(unit)) {
+        uint32_t start = nstack_now_ms();
+        for (unsigned tries = 0; !uart_ready(unit); ++tries) {
+            if (tries % 64 == 63 && (line_lost(unit) || nstack_now_ms() - start >= kSendStallMs)) return -1;
+        }
+    }
     uart_putc(unit, byte);
     return 0;
 }
@@ -322,6 +398,37 @@ extern "C" void nstack_link_reset(void) {
 
 extern "C" int nstack_link_state(void) { return s_link.state; }
 
+extern "C" int nstack_link_down_error(void) {
+    if (s_link.drop_error) return s_link.drop_error;
+    switch (lwppp_ending(modem_unit)) {
+    case NSEND_PEER_TERMINATED: return ECONNRESET;
+    case NSEND_PEER_SILENT: return ETIMEDOUT;
+    default: return 0;
+    }
+}
+
+/* What the line and PPP tell without our asking: a lost line, a peer's
+   Terminate-Request, unanswered echoes. Each ends the link at once. */
+void watch_link(int unit) {
+    if (s_link.state == LINK_DOWN) return;
+    if (line_lost(unit)) {
+        if (s_link.state == LINK_DIALING) {
+            d_state = D_IDLE;
+            notify(GNS_MDM_HANGUP);
+            link_failed(ECONNRESET);
+        } else {
+            drop_link(unit, ECONNRESET);
+        }
+        return;
+    }
+    if (s_link.state != LINK_NEGOTIATING && s_link.state != LINK_UP) return;
+    int ending = lwppp_ending(unit);
+    if (ending == NSEND_PEER_TERMINATED)
+        drop_link(unit, ECONNRESET);
+    else if (ending == NSEND_PEER_SILENT)
+        drop_link(unit, ETIMEDOUT);
+}
+
 extern "C" void nstack_modem_poll(void) {
     int unit = modem_unit;
     for (int n = 0; n < kMaxPollBytes; ++n) {
@@ -336,6 +443,7 @@ extern "C" void nstack_modem_poll(void) {
         }
     }
     flush_input(unit);
+    watch_link(unit);
 }
 
 extern "C" void nstack_link_timer(void) {
@@ -349,10 +457,13 @@ extern "C" void nstack_link_timer(void) {
         link_failed(ETIMEDOUT);
     } else if (s_link.state == LINK_NEGOTIATING && past(s_link.deadline)) {
         notify(GNS_TIME_OUT);
-        start_closing(unit, ETIMEDOUT);
+        drop_link(unit, ETIMEDOUT);
     } else if (s_link.state == LINK_CLOSING && past(s_link.deadline)) {
-        nstack_ppp_status(unit, NSPPP_LOST);
+        drop_link(unit, s_link.error ? s_link.error : ENOTCONN);
+    } else {
+        watch_link(unit);
     }
+    hangup_step(unit);
 }
 
 extern "C" void nstack_wait_step(void) {
@@ -370,10 +481,12 @@ extern "C" void nstack_wait_step(void) {
 }
 
 extern "C" int nstack_link_wait_up(void) {
+    /* A modem still hanging up takes no dial command before it is done. */
+    while (s_link.state == LINK_DOWN && s_link.hangup != HANG_NONE) nstack_wait_step();
     if (s_link.state == LINK_DOWN) {
         struct com_line* line = &ppp_lines[modem_unit];
         if (!line->ln_connect) return ENOTCONN;
-        line->ln_connect(modem_unit, line);
+        if (line->ln_connect(modem_unit, line) != 0) return s_link.error ? s_link.error : ENOTCONN;
     }
     while (s_link.state != LINK_UP && s_link.state != LINK_DOWN) nstack_wait_step();
     if (s_link.state == LINK_UP) return 0;

@@ -9,13 +9,14 @@
 #include "lwip/tcp.h"
 #include "lwip/udp.h"
 #include "nstack_internal.h"
+#include "yxconfig.h"
 #include "yxfw_net.h"
 
 namespace {
 
 const int kMaxSockets = 8;
 const int kMaxDatagrams = 8;
-const uint32_t kConnectTimeoutMs = 30000;
+const uint32_t kConnectTimeoutMs = YXCFG_NET_CONNECT_TIMEOUT_MS;
 const uint32_t kDnsTimeoutMs = 15000;
 const int kMaxDatagramBytes = 8192;
 
@@ -133,7 +134,16 @@ void on_tcp_err(void* arg, err_t e) {
     k->tcp = nullptr;
     k->pub.so_state &= ~(SS_ISCONNECTED | SS_ISCONNECTING);
     k->pub.so_state |= SS_CANTRCVMORE | SS_CANTSENDMORE;
-    k->pub.so_error = connecting && e == ERR_RST ? ECONNREFUSED : error_of(e);
+    /* While connecting, a reset is a refusal and an abort is lwIP giving
+       up on unanswered SYNs. */
+    if (connecting && e == ERR_RST)
+        k->pub.so_error = ECONNREFUSED;
+    else if (connecting && e == ERR_ABRT)
+        k->pub.so_error = ETIMEDOUT;
+    else if (e == ERR_ABRT && nstack_link_down_error())
+        k->pub.so_error = nstack_link_down_error(); /* PPP took the address away */
+    else
+        k->pub.so_error = error_of(e);
 }
 
 void on_udp_recv(void* arg, struct udp_pcb*, struct pbuf* p, const ip_addr_t* addr, u16_t port) {
@@ -177,6 +187,20 @@ void fill_addr(struct sockaddr_in* out, uint32_t addr, uint16_t port) {
 }
 
 uint32_t local_addr(void) { return netstatic[0].n_ipaddr; }
+
+/* The windows the network start set, within what the stack was built for. */
+void apply_windows(struct tcp_pcb* pcb) {
+    if (tcp_sendspace && tcp_sendspace < TCP_SND_BUF) pcb->snd_buf = (tcpwnd_size_t)tcp_sendspace;
+    if (tcp_recvspace && tcp_recvspace < TCP_WND) pcb->rcv_wnd = pcb->rcv_ann_wnd = (tcpwnd_size_t)tcp_recvspace;
+}
+
+/* Bytes the application took open the window again, up to the receive
+   space the network start set. */
+void reopen_window(struct tcp_pcb* pcb, u16_t n) {
+    unsigned space = tcp_recvspace && tcp_recvspace < TCP_WND ? tcp_recvspace : TCP_WND;
+    unsigned room = pcb->rcv_wnd < space ? space - pcb->rcv_wnd : 0;
+    if (room) tcp_recved(pcb, (u16_t)(n < room ? n : room));
+}
 
 /* ---- TCP data ----------------------------------------------------------- */
 
@@ -230,7 +254,7 @@ int tcp_recv_bytes(nsock* k, unsigned char* msg, int len, int flags) {
     u16_t n = pbuf_copy_partial(k->rx, msg, (u16_t)(len > 0xffff ? 0xffff : len), 0);
     if (!(flags & MSG_PEEK)) {
         k->rx = pbuf_free_header(k->rx, n);
-        if (k->tcp) tcp_recved(k->tcp, n);
+        if (k->tcp) reopen_window(k->tcp, n);
     }
     return n;
 }
@@ -331,6 +355,21 @@ int fill_host(const char* name, uint32_t addr, struct hostent* out) {
 
 }  // namespace
 
+extern "C" void nstack_sockets_link_down(int error) {
+    for (nsock& k : s_socks) {
+        if (!k.used || !k.tcp || !(k.pub.so_state & (SS_ISCONNECTED | SS_ISCONNECTING))) continue;
+        struct tcp_pcb* pcb = k.tcp;
+        tcp_err(pcb, nullptr);
+        tcp_arg(pcb, nullptr);
+        k.tcp = nullptr;
+        tcp_abort(pcb);
+        k.pub.so_state &= ~(SS_ISCONNECTED | SS_ISCONNECTING);
+        k.pub.so_state |= SS_CANTRCVMORE | SS_CANTSENDMORE;
+        k.pub.so_error = error;
+        ++nstack_activity;
+    }
+}
+
 /* ---- Addresses -------------------------------------------------------- */
 
 int in_reshost(char* host, ip_addr* address, int flags) {
@@ -381,6 +420,7 @@ int t_socket(int family, int type, int protocol) {
     if (type == SOCK_STREAM) {
         k->tcp = tcp_new();
         if (!k->tcp) return fail(nullptr, ENOBUFS);
+        apply_windows(k->tcp);
         tcp_arg(k->tcp, k);
         tcp_recv(k->tcp, on_tcp_recv);
         tcp_sent(k->tcp, on_tcp_sent);

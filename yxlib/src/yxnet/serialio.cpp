@@ -32,3 +32,8 @@ int uart_ready(int unit) {
     (void)unit;
     return yx_comm_opt.uart_sendready && yx_comm_opt.uart_sendready(0) ? -1 : 0;
 }
+
+int uart_lost(int unit) {
+    (void)unit;
+    return yx_comm_opt.uart_lost && yx_comm_opt.uart_lost(0) ? -1 : 0;
+}

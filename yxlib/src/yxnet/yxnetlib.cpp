@@ -157,6 +157,10 @@ int YxSockConnected(int s) {
     });
 }
 
+int YxSockErrGet(int so) {
+    return under_net_lock([&] { return t_errno(so); });
+}
+
 void packet_check(void) {
     if (inside_pktdemux) return;
     ++inside_pktdemux;

@@ -50,6 +50,11 @@
 #define TCP_SND_QUEUELEN (4 * TCP_SND_BUF / TCP_MSS)
 #define TCP_QUEUE_OOSEQ 1
 #define LWIP_TCP_KEEPALIVE 1
+/* SYNs go out every three seconds: twelve of them outlast the console's
+   own connect time-out, which then decides (ETIMEDOUT). */
+#define TCP_SYNMAXRTX 12
+/* The first local ports come from LWIP_RAND, seeded at the stack's start. */
+#define LWIP_RANDOMIZE_INITIAL_LOCAL_PORTS 1
 #define PBUF_POOL_SIZE 20
 #define PBUF_POOL_BUFSIZE 1536
 

@@ -1,0 +1,200 @@
+// End to end on a faulty line: a relay between the console and yxnetpeer
+// hangs up, falls silent or passes a Terminate-Request in the middle of a
+// TCP echo. The console must notice, fail the socket with the right error,
+// report the link's end and dial again; connects and negotiation that get no
+// answer must end after their own time-outs.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "net_e2e_support.h"
+#include "net_hdlc.h"
+#include "net_relay.h"
+
+namespace {
+
+// Console-side error numbers and events (yxnet.h).
+const int kETIMEDOUT = 2, kECONNRESET = 8;
+const int kPppQuit = 7, kHangUp = 2, kTimeOut = 3, kDial = 1;
+
+const std::vector<std::string> kPeerArgs{"--quiet", "--user", "console:pw", "--name", "echo.test=192.0.2.1"};
+const std::vector<std::string> kConsoleEnv{"NET_E2E_USER=console", "NET_E2E_PASS=pw"};
+
+std::vector<long> numbers(const std::string& text) {
+    std::vector<long> v;
+    std::istringstream in(text);
+    for (long x; in >> x;) v.push_back(x);
+    return v;
+}
+
+struct RelayRun {
+    AppRun app;
+    std::string console_bytes;
+    std::string after_fault;
+    bool faulted = false;
+};
+
+RelayRun run_through_relay(const RelayFault& fault, std::vector<std::string> env, int timeout_s) {
+    RelayRun r;
+    LineRelay relay(YXNETPEER_PATH, kPeerArgs);
+    if (!relay.start(fault)) return r;
+    env.insert(env.end(), kConsoleEnv.begin(), kConsoleEnv.end());
+    r.app = run_app(NET_E2E_APP_PATH, {"--realtime", "--uart", relay.console_line()}, env, timeout_s);
+    relay.stop();
+    r.console_bytes = relay.console_bytes();
+    r.after_fault = relay.console_bytes_after_fault();
+    r.faulted = relay.faulted();
+    return r;
+}
+
+// Time from the first event `a` to the first event `b` after it, -1 when
+// either is missing.
+long between(const std::string& output, int a, int b) {
+    std::vector<long> ev = numbers(line_value(output, "events"));
+    std::vector<long> ms = numbers(line_value(output, "event_ms"));
+    for (size_t i = 0; i < ev.size() && i < ms.size(); ++i)
+        if (ev[i] == a)
+            for (size_t j = i + 1; j < ev.size() && j < ms.size(); ++j)
+                if (ev[j] == b) return ms[j] - ms[i];
+    return -1;
+}
+
+struct FaultCase {
+    const char* name;
+    RelayFault fault;
+    int error;          // the echo's socket error
+    long max_stall_ms;  // how long the socket may stay stuck first
+    bool redial;        // a new connection works afterwards
+};
+
+class LineFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(LineFault, EndsTheLinkAndDialsAgain) {
+    const FaultCase& c = GetParam();
+    std::vector<std::string> env{"NET_E2E_MODE=fault", "NET_E2E_LINE_TMO=3072"};
+    if (c.redial) env.push_back("NET_E2E_REDIAL=1");
+    RelayRun r = run_through_relay(c.fault, env, 120);
+    ASSERT_TRUE(r.faulted) << r.app.output;
+    ASSERT_EQ(r.app.status, 0) << r.app.output;
+    std::vector<long> echo = numbers(line_value(r.app.output, "fault_echo"));
+    ASSERT_EQ(echo.size(), 3u) << r.app.output;
+    EXPECT_GT(echo[0], 0) << "the echo ran before the fault";
+    EXPECT_LT(echo[0], 8 << 20) << "the fault ended it";
+    EXPECT_EQ(echo[1], c.error) << r.app.output;
+    EXPECT_LE(echo[2], c.max_stall_ms) << r.app.output;
+    EXPECT_EQ(line_value(r.app.output, "fault_intact"), "1");
+    // The link's end is reported, and (redial) a second dial follows.
+    std::string events = " " + line_value(r.app.output, "events") + " ";
+    EXPECT_NE(events.find(" 5 7 2 "), std::string::npos) << events;
+    if (c.redial) {
+        EXPECT_NE(events.find(" 5 7 2 0 1 4 5 "), std::string::npos) << events;
+        EXPECT_EQ(line_value(r.app.output, "redial_echo"), "ok") << r.app.output;
+    }
+}
+
+RelayFault fault_after(size_t bytes, bool hang_up, bool silence, bool terminate, bool new_peer) {
+    RelayFault f;
+    f.after_console_bytes = bytes;
+    f.hang_up = hang_up;
+    f.silence = silence;
+    f.terminate = terminate;
+    f.new_peer = new_peer;
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Net, LineFault,
+    ::testing::Values(
+        // The far end goes away: the port reports it, the link ends at once.
+        FaultCase{"peer_hangs_up", fault_after(200000, true, false, false, true), kECONNRESET, 1000, true},
+        // The peer asks to terminate: link down at once, not after LCP's timers.
+        FaultCase{"peer_terminates", fault_after(200000, false, true, true, false), kECONNRESET, 1000, false},
+        FaultCase{"peer_terminates_then_answers_again", fault_after(200000, false, false, true, true), kECONNRESET,
+                  1000, true},
+        // Nothing more arrives: LCP echoes go unanswered, the link ends
+        // within a minute.
+        FaultCase{"line_falls_silent", fault_after(200000, false, true, false, false), kETIMEDOUT, 60000, false}),
+    [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+
+TEST(LineFault, HangUpFollowsTheHayesEscape) {
+    // After a Terminate-Request the console leaves data mode the Hayes way,
+    // and the same peer, a modem again, takes the next dial.
+    RelayRun r = run_through_relay(fault_after(200000, false, false, true, false),
+                                   {"NET_E2E_MODE=fault", "NET_E2E_REDIAL=1"}, 60);
+    ASSERT_TRUE(r.faulted);
+    ASSERT_EQ(r.app.status, 0) << r.app.output;
+    size_t plus = r.after_fault.find("+++");
+    ASSERT_NE(plus, std::string::npos) << r.app.output;
+    EXPECT_NE(r.after_fault.find("ATH\r", plus), std::string::npos);
+    EXPECT_EQ(line_value(r.app.output, "redial_echo"), "ok") << r.app.output;
+}
+
+TEST(LineTimeOuts, ConnectWithoutAnswerTimesOut) {
+    RelayRun r = run_through_relay(RelayFault{}, {"NET_E2E_MODE=connect_timeout"}, 90);
+    ASSERT_EQ(r.app.status, 0) << r.app.output;
+    std::vector<long> c = numbers(line_value(r.app.output, "connect"));
+    ASSERT_EQ(c.size(), 3u) << r.app.output;
+    EXPECT_EQ(c[0], -1);
+    EXPECT_EQ(c[1], kETIMEDOUT);
+    EXPECT_GE(c[2], 30000); // the console's own connect time-out
+    EXPECT_LE(c[2], 31500);
+}
+
+TEST(LineTimeOuts, NegotiationEndsAtThePppTimeOut) {
+    // The modem connects, then nothing more comes back.
+    RelayFault f;
+    f.peer_text = "CONNECT";
+    f.silence = true;
+    RelayRun r = run_through_relay(f, {"NET_E2E_PPP_TMO=3072"}, 60);
+    ASSERT_TRUE(r.faulted);
+    ASSERT_EQ(r.app.status, 0) << r.app.output;
+    std::vector<long> res = numbers(line_value(r.app.output, "resolve_error"));
+    ASSERT_EQ(res.size(), 2u);
+    EXPECT_EQ(res[0], kETIMEDOUT);
+    long tmo = between(r.app.output, kDial, kTimeOut);
+    EXPECT_GE(tmo, 3000) << r.app.output; // 3072 ms is 3 s for the stack
+    EXPECT_LE(tmo, 4000) << r.app.output;
+    long down = between(r.app.output, kTimeOut, kHangUp);
+    EXPECT_GE(down, 0);
+    EXPECT_LE(down, 1000) << r.app.output;
+    EXPECT_NE(line_value(r.app.output, "events").find("3 7 2"), std::string::npos) << r.app.output;
+}
+
+// The first PPP frame after the modem's CONNECT opens with a flag, and the
+// LCP magic number differs from run to run on the wall clock.
+unsigned first_frame_magic(const std::string& bytes, bool& flag_first) {
+    size_t flag = bytes.find('\x7e');
+    size_t cr = bytes.rfind('\r', flag);
+    flag_first = flag != std::string::npos && cr != std::string::npos && cr + 1 == flag;
+    std::vector<std::string> frames = hdlc_frames(bytes);
+    if (frames.empty()) return 0;
+    const std::string& f = frames[0];
+    // ff 03 c0 21 01 id len16, then options
+    for (size_t o = 8; o + 2 <= f.size();) {
+        unsigned char type = (unsigned char)f[o], len = (unsigned char)f[o + 1];
+        if (len < 2) break;
+        if (type == 5 && len == 6 && o + 6 <= f.size())
+            return (unsigned char)f[o + 2] << 24 | (unsigned char)f[o + 3] << 16 | (unsigned char)f[o + 4] << 8 |
+                   (unsigned char)f[o + 5];
+        o += len;
+    }
+    return 0;
+}
+
+TEST(LineStart, FirstFrameHasItsFlagAndMagicNumbersDiffer) {
+    unsigned magic[2] = {};
+    for (unsigned& m : magic) {
+        RelayRun r = run_through_relay(RelayFault{}, {}, 60);
+        ASSERT_EQ(r.app.status, 0) << r.app.output;
+        EXPECT_EQ(line_value(r.app.output, "tcp_echo"), "ok");
+        bool flag_first = false;
+        m = first_frame_magic(r.console_bytes, flag_first);
+        EXPECT_TRUE(flag_first);
+        EXPECT_NE(m, 0u);
+    }
+    EXPECT_NE(magic[0], magic[1]);
+}
+
+} // namespace
