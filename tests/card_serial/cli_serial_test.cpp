@@ -160,7 +160,7 @@ TEST_F(CardCliSerial, SpeedsOfTheSettingsDialogOnly) {
     const Result ok = assetbench(dir_, {"card", "tree", "--serial", console_->device(), "--baud", "14400"});
     EXPECT_EQ(ok.status, 0) << ok.err;
     const Result bad = assetbench(dir_, {"card", "tree", "--serial", console_->device(), "--baud", "230400"});
-    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.status, 2);  // a wrong command line
     EXPECT_EQ(bad.err, "assetbench: bad baud rate '230400' (2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200)\n");
 }
 

@@ -38,7 +38,7 @@ int parse_line(const std::vector<std::string>& args, std::size_t plain, bool at_
         return fail(std::string("usage: assetbench card ") + usage);
     long value = 115200;
     if (a.has("--baud") && (!parse_int(a.value("--baud"), value) || !ser::known_baud(static_cast<int>(value))))
-        return fail("bad baud rate '" + a.value("--baud") + "' (" + ser::baud_list() + ")");
+        return usage_error("bad baud rate '" + a.value("--baud") + "' (" + ser::baud_list() + ")");
     baud = static_cast<int>(value);
     return 0;
 }
