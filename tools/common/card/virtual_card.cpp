@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "card/host_files.h"
 #include "pathinspect/path_inspector.h"
 
 namespace yx::card {
@@ -37,9 +38,16 @@ VirtualCard::~VirtualCard() {
 LoadResult VirtualCard::load(const std::string& path) {
     close();
     struct stat st{};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return LoadResult::NotFound;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        load_error_ = text::kNotFound;
+        return LoadResult::NotFound;
+    }
     std::string error;
-    if (!volume_.open(path, error)) return LoadResult::CannotOpen;
+    if (!volume_.open(path, error)) {
+        load_error_ = volume_.in_use() ? error : text::kCannotOpen;
+        return volume_.in_use() ? LoadResult::InUse : LoadResult::CannotOpen;
+    }
+    load_error_.clear();
     path_ = path;
     return LoadResult::Ok;
 }
@@ -73,10 +81,8 @@ Outcome VirtualCard::remove_dir(const std::string& path) {
 
 bool VirtualCard::store_file(const std::string& pc_path, const std::string& dir,
                              const std::function<void(int)>& progress) {
-    std::ifstream in(pc_path, std::ios::binary);
-    if (!in) return false;
-    const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) return false;
+    std::vector<std::uint8_t> bytes;
+    if (!read_host_file(pc_path, bytes)) return false;
     if (progress) progress(0);
     auto written = [&](std::size_t done) {
         if (progress) progress(yx::serial::progress_position(done, bytes.size()));

@@ -18,9 +18,9 @@ const uint32_t kVic = 0x10140000;
 const uint32_t kVicIntEnable = 0x10;
 const uint32_t kVicTimer01 = 1u << 4;
 
-const int kSysExit = 0x18;
-const int kExitOk = 0x20026;     // ApplicationExit
-const int kExitError = 0x20023;  // RunTimeErrorUnknown
+const int kSysWrite0 = 0x04;
+const int kSysExitExtended = 0x20;
+const int kExitOk = 0x20026;  // ApplicationExit
 
 int semihost(int op, int arg) {
     register int r0 asm("r0") = op;
@@ -67,8 +67,15 @@ unsigned yxarm_timer_take_pending(void) {
 
 void yxarm_irq_enable_timers(void) { *reg(kVic + kVicIntEnable) = kVicTimer01; }
 
+void yxarm_semihost_write(const char* text) { semihost(kSysWrite0, (int)(uintptr_t)text); }
+
+// The extended exit carries the status itself, so the emulator's exit
+// status is the program's.
 void yxarm_exit(int status) {
-    semihost(kSysExit, status == 0 ? kExitOk : kExitError);
+    static int block[2];
+    block[0] = kExitOk;
+    block[1] = status;
+    semihost(kSysExitExtended, (int)(uintptr_t)block);
     for (;;) {
     }
 }

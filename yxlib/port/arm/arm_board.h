@@ -14,5 +14,8 @@ void yxarm_timer_program(int n, uint32_t period_us);
 unsigned yxarm_timer_take_pending(void);
 void yxarm_irq_enable_timers(void);
 
+// Writes a text to the host's console through semihosting.
+void yxarm_semihost_write(const char* text);
+
 // Ends the emulation with the given status (0 = success).
 [[noreturn]] void yxarm_exit(int status);
