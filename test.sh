@@ -25,6 +25,11 @@ ninja -C build -j "$jobs"
 step "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+step "the programs on an X display (Xvfb and openbox)"
+# Opens each program, switches every utility by keyboard and closes it;
+# each wait inside is bounded, the whole run too.
+timeout 300 tests/desktop/desktop_session.sh build
+
 step "sanitizer build (build-asan/)"
 # -O1 with line tables: quick to build, still readable reports.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="-O1 -g1" \

@@ -7,6 +7,18 @@
 void yxarm_uart_putc(char c);
 void yxarm_uart_write(const char* s, int n);
 
+// The second PL011 (UART 1): the console's serial port.
+void yxarm_uart1_init(void);
+bool yxarm_uart1_can_send(void);
+void yxarm_uart1_send(unsigned char c);
+// True with a received byte in *c.
+bool yxarm_uart1_receive(unsigned char* c);
+void yxarm_uart1_flush_input(void);
+
+// Seconds on the board's real-time clock (PL031), which the emulator sets
+// from the host's wall clock.
+uint32_t yxarm_rtc_seconds(void);
+
 // Programs SP804 timer n (0 or 1 of the first block) to interrupt every
 // period_us microseconds; 0 stops it.
 void yxarm_timer_program(int n, uint32_t period_us);
