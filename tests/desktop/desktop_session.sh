@@ -8,7 +8,9 @@
 # same way. Every program must end with status 0.
 #
 # Usage: tests/desktop/desktop_session.sh BUILD_DIR
-# Every wait is bounded (YX_SESSION_WAIT seconds, default 20).
+# Every wait is bounded (YX_SESSION_WAIT seconds, default 20). With
+# YX_SESSION_SHOTS=DIR each window is also saved there as a PNG, with the
+# window manager's frame (ImageMagick's import).
 set -euo pipefail
 build=$(cd "${1:?usage: desktop_session.sh BUILD_DIR}" && pwd)
 wait_limit=${YX_SESSION_WAIT:-20}
@@ -122,6 +124,17 @@ decline() {
   ! has_other_window "$pid" "$main" || fail "an unexpected window: $(xdotool getwindowname "$(other_windows "$pid" "$main" | head -n1)")"
 }
 
+# Saves the window whose title matches REGEX as DIR/NAME.png when pictures
+# are asked for.
+shot() {
+  [ -n "${YX_SESSION_SHOTS:-}" ] || return 0
+  mkdir -p "$YX_SESSION_SHOTS"
+  local w
+  w=$(window_of "" "$1")
+  sleep 0.5  # let it paint
+  import -frame -window "$w" "$YX_SESSION_SHOTS/$2.png"
+}
+
 # Waits for PID to end and checks its status.
 ended_well() {
   local pid=$1 name=$2 end=$((SECONDS + wait_limit))
@@ -144,6 +157,8 @@ echo "assetbench"
 "$build/bin/assetbench" > "$scratch/assetbench.log" 2>&1 &
 ab=$!
 # The medium question: the second entry, a virtual card (no serial line).
+within "window 'the medium question'" has_window "$ab" '저장 매체 선택'
+shot '저장 매체 선택' assetbench_medium
 type_into "$ab" '저장 매체 선택' Down Return
 title='^YX40 Dev Utility Ver 2\.0\.0'
 within "main window" has_window "$ab" "$title\$"
@@ -164,6 +179,7 @@ for entry in "${utilities[@]}"; do
   [ -z "$name" ] || expected="$title  -  $name\$"
   within "title '${name:-YX40 Dev Utility Ver 2.0.0}'" has_window "$ab" "$expected"
   decline "$ab" "$main" "$questions"
+  shot "$expected" "assetbench_$steps"
   echo "  ${name:-start view}: shown"
 done
 type_into "$ab" "$title" ctrl+q
@@ -172,6 +188,8 @@ ended_well "$ab" assetbench
 echo "stampwright"
 "$build/bin/stampwright" > "$scratch/stampwright.log" 2>&1 &
 sw=$!
+within "window 'Stampwright'" has_window "$sw" '^Stampwright - YX40$'
+shot '^Stampwright - YX40$' stampwright
 type_into "$sw" '^Stampwright - YX40$' Escape
 ended_well "$sw" stampwright
 
@@ -179,7 +197,11 @@ echo "packwright"
 "$build/bin/packwright" > "$scratch/packwright.log" 2>&1 &
 pw=$!
 # The focused "FPK" button opens the package maker; Escape closes it.
+within "window 'Packwright'" has_window "$pw" '^Packwright$'
+shot '^Packwright$' packwright
 type_into "$pw" '^Packwright$' space
+within "window 'FPK maker'" has_window "$pw" '^FPK maker$'
+shot '^FPK maker$' packwright_maker
 type_into "$pw" '^FPK maker$' Escape
 within "the maker to close" bash -c "! xdotool search --onlyvisible --name '^FPK maker\$'"
 type_into "$pw" '^Packwright$' ctrl+q
