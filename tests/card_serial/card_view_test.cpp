@@ -87,6 +87,19 @@ TEST_F(CardUtilityView, LineHeldByAnotherProgramIsNamed) {
     EXPECT_EQ(messages_[0].caption, "치명적 오류");
 }
 
+TEST_F(CardUtilityView, ConsoleThatWentAwayIsToldAtOnce) {
+    const std::string image = cardtest::formatted_image(dir_);
+    cardtest::Console console(image);
+    yx::SettingsStore().write("etc", "device", console.device());
+    MainFrame frame;
+    CardUtilView* v = open(frame);
+    ASSERT_NE(v, nullptr);
+    console.stop();
+    yes_no_ = {true};
+    v->format_card();  // not "no response" after 5 s
+    EXPECT_EQ(last(), "YX40와의 시리얼 연결이 끊어졌습니다");
+}
+
 TEST_F(CardUtilityView, CardModeAgainstTheConsole) {
     const std::string image = cardtest::formatted_image(dir_);
     cardtest::Console console(image);
