@@ -88,13 +88,16 @@ std::string to_pc_name(const std::string& card) {
             out += (char)b;
             continue;
         }
+        // A lead byte takes the next byte when that can be a trail byte;
+        // a pair with no character, or a lead byte alone, shows as '?'.
         const unsigned char trail = i + 1 < card.size() ? (unsigned char)card[i + 1] : 0;
-        const unsigned short u = sm_ConvertCharToUnicode(b, trail);
-        if (u == 0 || trail < kTrailFirst) {
+        if (trail < kTrailFirst || trail > kTrailLast) {
             out += '?';
             continue;
         }
-        append_utf8(out, u);
+        const unsigned short u = sm_ConvertCharToUnicode(b, trail);
+        if (u == 0) out += '?';
+        else append_utf8(out, u);
         ++i;
     }
     return out;
