@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit and GUI tests, the same
+# Builds everything and runs every test: the unit and GUI tests, the three
+# programs on an X display (Xvfb with openbox), the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz
 # target briefly, the ARM compile check of the device library, the
 # library's tests on an emulated ARM board, and the kit as a user installs

@@ -42,6 +42,7 @@ int image_info(const std::vector<std::string>& args) {
     if (!known_picture(path, kind, status)) return status;
     if (kind == yx::PictureKind::Bmp) {
         yx::BmpImage img(path);
+        img.accept_any_depth(true);  // the depth is what info tells
         if (!img.load()) return fail(img.error_text());
         std::printf("kind: BMP\nsize: %d x %d\nbits: %d\npalette: %zu colours\nfile size: %u\n",
                     img.width(), img.height(), img.bit_count(), img.display_palette().size(),
