@@ -32,8 +32,10 @@ extern "C" void YxMain(void*) {}
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
+// The usage text: on stdout with status 0 when asked for (--help), on
+// stderr with the usage error status after a wrong command line.
+int usage(std::FILE* to = stderr, int status = 2) {
+    std::fprintf(to,
                  "usage: yxconsole --image FILE.smc [--device PATH [--baud N] | --pty [--link PATH]]\n"
                  "                 [--timeout-ms N] [--verbose]\n"
                  "  --image FILE.smc  the virtual card in the console's slot\n"
@@ -42,7 +44,7 @@ int usage() {
                  "  --pty             serve on a new pseudo-terminal; its path is printed first\n"
                  "  --link PATH       with --pty: a symbolic link PATH to the pseudo-terminal\n"
                  "  --timeout-ms N    longest pause of the PC inside a request (default 10000)\n");
-    return 2;
+    return status;
 }
 
 speed_t speed_of(long baud) {
@@ -125,7 +127,8 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
-        if (a == "--image" && (v = value())) image = v;
+        if (a == "--help") return usage(stdout, 0);
+        else if (a == "--image" && (v = value())) image = v;
         else if (a == "--device" && (v = value())) device = v;
         else if (a == "--link" && (v = value())) link = v;
         else if (a == "--baud" && (v = value())) baud = std::strtol(v, nullptr, 10);
