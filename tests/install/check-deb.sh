@@ -24,9 +24,12 @@ deb=$work/out/yx40-kit_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { ls "$work/out"; fail "no $(basename "$deb")"; }
 echo "  $(basename "$deb"): $(stat -c %s "$deb") bytes"
 
+# Each need is a dependency of its own, not one side of an alternative
+# ("a | b"), which apt may satisfy with the other side.
 depends=$(dpkg-deb -f "$deb" Depends)
-for need in libpng-dev pkg-config cmake libqt6widgets6; do
-  echo "$depends" | grep -q "\b$need\b" || fail "Depends does not name $need: $depends"
+for need in cmake ninja-build g++ pkg-config python3 libpng-dev libqt6widgets6; do
+  echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ *(.*$//' | grep -qx "$need" ||
+    fail "Depends does not name $need on its own: $depends"
 done
 
 dpkg -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/contents.txt"
