@@ -25,6 +25,7 @@
 #   - copies /usr/share/yx40/template, configures it with cmake against the
 #     installed kit, builds it with ninja, runs it headless from its card and
 #     checks its screenshot (outside the root: check_screen.py);
+#   - builds and runs a C program with `pkg-config --cflags --libs yxhost`;
 #   - with the ARM compiler installed, cross-builds the template with the
 #     installed toolchain file.
 set -euo pipefail
@@ -120,6 +121,12 @@ grep -qx "template: picture and sound from the card" "$work/run.txt" || fail "th
 [ -s "$root/home/dev/template/screen.png" ] || fail "the template left no screenshot"
 python3 "$here/check_screen.py" "$root/home/dev/template/screen.png" "$root/home/dev/template/picture.bmp" ||
   fail "wrong screenshot"
+
+say "a C program built with pkg-config against the installed kit"
+cp "$here/../pkgconfig/hello.c" "$here/../pkgconfig/build_and_run.sh" "$root/tmp/"
+chmod a+r "$root/tmp/hello.c" "$root/tmp/build_and_run.sh"
+as_dev 'mkdir -p pkgconfig && sh /tmp/build_and_run.sh /tmp/hello.c pkgconfig' > "$work/pkgconfig.log" 2>&1 ||
+  { cat "$work/pkgconfig.log"; fail "the pkg-config build does not run"; }
 
 if in_root sh -c 'command -v arm-none-eabi-gcc' > /dev/null; then
   say "the template cross-built with the installed toolchain file"
