@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit and GUI tests, the same
+# Builds everything and runs every test: the unit and GUI tests, the three
+# programs on an X display (Xvfb with openbox), the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz
 # target briefly, the ARM compile check of the device library, the
 # library's tests on an emulated ARM board, and the kit as a user installs
@@ -24,6 +25,11 @@ ninja -C build -j "$jobs"
 
 step "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+step "the programs on an X display (Xvfb and openbox)"
+# Opens each program, switches every utility by keyboard and closes it;
+# each wait inside is bounded, the whole run too.
+timeout 300 tests/desktop/desktop_session.sh build
 
 step "sanitizer build (build-asan/)"
 # -O1 with line tables: quick to build, still readable reports.

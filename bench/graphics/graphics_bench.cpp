@@ -63,9 +63,10 @@ void check(benchmark::State& st, bool ok) {
     if (!ok) st.SkipWithError("wrong bytes on the screen");
 }
 
-// A full-screen fill colour: the same byte in every position, so that
-// memset does the same work in both depths.
+// Fill colours: memset writes kFill into every byte; the 16-bit fill uses a
+// colour whose two bytes differ, so it cannot fall back on memset.
 const int kFill = 0x5A;
+const int kFill16 = 0x5AA5;
 
 void BM_Memcpy(benchmark::State& st) {
     Screen s((int)st.range(0));
@@ -91,13 +92,19 @@ void BM_RectFill(benchmark::State& st) {
     Screen s((int)st.range(0));
     for (auto _ : st) {
         if (s.dst.bpp == 16)
-            YxRectFill16(nullptr, &s.dst, 0, 0, 320, 240, kFill << 8 | kFill);
+            YxRectFill16(nullptr, &s.dst, 0, 0, 320, 240, kFill16);
         else
             YxRectFill(nullptr, &s.dst, 0, 0, 320, 240, kFill);
         benchmark::ClobberMemory();
     }
     st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)s.bytes());
-    check(st, screen_is(s, std::vector<unsigned char>(s.bytes(), kFill)));
+    std::vector<unsigned char> expect(s.bytes(), kFill);
+    if (s.dst.bpp == 16)
+        for (size_t i = 0; i < expect.size(); i += 2) {
+            expect[i] = kFill16 & 0xFF;  // little-endian pixels
+            expect[i + 1] = kFill16 >> 8;
+        }
+    check(st, screen_is(s, expect));
 }
 
 template <bool Transparent>

@@ -47,9 +47,12 @@ def storage_low(build, work, rounds):
 
 
 def graphics(build, work, rounds):
-    table = [("full-screen YxRectFill", 0.5, "BM_RectFillFull", "BM_MemsetFull", "memset"),
+    table = [("full-screen YxRectFill", 0.5, "BM_RectFill/8", "BM_Memset/8", "memset"),
+            ("full-screen YxRectFill16", 0.5, "BM_RectFill/16", "BM_Memset/16", "memset"),
             ("YxBitUDBlt", 0.25, "BM_BitUDBlt/8", "BM_Memcpy/8", "memcpy"),
+            ("YxBitUDBlt16", 0.25, "BM_BitUDBlt/16", "BM_Memcpy/16", "memcpy"),
             ("YxTransUDBlt", 0.25, "BM_TransUDBlt/8", "BM_Memcpy/8", "memcpy"),
+            ("YxTransUDBlt16", 0.25, "BM_TransUDBlt/16", "BM_Memcpy/16", "memcpy"),
             ("YxBitBlt 8-bit", 0.5, "BM_BitBlt/8", "BM_Memcpy/8", "memcpy"),
             ("YxBitBlt16", 0.5, "BM_BitBlt/16", "BM_Memcpy/16", "memcpy"),
             ("YxTransBlt 8-bit", 0.25, "BM_TransBlt/8", "BM_Memcpy/8", "memcpy")]

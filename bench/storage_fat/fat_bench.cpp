@@ -3,6 +3,7 @@
 // and through mcopy on a FAT16 image of the same size made by mkfs.fat.
 // The "rewrites" counter is the logical-block rewrites per 1 KiB file.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -122,9 +123,14 @@ void BM_SmallFiles_Yx(benchmark::State& state) {
 
 void BM_SmallFiles_Mcopy(benchmark::State& state) {
     Peer peer;
+    // The host files carry the 8.3 names the card side stores, in upper
+    // case: mcopy writes no long-name entries for them, as the card side
+    // writes none.
+    const std::string folder = temp("many");
+    ::mkdir(folder.c_str(), 0700);
     std::string names;
     for (int i = 0; i < kSmall; ++i) {
-        const std::string f = temp(small_name(i));
+        const std::string f = folder + "/F" + std::to_string(i) + ".BIN";
         write_file(f, bytes(1024, 2));
         names.append(" ").append(f);
     }
@@ -137,7 +143,8 @@ void BM_SmallFiles_Mcopy(benchmark::State& state) {
         sh({"mdeltree -i", peer.image, "::/MANY"});
         state.ResumeTiming();
     }
-    for (int i = 0; i < kSmall; ++i) std::remove(temp(small_name(i)).c_str());
+    for (int i = 0; i < kSmall; ++i) std::remove((folder + "/F" + std::to_string(i) + ".BIN").c_str());
+    ::rmdir(folder.c_str());
 }
 
 BENCHMARK(BM_LargeFile_Yx)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 #include "image/bmp_image.h"
+#include "image/bmp_rle.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ TEST(BmpImage, RefusesBrokenHeadersWithTheirTexts) {
         {"v5 header past the pixel offset", with([](BmpSpec& s) { s.info_size = 124, s.offset_override = 100; }),
          kReadError},
         {"top-down", with([](BmpSpec& s) { s.height = -3; }), "위에서 아래로 저장된 BMP(음수 높이)는 지원하지 않습니다"},
-        {"run-length rows", with([](BmpSpec& s) { s.compression = 1; }), "압축된 BMP 파일은 지원하지 않습니다"},
+        {"4-bit run-length rows", with([](BmpSpec& s) { s.compression = 2; }), "압축된 BMP 파일은 지원하지 않습니다"},
+        {"colour masks", with([](BmpSpec& s) { s.compression = 3; }), "압축된 BMP 파일은 지원하지 않습니다"},
         {"rows past the data", with([](BmpSpec& s) { s.cut = 1; }), kReadError},
         {"size field below the rows", with([](BmpSpec& s) { s.file_size_delta = -4; }), kReadError},
         {"size field past the file", with([](BmpSpec& s) { s.file_size_delta = 1000; }), kReadError},
@@ -380,4 +382,36 @@ TEST(BmpImage, OtherDepthsExportLikeTheirEightBitPicture) {
     fx::write_palette(dir.file("std.act"), test_palette(pic));
     EXPECT_EQ(exported(dir.file("e.bmp"), dir.file("std.act"), dir.file("e1.yxg")),
               exported_any(dir.file("e.bmp"), dir.file("std.act"), dir.file("e2.yxg")));
+}
+
+// ImageMagick's default for palette pictures: run-length rows under a
+// version 5 header, read like the plain rows of BMP3.
+TEST(BmpImage, RunLengthRowsReadLikePlainRows) {
+    fx::ScratchDir dir;
+    fx::Picture pic = fx::pattern_picture(33, 7, 40);
+    ASSERT_TRUE(fx::make_picture(pic, "BMP3", dir.file("plain.bmp")));
+    ASSERT_TRUE(fx::run("convert '" + dir.file("plain.bmp") + "' -type palette BMP:'" + dir.file("rle.bmp") + "'"));
+    ASSERT_EQ(fx::le32(fx::read_file(dir.file("rle.bmp")), 30), 1u);  // compression: run-length, 8 bits
+    fx::write_palette(dir.file("std.act"), test_palette(pic));
+    EXPECT_EQ(exported(dir.file("rle.bmp"), dir.file("std.act"), dir.file("rle.yxg")),
+              exported(dir.file("plain.bmp"), dir.file("std.act"), dir.file("plain.yxg")));
+}
+
+TEST(BmpRle, DecodesEveryCodeAndCutsWhatOverruns) {
+    const struct {
+        const char* what;
+        int width, height;
+        fx::Bytes data;
+        fx::Bytes rows;  // bottom row first, 4-byte strides
+    } cases[] = {
+        {"runs and end of line", 3, 2, {2, 7, 1, 8, 0, 0, 3, 9, 0, 1}, {7, 7, 8, 0, 9, 9, 9, 0}},
+        {"literal with padding", 3, 1, {0, 3, 1, 2, 3, 0, 0, 1}, {1, 2, 3, 0}},
+        {"delta skips to zeros", 3, 2, {1, 5, 0, 2, 1, 1, 1, 6}, {5, 0, 0, 0, 0, 0, 6, 0}},
+        {"run past the row is cut", 2, 1, {200, 4}, {4, 4, 0, 0}},
+        {"rows past the top are cut", 1, 1, {1, 1, 0, 0, 1, 2, 0, 0, 1, 3}, {1, 0, 0, 0}},
+        {"data ends in a literal", 4, 1, {0, 4, 1, 2}, {1, 2, 0, 0}},
+        {"no data", 2, 1, {}, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(yx::decode_rle8(c.data.data(), c.data.size(), c.width, c.height), c.rows) << c.what;
 }

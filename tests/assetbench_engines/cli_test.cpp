@@ -176,6 +176,9 @@ TEST_F(CliTest, QuantizeTakesPicturesOfOtherDepths) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err.rfind("assetbench: 8bit 비트맵이 아닙니다\nassetbench: --quantize", 0), 0u) << o.err;
     EXPECT_FALSE(std::filesystem::exists(dir_.file("t.yxg")));
+    o = run({"image", "info", dir_.file("t.bmp")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("bits: 24\npalette: 0 colours"), std::string::npos) << o.out;
     std::vector<std::string> quantized = base;
     quantized.insert(quantized.begin() + 2, "--quantize");
     o = run(quantized);

@@ -188,4 +188,25 @@ TEST(PcxImage, TwentyFourBitPictureLoadsForDisplayButDoesNotExport) {
     EXPECT_EQ(img.error_text(), "8bit PCX 파일이 아닙니다");
 }
 
+// With accept_truecolour() each pixel goes to its nearest standard colour:
+// the bytes of the 8-bit picture of the same colours.
+TEST(PcxImage, TwentyFourBitPictureExportsItsNearestColours) {
+    fx::ScratchDir dir;
+    fx::Picture pic = fx::pattern_picture(33, 5, 40);
+    ASSERT_TRUE(fx::make_picture(pic, "PCX24", dir.file("t.pcx")));
+    yx::Palette768 pal = fx::gray_palette();
+    pal[3 * 9] = pic.pixels[0].r, pal[3 * 9 + 1] = pic.pixels[0].g, pal[3 * 9 + 2] = pic.pixels[0].b;
+    fx::write_palette(dir.file("std.act"), pal);
+    yx::PcxImage img(dir.file("t.pcx"));
+    img.accept_truecolour(true);
+    img.set_frames(yx::FrameSettings::whole(33, 5));
+    img.set_standard_palette(dir.file("std.act"));
+    ASSERT_TRUE(img.export_to(dir.file("t.yxg"), yx::OutputForm::Binary)) << img.error_text();
+    std::vector<std::uint8_t> want;
+    for (const fx::Rgb& c : pic.pixels) want.push_back(fx::reference_nearest(pal, c));
+    fx::Bytes file = fx::read_file(dir.file("t.yxg"));
+    EXPECT_EQ(fx::Bytes(file.begin() + 8, file.end()),
+              fx::reference_words(want, 33, 5, yx::FrameSettings::whole(33, 5)));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -25,6 +26,41 @@ void export_all(const yx::PixelRows& rows) {
     }
 }
 
+// A folder for the nearest-colour exports, with a grey standard palette;
+// removed at exit (plain arrays: they outlive every destructor).
+char g_scratch[] = "/tmp/picture-fuzz-XXXXXX";
+char g_palette[64], g_target[64];
+
+void remove_scratch() {
+    std::remove(g_palette);
+    std::remove(g_target);
+    rmdir(g_scratch);
+}
+
+void make_scratch() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    if (!mkdtemp(g_scratch)) std::abort();
+    std::snprintf(g_palette, sizeof g_palette, "%s/std.act", g_scratch);
+    std::snprintf(g_target, sizeof g_target, "%s/out.yxg", g_scratch);
+    std::FILE* f = std::fopen(g_palette, "wb");
+    if (!f) std::abort();
+    for (int i = 0; i < 768; ++i) std::fputc(i / 3, f);
+    std::fclose(f);
+    std::atexit(remove_scratch);
+}
+
+// The export of pictures without an 8-bit palette (BMP of other depths,
+// 24-bit PCX), each pixel as its nearest standard colour.
+template <typename Picture>
+void export_nearest(Picture& picture) {
+    picture.set_frames(yx::FrameSettings::whole(picture.width(), picture.height()));
+    make_scratch();
+    picture.set_standard_palette(g_palette);
+    picture.export_to(g_target, yx::OutputForm::Binary);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         export_all(bmp.pixel_rows());
     }
 
+    yx::BmpImage any(path);
+    any.accept_any_depth(true);
+    if (any.load() && any.bit_count() != 8) export_nearest(any);
+
     yx::PcxImage pcx(path);
     pcx.check_8bit();
     if (pcx.load()) {
@@ -47,5 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (rows.size < static_cast<std::size_t>(rows.stride) * rows.height) std::abort();
         if (!pcx.three_planes()) export_all(rows);
     }
+    yx::PcxImage truecolour(path);
+    truecolour.accept_truecolour(true);
+    if (truecolour.header_ok() && truecolour.three_planes()) export_nearest(truecolour);
     return 0;
 }

@@ -71,6 +71,45 @@ TEST_F(DialogTest, SerialSettingsOkStoresAndCancelDoesNot) {
     EXPECT_EQ(s.lookup("etc", "port"), "2");
 }
 
+TEST_F(DialogTest, SerialSettingsOfferTheDevicesAndTakeAnyPath) {
+    yx::SettingsStore s = yx::SettingsStore::at_path(file("devices.ini"));
+    const std::vector<std::string> devices{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/serial/by-id/usb-x"};
+    {
+        SerialDialog d(nullptr, s, devices);
+        QStringList items;
+        for (int i = 0; i < d.ports()->count(); ++i) items << d.ports()->itemText(i);
+        EXPECT_EQ(items, QStringList({"COM1", "COM2", "/dev/ttyS0", "/dev/ttyUSB0", "/dev/serial/by-id/usb-x"}));
+        d.ports()->setCurrentIndex(3);
+        d.press_ok();
+    }
+    EXPECT_EQ(s.lookup("etc", "device"), "/dev/ttyUSB0");
+    EXPECT_EQ(s.lookup("etc", "port"), "1");
+    {
+        SerialDialog d(nullptr, s, devices);
+        EXPECT_EQ(d.ports()->currentText(), "/dev/ttyUSB0");  // the stored path is shown
+        d.ports()->setCurrentText("/tmp/yx40");               // any path may be typed
+        d.press_ok();
+    }
+    EXPECT_EQ(s.lookup("etc", "device"), "/tmp/yx40");
+    {
+        SerialDialog d(nullptr, s, {});
+        d.ports()->setCurrentIndex(1);
+        d.press_ok();
+    }
+    EXPECT_EQ(s.lookup("etc", "port"), "2");
+    EXPECT_EQ(s.lookup("etc", "device"), "");  // COM2 is port 2's default device again
+}
+
+TEST_F(DialogTest, SerialSettingsCancelledOnAFreshInstallStoreNothing) {
+    yx::SettingsStore s = yx::SettingsStore::at_path(file("fresh.ini"));
+    {
+        SerialDialog d(nullptr, s, {});
+        QTest::mouseClick(d.findChild<QPushButton*>("ctl2"), Qt::LeftButton);
+    }
+    EXPECT_FALSE(s.lookup("etc", "baudrate").has_value());
+    EXPECT_FALSE(s.lookup("etc", "port").has_value());
+}
+
 TEST_F(DialogTest, SampleRateFinderFollowsClockAndEntry) {
     SampleRateDialog d(nullptr);
     QLabel* result = d.findChild<QLabel*>("ctl1077");

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 #include "gui/card_util_view.h"
 #include "gui/main_frame.h"
@@ -31,6 +32,8 @@ protected:
         yx::serial::set_time_scale(4.0);
     }
     void TearDown() override {
+        frame_.reset();
+        peer_.reset();
         yx::serial::set_time_scale(1.0);
         gx::GuiTest::TearDown();
     }
@@ -38,28 +41,32 @@ protected:
         frame.switch_to(153);
         return qobject_cast<CardUtilView*>(frame.active_view());
     }
+    // A shown frame whose card utility is linked to a console that takes
+    // every byte and never answers.
+    CardUtilView* open_on_silent_console() {
+        peer_ = std::make_unique<cardtest::ScriptedPeer>([](cardtest::ScriptedPeer& p) {
+            while (!p.stopping()) p.read(1, 50);
+        });
+        yx::SettingsStore().write("etc", "device", peer_->device());
+        frame_ = std::make_unique<MainFrame>();
+        frame_->show();
+        return open(*frame_);
+    }
     QStringList texts() const {
         QStringList t;
         for (const auto& m : messages_) t << m.text;
         return t;
     }
+
+    std::unique_ptr<cardtest::ScriptedPeer> peer_;
+    std::unique_ptr<MainFrame> frame_;
 };
 
-// A console that takes every byte and never answers.
-cardtest::ScriptedPeer silent_console() {
-    return cardtest::ScriptedPeer([](cardtest::ScriptedPeer& p) {
-        while (!p.stopping()) p.read(1, 50);
-    });
-}
-
 TEST_F(CardViewWaits, RequestsWaitOffTheWindowThreadAndCancelSaysSo) {
-    cardtest::ScriptedPeer peer = silent_console();
-    yx::SettingsStore().write("etc", "device", peer.device());
-    MainFrame frame;
-    frame.show();
-    CardUtilView* v = open(frame);
+    CardUtilView* v = open_on_silent_console();
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(v->link_open());
+    MainFrame& frame = *frame_;
     const struct {
         int command;
         const char* path;
@@ -96,12 +103,9 @@ TEST_F(CardViewWaits, RequestsWaitOffTheWindowThreadAndCancelSaysSo) {
 }
 
 TEST_F(CardViewWaits, WhileWaitingTheFrameNeitherSwitchesNorCloses) {
-    cardtest::ScriptedPeer peer = silent_console();
-    yx::SettingsStore().write("etc", "device", peer.device());
-    MainFrame frame;
-    frame.show();
-    CardUtilView* v = open(frame);
+    CardUtilView* v = open_on_silent_console();
     ASSERT_NE(v, nullptr);
+    MainFrame& frame = *frame_;
     QTimer::singleShot(200, v, [&] {
         frame.switch_to(152);
         EXPECT_EQ(frame.active_view(), v);

@@ -115,6 +115,79 @@ TEST_F(CardCliSerial, FormatAndRefusedForms) {
               "assetbench: ROOT 경로는 'yx:'로 시작합니다\n");
 }
 
+TEST_F(CardCliSerial, PutChecksTheListBeforeSendingAnything) {
+    write_file(dir_ + "/abcdefghi.txt", pattern(10, 1));  // 13 characters
+    write_file(dir_ + "/a b.yxg", pattern(10, 2));        // not a name the card holds as given
+    write_file(dir_ + "/a.yxg", pattern(10, 3));
+    ::mkdir((dir_ + "/sub").c_str(), 0755);
+    write_file(dir_ + "/sub/A.YXG", pattern(10, 4));
+    struct Case {
+        std::vector<std::string> files;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{dir_ + "/a.yxg", dir_ + "/abcdefghi.txt"}, "assetbench: abcdefghi.txt: 파일 이름은 12자를 넘을 수 없습니다\n"},
+        {{dir_ + "/a b.yxg"}, "assetbench: " + dir_ + "/a b.yxg\nassetbench: 파일을 전송하는 도중 오류가 발생했습니다 (not an 8.3 name)\n"},
+        {{dir_ + "/a.yxg", dir_ + "/a.yxg"}, "assetbench: " + dir_ + "/a.yxg: 이미 열려있는 파일입니다\n"},
+        {{dir_ + "/a.yxg", dir_ + "/sub/A.YXG"}, "assetbench: " + dir_ + "/sub/A.YXG: 이미 열려있는 파일입니다\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::vector<std::string> words{"card", "put", "--serial", console_->device(), "yx:\\"};
+        words.insert(words.end(), c.files.begin(), c.files.end());
+        const Result r = assetbench(dir_, words);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.error);
+    }
+    console_->stop();
+    EXPECT_TRUE(card_names(serial_image_, "yx:\\").empty());  // nothing was sent
+}
+
+TEST_F(CardCliSerial, PutShowsALinePerFileAndTheConsolesReason) {
+    write_file(dir_ + "/a.yxg", pattern(70000, 1));
+    write_file(dir_ + "/b.sef", pattern(3, 2));
+    const Result r =
+        assetbench(dir_, {"card", "put", "--serial", console_->device(), "yx:\\", dir_ + "/a.yxg", dir_ + "/b.sef"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "sending yx:\\a.yxg (70000 bytes)\nsending yx:\\b.sef (3 bytes)\n");
+    const Result again = assetbench(dir_, {"card", "put", "--serial", console_->device(), "yx:\\", dir_ + "/b.sef"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "sending yx:\\b.sef (3 bytes)\nassetbench: " + dir_ +
+                             "/b.sef\nassetbench: 파일을 전송하는 도중 오류가 발생했습니다 (the card already holds this file)\n");
+}
+
+TEST_F(CardCliSerial, SpeedsOfTheSettingsDialogOnly) {
+    const Result ok = assetbench(dir_, {"card", "tree", "--serial", console_->device(), "--baud", "14400"});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    const Result bad = assetbench(dir_, {"card", "tree", "--serial", console_->device(), "--baud", "230400"});
+    EXPECT_EQ(bad.status, 2);  // a wrong command line
+    EXPECT_EQ(bad.err, "assetbench: bad baud rate '230400' (2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200)\n");
+}
+
+TEST(YxconsoleCommandLine, HelpAndUsage) {
+    const std::string dir = temp_dir();
+    auto run = [&](const std::string& args) {
+        const std::string cmd = quote(binary_dir() + "/bin/yxconsole") + " " + args + " >" + quote(dir + "/out.txt") +
+                                " 2>" + quote(dir + "/err.txt");
+        const int rc = std::system(cmd.c_str());
+        const Bytes out = read_file(dir + "/out.txt"), err = read_file(dir + "/err.txt");
+        return Result{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, std::string(out.begin(), out.end()),
+                      std::string(err.begin(), err.end())};
+    };
+    const Result help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: yxconsole --image FILE.smc", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200"), std::string::npos);
+    EXPECT_TRUE(help.err.empty());
+    const Result wrong = run("--image");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(wrong.out.empty());
+    EXPECT_EQ(wrong.err.rfind("usage: yxconsole", 0), 0u);
+    const Result speed = run("--image x.smc --device /dev/null --baud 230400");
+    EXPECT_EQ(speed.status, 2);
+    EXPECT_EQ(speed.err, "yxconsole: unsupported baud rate 230400 (2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200)\n");
+}
+
 TEST(CardCliSerialLink, FixedLinkNamesTheConsoleLine) {
     const std::string dir = temp_dir();
     const std::string link = dir + "/yx40";

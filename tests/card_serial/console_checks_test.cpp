@@ -1,7 +1,9 @@
 // yxconsole trusts nothing it receives: raw requests over the pseudo-
 // terminal with paths that are too long, names that are not 8.3, blocks
 // longer than announced and senders that stall. Each gets its reply byte
-// or is timed out, and no half-written file stays on the card.
+// or is timed out, no half-written file stays on the card, and after a
+// transfer went wrong nothing is read as a request before the line has been
+// quiet for the stall period.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,7 +20,7 @@ protected:
     void SetUp() override {
         dir_ = temp_dir();
         image_ = formatted_image(dir_);
-        console_ = std::make_unique<Console>(image_, 400);  // a stalled sender is dropped after 400 ms
+        console_ = std::make_unique<Console>(image_, kStallMs);  // a stalled sender is dropped after 400 ms
         ASSERT_TRUE(link_.open(console_->device(), 115200)) << link_.error();
     }
     // Sends bytes and returns the next reply byte (-1 after 2 s).
@@ -31,6 +33,9 @@ protected:
         }
         return -1;
     }
+    // Lets a refused transfer's quiet period pass.
+    static void quiet() { std::this_thread::sleep_for(std::chrono::milliseconds(kStallMs + 300)); }
+    static constexpr int kStallMs = 400;
     static Bytes with_text(std::uint8_t request, const std::string& text) {
         Bytes b{request, static_cast<std::uint8_t>(text.size())};
         b.insert(b.end(), text.begin(), text.end());
@@ -71,12 +76,14 @@ TEST_F(CardConsoleChecks, PathsAndNamesRefused) {
         {with_text(0xA0, "yx:\\"), 0xFE},  // the root
         {with_text(0xB0, "yx:\\"), 0xFE},
         {with_text(0xB0, "yx:\\none"), 0xFE},
-        {with_text(0xD0, "yx:\\bad name\\"), 0xFE},
         {with_text(0xA0, "yx:\\ok"), 0xA1},
     };
     for (const Case& c : cases) EXPECT_EQ(say(c.request), c.reply);
+    EXPECT_EQ(say(with_text(0xD0, "yx:\\bad name\\")), 0xFE);
+    quiet();
     ASSERT_EQ(say(with_text(0xD0, "yx:\\")), 0xD1);
     EXPECT_EQ(say(name("toolongname.txt")), 0xFE);
+    quiet();
     ASSERT_EQ(say(with_text(0xD0, "yx:\\")), 0xD1);
     EXPECT_EQ(say(name("a.b.c")), 0xFE);
     EXPECT_EQ(names_on_card(), std::vector<std::string>{"OK"});
@@ -85,6 +92,7 @@ TEST_F(CardConsoleChecks, PathsAndNamesRefused) {
 TEST_F(CardConsoleChecks, BlockLongerThanAnnounced) {
     announce("a.bin", 10);
     EXPECT_EQ(say({20, 0}), 0xFE);
+    quiet();
     announce("b.bin", 40000);
     EXPECT_EQ(say({0x01, 0x90}), 0xFE);  // 36865 bytes: more than a block
     EXPECT_TRUE(names_on_card().empty());
@@ -102,9 +110,12 @@ TEST_F(CardConsoleChecks, StalledSenderIsDroppedAndTheNextRequestServed) {
     announce("a.bin", 100);
     ASSERT_EQ(say({100, 0}), 0xD3);
     link_.send_bytes(Bytes(40, 0x80).data(), 40);  // format bytes as data: must not format
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // stalled after 400 ms
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // stalled after 400 ms: told 0xFE
     link_.send_bytes(Bytes(60, 0x80).data(), 60);  // the late rest, inside the quiet period: dropped
     std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    std::uint8_t told = 0;
+    EXPECT_TRUE(link_.take_byte(told));
+    EXPECT_EQ(told, 0xFE);
     EXPECT_EQ(say(with_text(0xA0, "yx:\\next")), 0xA1);
     EXPECT_EQ(names_on_card(), std::vector<std::string>{"NEXT"});
 }

@@ -1,5 +1,6 @@
 // Path rules of the card utility, the tree insertion, the progress
 // position and the link settings.
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include "card/card_tree.h"
 #include "serial/card_protocol.h"
 #include "serial/link_settings.h"
+#include "serial/serial_devices.h"
 #include "serial_fixture.h"
 
 namespace {
@@ -110,6 +112,42 @@ TEST(SerialLinkSettings, DefaultsAreStoredAndDeviceOverrides) {
     s = yx::serial::read_link_settings(store);
     EXPECT_EQ(s.port, 2);
     EXPECT_EQ(s.device, "/dev/ttyUSB0");
+}
+
+// A fresh install whose settings dialog was only opened and cancelled, or
+// whose settings were read by the generic read that fills in the working
+// folder: the link still goes to port 1 at 115200.
+TEST(SerialLinkSettings, FolderTextInPortAndSpeedCountsAsMissing) {
+    const std::string dir = cardtest::temp_dir();
+    yx::SettingsStore store = yx::SettingsStore::at_path(dir + "/s.ini");
+    (void)store.read("etc", "port");
+    (void)store.read("etc", "baudrate");
+    const yx::serial::LinkSettings s = yx::serial::read_link_settings(store);
+    EXPECT_EQ(s.port, 1);
+    EXPECT_EQ(s.baud, 115200);
+    EXPECT_EQ(s.device, "/dev/ttyS0");
+    EXPECT_EQ(store.lookup("etc", "port").value_or(""), "1");
+    EXPECT_EQ(store.lookup("etc", "baudrate").value_or(""), "115200");
+}
+
+TEST(SerialDevices, GroupsInOrderAndPortsWithoutAUartLeftOut) {
+    const std::string root = cardtest::temp_dir();
+    const std::string dev = root + "/dev", sys = root + "/sys";
+    for (const char* d : {"/dev", "/dev/serial", "/dev/serial/by-id", "/sys", "/sys/ttyS0", "/sys/ttyS1",
+                          "/sys/ttyS10", "/sys/ttyS2"})
+        ::mkdir((root + d).c_str(), 0755);
+    for (const char* f : {"ttyS0", "ttyS1", "ttyS2", "ttyS10", "ttyUSB1", "ttyUSB0", "ttyACM0", "tty", "ttyS",
+                          "serial/by-id/usb-FTDI_FT232R-if00-port0"})
+        cardtest::write_file(dev + "/" + f, {});
+    cardtest::write_file(sys + "/ttyS0/type", {'4', '\n'});
+    cardtest::write_file(sys + "/ttyS1/type", {'0', '\n'});  // no UART behind it
+    cardtest::write_file(sys + "/ttyS2/type", {'4', '\n'});
+    cardtest::write_file(sys + "/ttyS10/type", {'4', '\n'});
+    const std::vector<std::string> want{dev + "/ttyS0",   dev + "/ttyS2",   dev + "/ttyS10",
+                                        dev + "/ttyUSB0", dev + "/ttyUSB1", dev + "/ttyACM0",
+                                        dev + "/serial/by-id/usb-FTDI_FT232R-if00-port0"};
+    EXPECT_EQ(yx::serial::list_serial_devices(dev, sys), want);
+    EXPECT_TRUE(yx::serial::list_serial_devices(root + "/none", sys).empty());
 }
 
 }  // namespace

@@ -103,12 +103,14 @@ std::string binary_dir() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
 }
 
-Console::Console(const std::string& image, int stall_ms, const std::vector<std::string>& more) {
+Console::Console(const std::string& image, int stall_ms, const std::vector<std::string>& more,
+                 const std::string& log) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    if (!log.empty()) posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addclose(&fa, out[0]);
     const std::string exe = binary_dir() + "/bin/yxconsole";
     const std::string stall = std::to_string(stall_ms);
@@ -137,12 +139,35 @@ Console::~Console() {
     stop();
 }
 
-void Console::stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+int Console::stop(int sig) {
+    if (pid_ <= 0) return -1;
+    kill(pid_, sig);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+    return status;
+}
+
+void Console::send(int sig) {
+    if (pid_ > 0) kill(pid_, sig);
+}
+
+bool FaultyLink::send_bytes(const std::uint8_t* p, std::size_t n) {
+    if (done_ || fault_ == Fault::None || at_ >= sent_ + n) {
+        sent_ += n;
+        return inner_.send_bytes(p, n);
+    }
+    const std::size_t k = at_ - sent_;
+    Bytes b(p, p + n);
+    switch (fault_) {
+        case Fault::Insert: b.insert(b.begin() + static_cast<std::ptrdiff_t>(k), value_); break;
+        case Fault::Drop: b.erase(b.begin() + static_cast<std::ptrdiff_t>(k)); break;
+        case Fault::Flip: b[k] ^= value_ ? value_ : 1; break;
+        case Fault::None: break;
+    }
+    done_ = true;
+    sent_ += n;
+    return inner_.send_bytes(b.data(), b.size());
 }
 
 ScriptedPeer::ScriptedPeer(Script script) {

@@ -38,16 +38,54 @@ std::vector<std::string> card_names(const std::string& image, const std::string&
 std::string binary_dir();  // the build folder, where bin/yxconsole is
 
 // yxconsole --image IMAGE --pty, running until stop() or destruction.
+// With `log` set, its standard error (one line per request with
+// --verbose) goes to that file.
 class Console {
 public:
-    explicit Console(const std::string& image, int stall_ms = 10000, const std::vector<std::string>& more = {});
+    explicit Console(const std::string& image, int stall_ms = 10000, const std::vector<std::string>& more = {},
+                     const std::string& log = {});
     ~Console();
     const std::string& device() const { return device_; }
-    void stop();
+    // Sends `sig` and waits for the end: the wait status (-1 when no
+    // console runs).
+    int stop(int sig = 15);
+    // Sends `sig` without waiting (SIGSTOP, SIGCONT).
+    void send(int sig);
 
 private:
     pid_t pid_ = -1;
     std::string device_;
+};
+
+// Forwards to a link and spoils the byte stream sent once: at byte number
+// `at` (counted from the start of this link's life) one byte is inserted
+// before it, dropped or flipped.
+class FaultyLink : public yx::serial::ByteLink {
+public:
+    enum class Fault { None, Insert, Drop, Flip };
+    explicit FaultyLink(yx::serial::ByteLink& inner) : inner_(inner) {}
+    void arm(Fault fault, std::size_t at, std::uint8_t value) {
+        fault_ = fault;
+        at_ = sent_ + at;
+        value_ = value;
+    }
+    bool spoiled() const { return done_; }
+    bool send_byte(std::uint8_t b) override { return send_bytes(&b, 1); }
+    bool send_bytes(const std::uint8_t* p, std::size_t n) override;
+    bool take_byte(std::uint8_t& b) override { return inner_.take_byte(b); }
+    void clear_ring() override { inner_.clear_ring(); }
+    std::int64_t now_ms() override { return inner_.now_ms(); }
+    void pause_ms(int ms) override { inner_.pause_ms(ms); }
+    void wait_for_data(int ms) override { inner_.wait_for_data(ms); }
+    bool closed() override { return inner_.closed(); }
+
+private:
+    yx::serial::ByteLink& inner_;
+    Fault fault_ = Fault::None;
+    std::size_t at_ = 0;
+    std::size_t sent_ = 0;
+    std::uint8_t value_ = 0;
+    bool done_ = false;
 };
 
 // Forwards to a link, records the bytes sent and counts those received.
@@ -73,6 +111,7 @@ public:
     std::int64_t now_ms() override { return inner_.now_ms(); }
     void pause_ms(int ms) override { inner_.pause_ms(ms); }
     void wait_for_data(int ms) override { inner_.wait_for_data(ms); }
+    bool closed() override { return inner_.closed(); }
 
 private:
     yx::serial::ByteLink& inner_;

@@ -95,6 +95,8 @@ TEST_F(HostileDrawing, CallsStayInsideTheSurface) {
         {"RectDraw whole range", 8, [](YXDRAWSURFACE* s, unsigned char*) { YxRectDraw(s, kMin, kMin, kMax, kMax, 9); return kNone; }, kNone, After::Unchanged},
         {"RectDraw16 whole range", 16, [](YXDRAWSURFACE* s, unsigned char*) { YxRectDraw16(s, kMax, kMax, kMin, kMin, 9); return kNone; }, kNone, After::Unchanged},
         {"RectDraw to INT_MAX", 8, [](YXDRAWSURFACE* s, unsigned char*) { YxRectDraw(s, 0, 0, kMax, kMax, 9); return kNone; }, kNone, After::Changed},
+        {"EllipseDraw on 16-bit", 16, [](YXDRAWSURFACE* s, unsigned char*) { YxEllipseDraw(s, 2, 2, 8, 6, 9); return kNone; }, kNone, After::Unchanged},
+        {"EllipseDraw16 on 8-bit", 8, [](YXDRAWSURFACE* s, unsigned char*) { YxEllipseDraw16(s, 2, 2, 8, 6, 9); return kNone; }, kNone, After::Unchanged},
         {"EllipseDraw at INT_MAX", 8, [](YXDRAWSURFACE* s, unsigned char*) { YxEllipseDraw(s, kMax, kMax, kMax, kMax, 9); return kNone; }, kNone, After::Unchanged},
         {"EllipseDraw16 at INT_MIN", 16, [](YXDRAWSURFACE* s, unsigned char*) { YxEllipseDraw16(s, kMin, kMin, kMin, kMin, 9); return kNone; }, kNone, After::Unchanged},
         {"LineDraw16 whole range", 16, [](YXDRAWSURFACE* s, unsigned char*) { YxLineDraw16(s, kMin, kMin, kMax, kMax, 9); return kNone; }, kNone, After::Any},
@@ -131,6 +133,29 @@ TEST_F(HostileDrawing, OutlineToTheEndOfTheRangeKeepsItsVisibleEdges) {
             ASSERT_EQ(get_px(g.s, x, y), edge ? 9u : 0u) << x << "," << y;
         }
     EXPECT_TRUE(g.guards_intact());
+}
+
+// Font sizes and gaps anywhere in the int range: the metrics and the output
+// neither wrap nor draw outside the surface.
+TEST_F(HostileDrawing, FontValuesAtTheEndsOfTheRange) {
+    std::vector<unsigned char> res(1 << 12, 0xFF);
+    const BGFONTINFO fonts[] = {
+        {kMax, kMax, kMax, kMax, kMax, kMax},
+        {8, 16, 8, 16, kMax, kMin},
+        {kMin, kMin, kMin, kMin, kMin, kMin},
+        {16, 16, 8, 16, kMin, kMax},
+    };
+    for (const BGFONTINFO& f0 : fonts) {
+        BGFONTINFO f = f0;
+        YxFontInit(&f);
+        YxFontResSet(res.data(), res.data());
+        EXPECT_GE(YxTextWidthGet(M("AB\xB0\xA1\nC")), 0);
+        YxTextHeightGet(M("A\r\nB\n\nC"));
+        GuardedSurface g(kW, kH, 8, 0);
+        YxCharOut(nullptr, &g.s, 0, 0, M("AB"), 9);
+        YxTextOut(nullptr, &g.s, 0, 0, M("AB\nC\tD"), 9);
+        EXPECT_TRUE(g.guards_intact());
+    }
 }
 
 class HostilePalette : public ::testing::Test {

@@ -223,3 +223,81 @@ TEST(KernelEdges, HolderByHandOffCannotBePaused) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- deadlocks end the run and say who waits for whom -----------------------
+
+void pauses_itself() { YxTimerPause(0); }
+
+void self_and_paused_main(void*) {
+    YxTimerOptSet(0, 500, 0, pauses_itself);
+    YxTimerSet(0);
+    YxThreadSleep(3);  // the timer has paused itself
+    _yx_os_res_lock(YXOS_RESID_FIO);
+    _yx_os_res_lock(YXOS_RESID_FIO);  // locks are not recursive
+}
+
+TEST(KernelEdges, DeadlockEndsTheRunWithTheWaits) {
+    yxtest_boot(self_and_paused_main);
+    ASSERT_EQ(yxhost_run_ticks(1000), YXHOST_RUN_DEADLOCK);
+    EXPECT_LT(yxhost_ticks(), 10u);
+    char text[512];
+    yxhost_deadlock_describe(text, sizeof text);
+    EXPECT_STREQ(text,
+                 "  slot 2 (YxMain) waits for FIO, held by slot 2 (YxMain)\n"
+                 "  slot 4 (timer 0) is paused and no thread can resume it\n");
+    // The machine stays where it stopped.
+    EXPECT_EQ(yxhost_run_ticks(10), YXHOST_RUN_DEADLOCK);
+}
+
+// A sleeping thread wakes by itself: waiting for its resource is no deadlock.
+void sleepy_holder() {
+    _yx_os_res_lock(YXOS_RESID_GDI);
+    YxThreadSleep(20);
+    _yx_os_res_unlock(YXOS_RESID_GDI);
+    YxTimerKill(0);
+}
+
+TEST(KernelEdges, WaitingForASleepingHolderIsNoDeadlock) {
+    yxtest_boot([](void*) {
+        YxTimerOptSet(0, 500, 0, sleepy_holder);
+        YxTimerSet(0);
+        YxThreadSleep(3);
+        _yx_os_res_lock(YXOS_RESID_GDI);
+        _yx_os_res_unlock(YXOS_RESID_GDI);
+    });
+    EXPECT_EQ(yxhost_run_ticks(1000), YXHOST_RUN_MAIN_RETURNED);
+}
+
+// ---- a new stack must hold what the thread already uses ---------------------
+
+struct OptCase {
+    int stack;
+    int expect;
+};
+OptCase g_opt[3];
+int g_opt_rc[3];
+
+// Makes the stack at least 20 KiB deep on the host, then asks for new sizes.
+int deep_then_ask(int levels) {
+    volatile char buf[512];
+    buf[0] = (char)levels;
+    if (levels > 0) return deep_then_ask(levels - 1) + buf[0];
+    for (int i = 0; i < 3; ++i) g_opt_rc[i] = YxThreadOptSet(H_THREAD_YXMAIN, 3, g_opt[i].stack);
+    YxTickCountGet();  // the bound is checked again at this firmware call
+    return buf[0];
+}
+
+TEST(KernelEdges, ThreadOptSetRefusesAStackSmallerThanTheDepthInUse) {
+    // 20 KiB of host stack count as 10 KiB of console stack (sanitizer
+    // builds divide by more, but their frames are larger: still over 2 KiB).
+    const OptCase cases[3] = {{512, YXOS_ERR_STACK}, {2048, YXOS_ERR_STACK}, {65536, YXOS_ERR_OK}};
+    for (int i = 0; i < 3; ++i) g_opt[i] = cases[i];
+    yxtest_boot([](void*) { deep_then_ask(40); });
+    ASSERT_EQ(yxhost_run_ticks(100), YXHOST_RUN_MAIN_RETURNED);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(g_opt_rc[i], cases[i].expect) << cases[i].stack;
+    EXPECT_EQ(slot(H_THREAD_YXMAIN)->stk_size, 65536);
+}
+
+}  // namespace

@@ -188,7 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OptCase{H_THREAD_YXMAIN, 1, 1024, YXOS_ERR_INVALIDARG},
                       OptCase{H_THREAD_YXMAIN, 6, 1024, YXOS_ERR_INVALIDARG},
                       OptCase{H_THREAD_YXMAIN, 3, 100, YXOS_ERR_STACK},
-                      OptCase{H_THREAD_TMR1, 4, 300, YXOS_ERR_OK}));
+                      OptCase{H_THREAD_TMR1, 4, 300, YXOS_ERR_OK},
+                      // too large to round up, or for any heap
+                      OptCase{H_THREAD_TMR2, 3, 0x7fffffff, YXOS_ERR_OUTOFMEM},
+                      OptCase{H_THREAD_TMR2, 3, 0x7fffff80, YXOS_ERR_OUTOFMEM}));
 
 TEST_F(KernelPasses, StackSizeRoundsUpAndStacklessSlotGetsFreshFrame) {
     YX_THREAD* tm = t(H_THREAD_TMR1);

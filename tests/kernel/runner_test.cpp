@@ -39,4 +39,12 @@ TEST(KeyScript, RefusesBadLinesNamingThem) {
     }
 }
 
+TEST(KeyScript, RefusesANulByteNamingItsLine) {
+    std::vector<KeyScriptEvent> ev;
+    std::string err;
+    const std::string text("0 LEFT\n5 UP\n7 D\0WN\n", 19);
+    EXPECT_FALSE(yxhost_parse_key_script(text, ev, err));
+    EXPECT_EQ(err, "line 3: holds a NUL byte (not a text file)");
+}
+
 }  // namespace

@@ -162,6 +162,26 @@ TEST(LineTimeOuts, NegotiationEndsAtThePppTimeOut) {
     EXPECT_NE(line_value(r.app.output, "events").find("3 7 2"), std::string::npos) << r.app.output;
 }
 
+TEST(LineTimeOuts, PacedPortMovesAtLineRate) {
+    // 8000 bytes each way at 38400 bits per second (3840 bytes a second)
+    // take more than two seconds however fast the host is.
+    std::vector<std::string> env{"NET_E2E_BENCH_BYTES=8000"};
+    env.insert(env.end(), kConsoleEnv.begin(), kConsoleEnv.end());
+    LineRelay relay(YXNETPEER_PATH, kPeerArgs);
+    ASSERT_TRUE(relay.start(RelayFault{}));
+    AppRun app = run_app(NET_E2E_APP_PATH, {"--realtime", "--uart", relay.console_line(), "--uart-baud", "38400"},
+                         env, 60);
+    relay.stop();
+    ASSERT_EQ(app.status, 0) << app.output;
+    std::vector<std::string> bench;
+    std::istringstream words(line_value(app.output, "bench"));
+    for (std::string w; words >> w;) bench.push_back(w);
+    ASSERT_EQ(bench.size(), 3u) << app.output;
+    EXPECT_EQ(bench[0], "8000");
+    EXPECT_EQ(bench[2], "ok");
+    EXPECT_GE(std::stol(bench[1]), 2083);
+}
+
 // The first PPP frame after the modem's CONNECT opens with a flag, and the
 // LCP magic number differs from run to run on the wall clock.
 unsigned first_frame_magic(const std::string& bytes, bool& flag_first) {

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <ctime>
 #include <string>
 
+#include "card/card_volume.h"
 #include "card_bytes.h"
 
 using namespace fattest;
@@ -36,6 +38,16 @@ Result assetbench(std::initializer_list<std::string> words) {
     int st = ::pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// The local date "YYYY-MM-DD" `offset` seconds from now.
+std::string local_date(long offset) {
+    const time_t t = time(nullptr) + offset;
+    struct tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return buf;
 }
 
 class FatCardCli : public ::testing::Test {
@@ -66,8 +78,15 @@ TEST_F(FatCardCli, WholeSession) {
     ASSERT_EQ(r.status, 0) << r.out;
     r = assetbench({"card", "ls", "--image", img_, "yx:\\game"});
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("<DIR> 0x10          0 1980-00-00 00:00:00 LVL"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("      0x20      30000 1980-00-00 00:00:00 A.BIN"), std::string::npos) << r.out;
+    // Written now: the PC's local date (either side of a midnight).
+    const std::string today = local_date(0), before = local_date(-60);
+    auto dated = [&](const std::string& head, const std::string& name) {
+        return r.out.find(head + today) != std::string::npos || r.out.find(head + before) != std::string::npos
+                   ? r.out.find(name) != std::string::npos
+                   : false;
+    };
+    EXPECT_TRUE(dated("<DIR> 0x10          0 ", " LVL\n")) << r.out;
+    EXPECT_TRUE(dated("      0x20      30000 ", " A.BIN\n")) << r.out;
     r = assetbench({"card", "tree", "--image", img_});
     EXPECT_EQ(r.out, "yx:\\\nyx:\\GAME\\\nyx:\\GAME\\LVL\\\n");
     const std::string got = cat({dir_, "/got.bin"});
@@ -84,7 +103,14 @@ TEST_F(FatCardCli, WholeSession) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Bad block : "), std::string::npos) << r.out;
     const std::string fat = cat({dir_, "/fat.img"});
+    // The volume alone by default (its 7973 sectors from sector 27), every
+    // logical sector with --whole.
     ASSERT_EQ(assetbench({"card", "export-fat", "--image", img_, fat}).status, 0);
+    const std::vector<uint8_t> vol = read_host_file(fat);
+    ASSERT_EQ(vol.size(), 7973u * 512);
+    EXPECT_EQ(vol[0x1FE], 0x55);
+    EXPECT_EQ(std::string(vol.begin() + 0x36, vol.begin() + 0x3E), "FAT12   ");
+    ASSERT_EQ(assetbench({"card", "export-fat", "--image", img_, "--whole", fat}).status, 0);
     EXPECT_EQ(read_host_file(fat).size(), 8000u * 512);
 }
 
@@ -100,7 +126,7 @@ TEST_F(FatCardCli, Refusals) {
     } cases[] = {
         {{"put", "--image", img_, "yx:\\", a}, "ERR_FILE_EXIST"},
         {{"put", "--image", img_, "yx:\\", host("toolongname.txt", 5, 2)}, "파일 이름은 12자를 넘을 수 없습니다"},
-        {{"put", "--image", img_, "yx:\\", host("abcdefghi.tx", 5, 3)}, "ERR_INVALID_PARAM"},
+        {{"put", "--image", img_, "yx:\\", host("abcdefghi.tx", 5, 3)}, "abcdefghi.tx: not an 8.3 name"},
         {{"put", "--image", img_, "yx:\\", cat({dir_, "/none.bin"})}, "파일을 찾을 수 없습니다"},
         {{"put", "--image", img_, "yx:\\nodir", a}, "ERR_NOT_FOUND"},
         {{"mkdir", "--image", img_, "yx:\\x\\y"}, "오류가 있었습니다 (ERR_NOT_FOUND)"},
@@ -134,6 +160,169 @@ TEST_F(FatCardCli, Refusals) {
     r = assetbench({"card", "ls", "--image", blank, "yx:\\"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.out.find("ERR_NOT_FORMATTED"), std::string::npos) << r.out;
+}
+
+// PC names in UTF-8 become KS C 5601 names on the card and come back as
+// UTF-8; a character KS C 5601 lacks is refused and nothing is stored.
+TEST_F(FatCardCli, KoreanNamesBothWays) {
+    ASSERT_EQ(assetbench({"card", "format", "--image", img_}).status, 0);
+    const std::string pic = host("그림.bmp", 3000, 7);
+    Result r = assetbench({"card", "put", "--image", img_, "YX:\\", pic});
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = assetbench({"card", "ls", "--image", img_, "yx:\\"});
+    EXPECT_NE(r.out.find(" 그림.BMP\n"), std::string::npos) << r.out;
+    // On the card: 그 = B1 D7, 림 = B8 B2, then the extension.
+    const std::string whole = cat({dir_, "/whole.img"});
+    ASSERT_EQ(assetbench({"card", "export-fat", "--image", img_, "--whole", whole}).status, 0);
+    const std::vector<uint8_t> sectors = read_host_file(whole);
+    const std::string stored = "\xB1\xD7\xB8\xB2    BMP";
+    EXPECT_NE(std::string(sectors.begin(), sectors.end()).find(stored), std::string::npos);
+    const std::string got = cat({dir_, "/back.bmp"});
+    ASSERT_EQ(assetbench({"card", "get", "--image", img_, "yx:\\그림.bmp", got}).status, 0);
+    EXPECT_EQ(read_host_file(got), pattern(3000, 7));
+    ASSERT_EQ(assetbench({"card", "mkdir", "--image", img_, "yx:\\게임"}).status, 0);
+    r = assetbench({"card", "tree", "--image", img_});
+    EXPECT_EQ(r.out, "yx:\\\nyx:\\게임\\\n");
+    r = assetbench({"card", "put", "--image", img_, "yx:\\", host("똠.bin", 10, 1)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("똠"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("KS C 5601"), std::string::npos) << r.out;
+    r = assetbench({"card", "ls", "--image", img_, "yx:\\"});
+    EXPECT_EQ(r.out.find("?"), std::string::npos) << r.out;
+}
+
+// The path and name rules of the card utility, and the forms that store
+// under another name, replace, and copy folders both ways.
+TEST_F(FatCardCli, PathRulesAndCopyForms) {
+    ASSERT_EQ(assetbench({"card", "format", "--image", img_}).status, 0);
+    Result r = assetbench({"card", "mkdir", "--image", img_, "yx:\\toolongname"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("디렉토리 이름이 8자를 초과했거나 없습니다"), std::string::npos) << r.out;
+    ASSERT_EQ(assetbench({"card", "mkdir", "--image", img_, "YX:\\Game"}).status, 0);
+    r = assetbench({"card", "tree", "--image", img_});
+    EXPECT_EQ(r.out, "yx:\\\nyx:\\GAME\\\n");
+    EXPECT_EQ(r.out.find("TOOLON"), std::string::npos);
+
+    const std::string longer = host("levelone.data", 50, 1);
+    r = assetbench({"card", "put", "--image", img_, "yx:\\game", longer});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("not an 8.3 name"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--as NAME"), std::string::npos) << r.out;
+    ASSERT_EQ(assetbench({"card", "put", "--image", img_, "--as", "level1.dat", "yx:\\game", longer}).status, 0);
+    const std::string got = cat({dir_, "/got.bin"});
+    ASSERT_EQ(assetbench({"card", "get", "--image", img_, "yx:\\game\\level1.dat", got}).status, 0);
+    EXPECT_EQ(read_host_file(got), pattern(50, 1));
+
+    const std::string newer = host("level1.dat", 70, 2);
+    EXPECT_EQ(assetbench({"card", "put", "--image", img_, "yx:\\game", newer}).status, 1);
+    ASSERT_EQ(assetbench({"card", "put", "--image", img_, "--replace", "yx:\\game", newer}).status, 0);
+    ASSERT_EQ(assetbench({"card", "get", "--image", img_, "yx:\\game\\level1.dat", got}).status, 0);
+    EXPECT_EQ(read_host_file(got), pattern(70, 2));
+
+    // Folders: refused without -r, copied with it, and back again.
+    ASSERT_EQ(std::system(cat({"mkdir -p ", dir_, "/pack/sub"}).c_str()), 0);
+    write_host_file(cat({dir_, "/pack/a.txt"}), pattern(10, 3));
+    write_host_file(cat({dir_, "/pack/sub/b.bin"}), pattern(20000, 4));
+    EXPECT_EQ(assetbench({"card", "put", "--image", img_, "yx:\\", cat({dir_, "/pack"})}).status, 1);
+    ASSERT_EQ(assetbench({"card", "put", "--image", img_, "-r", "yx:\\", cat({dir_, "/pack"})}).status, 0);
+    const std::string out = cat({dir_, "/out"});
+    ASSERT_EQ(assetbench({"card", "get", "--image", img_, "-r", "yx:\\pack", out}).status, 0);
+    EXPECT_EQ(read_host_file(cat({out, "/A.TXT"})), pattern(10, 3));
+    EXPECT_EQ(read_host_file(cat({out, "/SUB/B.BIN"})), pattern(20000, 4));
+}
+
+// One writer per image: while a program holds the image, a second writer
+// is refused with a message naming the image; readers share it.
+TEST_F(FatCardCli, TwoWritersOnOneImage) {
+    ASSERT_EQ(assetbench({"card", "format", "--image", img_}).status, 0);
+    const std::string a = host("a.bin", 100, 1);
+    {
+        yx::card::CardVolume holder;
+        std::string error;
+        ASSERT_TRUE(holder.open(img_, error)) << error;
+        Result r = assetbench({"card", "put", "--image", img_, "yx:\\", a});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(img_), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("in use"), std::string::npos) << r.out;
+        r = assetbench({"card", "ls", "--image", img_, "yx:\\"});
+        EXPECT_EQ(r.status, 1) << r.out;  // no reading half a write either
+        // A console program with the card in its slot is refused as well
+        // (where the build has one).
+        const char* bin = std::getenv("YX_BINARY_DIR");
+        const std::string prog = cat({bin ? bin : ".", "/bin/kernel_tour"});
+        if (::access(prog.c_str(), X_OK) == 0) {
+            const std::string app = cat({prog, " --ticks 1 --card '", img_, "' 2>&1"});
+            FILE* p = ::popen(app.c_str(), "r");
+            ASSERT_NE(p, nullptr);
+            std::string text;
+            char buf[256];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+            EXPECT_NE(::pclose(p), 0);
+            EXPECT_NE(text.find(img_), std::string::npos) << text;
+            EXPECT_NE(text.find("in use"), std::string::npos) << text;
+        }
+    }
+    {
+        yx::card::CardVolume reader;
+        std::string error;
+        ASSERT_TRUE(reader.open(img_, error, yx::card::CardVolume::Access::ReadOnly)) << error;
+        EXPECT_EQ(assetbench({"card", "ls", "--image", img_, "yx:\\"}).status, 0);
+        EXPECT_EQ(assetbench({"card", "put", "--image", img_, "yx:\\", a}).status, 1);
+    }
+    EXPECT_EQ(assetbench({"card", "put", "--image", img_, "yx:\\", a}).status, 0);
+}
+
+// Sizes from the card are not trusted; check and repair mend the damage;
+// a volume changed by mtools comes back, one of another geometry does not.
+TEST_F(FatCardCli, CheckRepairAndImport) {
+    ASSERT_EQ(assetbench({"card", "format", "--image", img_}).status, 0);
+    ASSERT_EQ(assetbench({"card", "put", "--image", img_, "yx:\\", host("f.bin", 20000, 1)}).status, 0);
+    Result r = assetbench({"card", "check", "--image", img_});
+    EXPECT_EQ(r.status, 0) << r.out;
+    {
+        yx::card::CardVolume card;
+        std::string error;
+        ASSERT_TRUE(card.open(img_, error)) << error;
+        // The entry now claims 4 GiB - 1.
+        std::vector<uint8_t> vol;
+        ASSERT_EQ(card.export_sectors(vol), SM_OK);
+        const std::string needle = "F       BIN";
+        const size_t at = std::string(vol.begin(), vol.end()).find(needle);
+        ASSERT_NE(at, std::string::npos);
+        for (int i = 0; i < 4; ++i) vol[at + 28 + i] = 0xFF;
+        ASSERT_EQ(card.import_sectors(vol), SM_OK);
+    }
+    const std::string got = cat({dir_, "/got.bin"});
+    r = assetbench({"card", "get", "--image", img_, "yx:\\f.bin", got});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("4294967295"), std::string::npos) << r.out;
+    r = assetbench({"card", "check", "--image", img_});
+    EXPECT_EQ(r.status, 1) << r.out;
+    r = assetbench({"card", "repair", "--image", img_});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("cut to"), std::string::npos) << r.out;
+    EXPECT_EQ(assetbench({"card", "check", "--image", img_}).status, 0);
+
+    // mtools edits the exported volume; import-fat brings it back.
+    const std::string vol = cat({dir_, "/vol.img"});
+    ASSERT_EQ(assetbench({"card", "export-fat", "--image", img_, vol}).status, 0);
+    const std::string m = host("m.txt", 700, 5);
+    ASSERT_EQ(std::system(cat({"mcopy -i ", vol, " ", m, " ::M.TXT"}).c_str()), 0);
+    ASSERT_EQ(std::system(cat({"mmd -i ", vol, " ::NEW"}).c_str()), 0);
+    ASSERT_EQ(assetbench({"card", "import-fat", "--image", img_, vol}).status, 0);
+    ASSERT_EQ(assetbench({"card", "get", "--image", img_, "yx:\\m.txt", got}).status, 0);
+    EXPECT_EQ(read_host_file(got), pattern(700, 5));
+    r = assetbench({"card", "tree", "--image", img_});
+    EXPECT_NE(r.out.find("yx:\\NEW\\"), std::string::npos) << r.out;
+    EXPECT_EQ(assetbench({"card", "check", "--image", img_}).status, 0);
+    // A volume made for another card is refused and changes nothing.
+    const std::string other = cat({dir_, "/other.img"});
+    ASSERT_EQ(std::system(cat({"mkfs.fat -C ", other, " 3986 >/dev/null"}).c_str()), 0);
+    r = assetbench({"card", "import-fat", "--image", img_, other});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("geometry"), std::string::npos) << r.out;
+    ASSERT_EQ(assetbench({"card", "get", "--image", img_, "yx:\\m.txt", got}).status, 0);
 }
 
 }  // namespace

@@ -119,7 +119,10 @@ TEST_F(FatApiTest, VolumeInformation) {
     udword t, u, f;
     ASSERT_EQ(YxVolumeInfo("yx:", &t, &u, &f), SM_OK);
     EXPECT_EQ(u, 0u);
-    EXPECT_EQ(t, f);
+    // The total counts three clusters that the allocator never hands out.
+    sVOL_INFO v;
+    ASSERT_EQ(smGetVolInfo("yx:", &v), SM_OK);
+    EXPECT_EQ(t - f, 3u * v.sector_per_cluster * 512);
     EXPECT_EQ(YxVolumeInfo("zz:", &t, &u, &f), ERR_INVALID_PARAM);
     EXPECT_EQ(t + u + f, 0u);
 }

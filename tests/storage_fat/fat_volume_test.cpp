@@ -342,13 +342,19 @@ TEST_F(FatCard16, VolumeInformation) {
     ASSERT_EQ(smGetVolInfo("yx:", &v), SM_OK);
     EXPECT_EQ(v.total_size, 999u * 16384);
     EXPECT_EQ(v.used_size, 0u);
-    EXPECT_EQ(v.free_size, v.total_size);
+    // Free is what can be written: clusters 2 .. 997.
+    EXPECT_EQ(v.free_size, 996u * 16384);
     EXPECT_EQ(v.sector_per_cluster, 32u);
     EXPECT_EQ(v.sector_size, 512u);
     ASSERT_EQ(put_file("yx:\\a.bin", pattern(40000, 3)), SM_OK);
     ASSERT_EQ(smGetVolInfo("yx:", &v), SM_OK);
     EXPECT_EQ(v.used_size, 3u * 16384);
-    EXPECT_EQ(v.used_size + v.free_size, v.total_size);
+    EXPECT_EQ(v.free_size, 993u * 16384);
+    // Exactly the free space fits; then nothing does.
+    ASSERT_EQ(put_file("yx:\\fill.bin", pattern(v.free_size, 4)), SM_OK);
+    ASSERT_EQ(smGetVolInfo("yx:", &v), SM_OK);
+    EXPECT_EQ(v.free_size, 0u);
+    EXPECT_EQ(put_file("yx:\\one.bin", pattern(1, 5)), ERR_NO_EMPTY_CLUSTER);
 }
 
 TEST_F(FatCard16, FormatLabels) {

@@ -105,17 +105,8 @@ TEST_P(FatInterop, FsckAndMtoolsReadWhatTheStackWrote) {
     const size_t offset = export_volume(card.vol, img);
     std::string out;
     const int rc = fsck_partition(img, offset, out);
-    if (model == DI_128M) {
-        // FAT16: the format leaves the second FAT entry's high byte 0, which
-        // fsck.fat reads as the dirty bit; that is its only remark.
-        const std::string dirty = "Dirty bit is set. Fs was not properly unmounted and some data may be corrupt.\n"
-                                  " Automatically removing dirty bit.\n";
-        ASSERT_NE(out.find(dirty), std::string::npos) << out;
-        out.erase(out.find(dirty), dirty.size());
-        EXPECT_EQ(out.find("\n "), std::string::npos) << out;
-    } else {
-        EXPECT_EQ(rc, 0) << out;
-    }
+    // FAT16 too: entry 1 is FF FF, a clean volume.
+    EXPECT_EQ(rc, 0) << out;
     for (size_t i = 0; i < files.size(); ++i) {
         std::string dos = cat({"::", files[i].dir.substr(3), files[i].dir.size() > 4 ? "\\" : "", files[i].name});
         for (char& c : dos) c = c == '\\' ? '/' : c;

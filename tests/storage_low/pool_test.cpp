@@ -1,6 +1,9 @@
 // Sector buffer pool and the byte and string helpers of the port.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include "yxsmc.h"
 #include "yxstdio/media_internal.h"
 
 namespace {
@@ -68,10 +71,33 @@ TEST(PortHelpers, StringsCompareUnsigned) {
     EXPECT_EQ(dst[3], 0);
 }
 
-TEST(PortHooks, TimeIsZeroAndUserInitSucceeds) {
-    ubyte t[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+// The PC tools' clock hook gives the PC's local time in the hook's byte
+// order; a replaced clock (tests) is passed through as it is.
+TEST(PortHooks, TimeIsThePcsLocalTimeAndUserInitSucceeds) {
+    ubyte t[8] = {};
+    const time_t before = time(nullptr);
     EXPECT_EQ(smfsGetTime(t), 1);
-    for (ubyte b : t) EXPECT_EQ(b, 0);
+    const time_t after = time(nullptr);
+    struct tm a{}, b{};
+    localtime_r(&before, &a);
+    localtime_r(&after, &b);
+    const unsigned year = t[6] | t[7] << 8;
+    EXPECT_TRUE(year == (unsigned)a.tm_year + 1900 || year == (unsigned)b.tm_year + 1900) << year;
+    EXPECT_TRUE(t[5] == a.tm_mon + 1 || t[5] == b.tm_mon + 1);
+    EXPECT_TRUE(t[4] == a.tm_mday || t[4] == b.tm_mday);
+    EXPECT_LT(t[3], 24);
+    EXPECT_LT(t[2], 60);
+    EXPECT_LT(t[1], 60);
+
+    yxsmc_set_clock([](unsigned char* p) {
+        const unsigned char fixed[8] = {0, 58, 59, 23, 31, 12, 0xD0, 0x07};  // 2000-12-31 23:59:58
+        for (int i = 0; i < 8; i++) p[i] = fixed[i];
+        return 1;
+    });
+    EXPECT_EQ(smfsGetTime(t), 1);
+    yxsmc_set_clock(nullptr);
+    const ubyte expect[8] = {0, 58, 59, 23, 31, 12, 0xD0, 0x07};
+    for (int i = 0; i < 8; i++) EXPECT_EQ(t[i], expect[i]) << i;
     EXPECT_EQ(smfsUserInit(), 0);
 }
 

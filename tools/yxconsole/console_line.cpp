@@ -11,6 +11,8 @@ namespace yxconsole {
 
 namespace {
 
+constexpr int kHangUpPollMs = 10;  // how often a wait for the next PC looks again
+
 std::int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -18,30 +20,48 @@ std::int64_t now_ms() {
 
 }  // namespace
 
+// Waits for bytes. A hang-up stays reported until a new PC opens the line,
+// so a wait without limit polls again every few milliseconds instead of
+// spinning on it.
 bool Line::fill(int limit_ms) {
     const std::int64_t deadline = limit_ms < 0 ? 0 : now_ms() + limit_ms;
     for (;;) {
         int wait = -1;
         if (limit_ms >= 0) {
             const std::int64_t left = deadline - now_ms();
-            if (left < 0) return false;
+            if (left < 0) {
+                end_ = End::TimedOut;
+                return false;
+            }
             wait = static_cast<int>(left);
         }
-        pollfd p{fd_, POLLIN, 0};
-        const int r = ::poll(&p, 1, wait);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        const ssize_t n = ::read(fd_, buf_, sizeof buf_);
-        if (n > 0) {
-            have_ = static_cast<std::size_t>(n);
-            pos_ = 0;
-            return true;
+        pollfd p[2] = {{fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+        const int r = ::poll(p, stop_fd_ >= 0 ? 2 : 1, wait);
+        if (r < 0 && errno != EINTR) {
+            end_ = End::HungUp;
+            return false;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        // No peer (a pseudo-terminal whose other end is closed): wait a
-        // little instead of spinning.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (limit_ms >= 0 && now_ms() >= deadline) return false;
+        if (stop_fd_ >= 0 && (p[1].revents & POLLIN)) {
+            end_ = End::Stopped;
+            return false;
+        }
+        if (r <= 0) continue;  // a signal (the stop descriptor tells) or the limit (checked above)
+        if (p[0].revents & POLLIN) {
+            const ssize_t n = ::read(fd_, buf_, sizeof buf_);
+            if (n > 0) {
+                have_ = static_cast<std::size_t>(n);
+                pos_ = 0;
+                end_ = End::None;
+                return true;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        }
+        // Nobody at the other end: end a request now, or wait for the next PC.
+        if (limit_ms >= 0) {
+            end_ = End::HungUp;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kHangUpPollMs));
     }
 }
 
@@ -73,10 +93,15 @@ bool Line::put_bytes(const std::uint8_t* bytes, std::size_t count) {
     return true;
 }
 
-void Line::drain(int quiet_ms, int limit_ms) {
+bool Line::pending(int wait_ms) {
+    if (pos_ < have_) return true;
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, wait_ms) > 0 && (p.revents & POLLIN);
+}
+
+void Line::drain(int quiet_ms) {
     pos_ = have_ = 0;
-    const std::int64_t deadline = now_ms() + limit_ms;
-    while (now_ms() < deadline && fill(quiet_ms)) pos_ = have_ = 0;
+    while (fill(quiet_ms)) pos_ = have_ = 0;
 }
 
 }  // namespace yxconsole

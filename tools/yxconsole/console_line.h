@@ -1,5 +1,10 @@
 // The console's end of the serial line: a file descriptor read through a
 // small buffer, every read with a time limit.
+//
+// Two things end a wait early besides bytes: the PC hanging up (the last
+// opener of a pseudo-terminal went away, a USB adapter was pulled) and a
+// stop request (a signal), which a second descriptor reports. After either,
+// the request in progress is abandoned at once.
 #pragma once
 
 #include <cstddef>
@@ -9,24 +14,42 @@ namespace yxconsole {
 
 class Line {
 public:
-    explicit Line(int fd) : fd_(fd) {}
+    // `stop_fd`: readable once the program is to stop (-1: never).
+    explicit Line(int fd, int stop_fd = -1) : fd_(fd), stop_fd_(stop_fd) {}
 
-    // Next byte within `limit_ms` (< 0: no limit), or -1 on time-out or
-    // when the line is gone.
+    // What ended the last wait that returned nothing.
+    enum class End { None, TimedOut, HungUp, Stopped };
+
+    // Next byte within `limit_ms` (< 0: no limit), or -1 on time-out, on a
+    // hang-up or a stop (end() tells which). A wait without limit lasts
+    // through hang-ups: it waits for the next PC.
     int get(int limit_ms);
     // `count` bytes, each within `limit_ms` of the one before; false on a
-    // time-out.
+    // time-out, hang-up or stop.
     bool get_bytes(std::uint8_t* out, std::size_t count, int limit_ms);
     bool put(std::uint8_t byte) { return put_bytes(&byte, 1); }
     bool put_bytes(const std::uint8_t* bytes, std::size_t count);
-    // Drops what the sender still pushes after a refused exchange: reads
-    // until the line has been quiet for `quiet_ms`, at most `limit_ms`.
-    void drain(int quiet_ms, int limit_ms);
+    // Drops whatever the sender still pushes after a refused or broken
+    // exchange, unread bytes included: reads until the line has been quiet
+    // for `quiet_ms`, and ends at once on a hang-up (a new PC starts clean)
+    // or a stop.
+    void drain(int quiet_ms);
+
+    // True when a byte has arrived that was not taken yet, or arrives
+    // within `wait_ms`; nothing is consumed.
+    bool pending(int wait_ms);
+
+    End end() const { return end_; }
+    bool stopped() const { return end_ == End::Stopped; }
+    // True when the last wait ended because the PC went away.
+    bool hung_up() const { return end_ == End::HungUp; }
 
 private:
     bool fill(int limit_ms);
 
     int fd_;
+    int stop_fd_;
+    End end_ = End::None;
     std::uint8_t buf_[4096];
     std::size_t have_ = 0;
     std::size_t pos_ = 0;

@@ -12,6 +12,10 @@ namespace {
 
 constexpr std::size_t kBlock = 32768;
 constexpr std::size_t kMaxWirePath = 255;
+// How long a byte that trails the end of a file may take to arrive and
+// still be caught: a few byte times at the lowest speed, and a USB
+// adapter's latency.
+constexpr int kLastWordMs = 20;
 
 // Requests and replies of the protocol.
 enum : std::uint8_t {
@@ -22,6 +26,9 @@ enum : std::uint8_t {
     kTransfer = 0xD0, kReady = 0xD1, kSendLength = 0xD2, kSendBlock = 0xD3, kStored = 0xD4,
     kNextFile = 0xD5, kEndTransfer = 0xD6, kSendSize = 0xD7,
     kExists = 0xFD, kMissing = 0xFE,
+    // Not one of the replies the PC waits for, so any PC ends the file
+    // there; a PC that knows it reports that the card is full.
+    kNoRoom = 0xFC,
 };
 
 std::string lower(std::string s) {
@@ -68,6 +75,16 @@ std::vector<std::string> subdirs(const std::string& dir) {
     return out;
 }
 
+// The reply that tells the PC why a card operation failed.
+std::uint8_t reply_for(ERR_CODE err) {
+    switch (err) {
+        case ERR_NO_EMPTY_CLUSTER:
+        case ERR_OUT_OF_ROOT_ENTRY:
+        case ERR_NO_EMPTY_BLOCK: return kNoRoom;
+        case ERR_FILE_EXIST: return kExists;
+        default: return kMissing;
+    }
+}
 
 }  // namespace
 
@@ -76,7 +93,7 @@ void Service::log(const std::string& what) {
 }
 
 void Service::serve() {
-    for (;;) {
+    while (!line_.stopped()) {
         const int b = line_.get(-1);
         if (b >= 0) handle(static_cast<std::uint8_t>(b));
     }
@@ -93,20 +110,45 @@ void Service::handle(std::uint8_t request) {
     }
 }
 
-// Refuses with 0xFE. The PC stops at a reply it did not expect, so
-// nothing of this request follows.
+// Refuses a request that was read whole with 0xFE. The PC stops at a
+// reply it did not expect, so nothing of this request follows.
 void Service::refuse(const char* why) {
     log(std::string("refused: ") + why);
     line_.put(kMissing);
 }
 
-// A sender that went quiet inside a request may still push the rest
-// later: whatever comes before the line has been quiet for another stall
-// period is dropped, so that stale data bytes (a 0x80 among them) are not
-// taken for requests.
+// Ends a transfer that went wrong. Whatever the PC sent that was not taken
+// yet (file data among it, where a 0x80 would read as "format") is dropped
+// until the line has been quiet for a stall period; only then is the next
+// request read. `reply` (0: none) tells a waiting PC that the file failed.
+// Nothing is sent or drained once the PC has hung up or a stop came.
+void Service::abandon(std::uint8_t reply, const std::string& why) {
+    if (line_.hung_up() || line_.stopped()) {
+        log(std::string(line_.stopped() ? "stopped " : "PC hung up ") + why);
+        return;
+    }
+    log("transfer abandoned: " + why);
+    if (reply) line_.put(reply);
+    line_.drain(opt_.stall_ms);
+}
+
+// The PC sends nothing while it waits for a reply; a byte that is there
+// before the reply goes out was never meant for this step (a byte
+// inserted, or a length spoilt on the way), so the exchange is off by
+// that much. Before a file is stored the console also gives a late byte
+// `grace_ms` to arrive: this is the last moment at which it can refuse.
+bool Service::overrun(int grace_ms) {
+    if (!line_.pending(grace_ms)) return false;
+    log("bytes beyond what the exchange allows");
+    return true;
+}
+
+// A sender that went quiet inside a create or remove request may still
+// push the rest later: whatever comes before the line has been quiet for
+// another stall period is dropped.
 void Service::stalled(const char* where) {
     log(std::string("sender stalled ") + where);
-    line_.drain(opt_.stall_ms, 10 * opt_.stall_ms);
+    if (!line_.hung_up() && !line_.stopped()) line_.drain(opt_.stall_ms);
 }
 
 // A length byte and that many bytes; false when the sender stalls.
@@ -165,19 +207,22 @@ void Service::remove_dir() {
 // ends with 0xD6 or asks for another file with 0xD5.
 void Service::transfer() {
     std::string dir;
-    if (!read_text(dir)) return stalled("in a transfer request");
+    if (!read_text(dir)) return abandon(kMissing, "in a transfer request");
     if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
     log("transfer into " + dir);
-    if (!valid_path(dir, true)) return refuse("not a valid directory path");
+    if (!valid_path(dir, true)) return abandon(kMissing, "not a valid directory path");
     const std::string bare = without_backslash(dir);
     // A missing target is made when its parent is there.
     if (!is_dir(bare) && (exists(bare) || YxDirCreate(bare.c_str(), NOT_IF_EXIST) != SM_OK))
-        return refuse("target directory missing");
+        return abandon(kMissing, "target directory missing");
     for (;;) {
+        if (overrun(0)) return abandon(kMissing, "before a file");
         line_.put(kReady);
         if (!receive_file(dir)) return;
         const int next = line_.get(opt_.stall_ms);
-        if (next != kNextFile) return;  // 0xD6, or a sender gone quiet
+        if (next == kEndTransfer) return;
+        // Anything but "another file" here means the two ends disagree.
+        if (next != kNextFile) return abandon(next < 0 ? 0 : kMissing, "no end of the transfer");
     }
 }
 
@@ -186,59 +231,72 @@ void Service::transfer() {
 bool Service::receive_file(const std::string& dir) {
     std::string name;
     if (!read_text(name)) {
-        stalled("before a file name");
+        abandon(kMissing, "before a file name");
         return false;
     }
     const std::string target = dir + name;
     if (!valid_83(name) || target.size() >= kMaxPath) {
-        refuse("not an 8.3 name");
+        abandon(kMissing, "not an 8.3 name");
         return false;
     }
     if (exists(target)) {
-        log("file exists: " + target);
-        line_.put(kExists);
+        abandon(kExists, "file exists: " + target);
+        return false;
+    }
+    if (overrun(0)) {
+        abandon(kMissing, "after a file name");
         return false;
     }
     line_.put(kSendSize);
     std::uint8_t four[4];
     if (!line_.get_bytes(four, 4, opt_.stall_ms)) {
-        stalled("before a file size");
+        abandon(kMissing, "before a file size");
         return false;
     }
     const std::uint32_t size = four[0] | four[1] << 8 | four[2] << 16 | static_cast<std::uint32_t>(four[3]) << 24;
     log("file " + target + " of " + std::to_string(size) + " bytes");
-
-    F_HANDLE h = 0;
-    if (YxFileCreate(target.c_str(), NOT_IF_EXIST, &h) != SM_OK) {
-        refuse("cannot create the file");
+    udword total = 0, used = 0, free = 0;
+    if (YxVolumeInfo("yx:", &total, &used, &free) == SM_OK && free < size) {
+        abandon(kNoRoom, "no room for " + std::to_string(size) + " bytes");
         return false;
     }
-    // Tells the PC (refused) or drops what a stalled PC sends late.
-    auto give_up = [&](const char* why, bool tell) {
+
+    F_HANDLE h = 0;
+    const ERR_CODE created = YxFileCreate(target.c_str(), NOT_IF_EXIST, &h);
+    if (created != SM_OK) {
+        abandon(reply_for(created), "cannot create the file");
+        return false;
+    }
+    // The partial file goes first, so that neither a stop nor a PC that
+    // never comes back leaves it on the card.
+    auto give_up = [&](std::uint8_t reply, const char* why) {
         YxFileClose(h);
         YxFileRemove(target.c_str());
-        if (tell) refuse(why);
-        else stalled(why);
+        abandon(reply, why);
         return false;
     };
     std::vector<std::uint8_t> block(kBlock);
     std::uint32_t received = 0;
     for (;;) {
+        if (overrun(0)) return give_up(kMissing, "after a block");
         line_.put(kSendLength);
         std::uint8_t two[2];
-        if (!line_.get_bytes(two, 2, opt_.stall_ms)) return give_up("before a block length", false);
+        if (!line_.get_bytes(two, 2, opt_.stall_ms)) return give_up(kMissing, "before a block length");
         const std::size_t n = two[0] | two[1] << 8;
         if (n == 0) break;
-        if (n > kBlock || n > size - received) return give_up("block longer than announced", true);
+        if (n > kBlock || n > size - received) return give_up(kMissing, "block longer than announced");
+        if (overrun(0)) return give_up(kMissing, "after a block length");
         line_.put(kSendBlock);
-        if (!line_.get_bytes(block.data(), n, opt_.stall_ms)) return give_up("inside a block", false);
-        if (YxFileWrite(h, block.data(), static_cast<udword>(n)) != SM_OK) return give_up("write failed", true);
+        if (!line_.get_bytes(block.data(), n, opt_.stall_ms)) return give_up(kMissing, "inside a block");
+        const ERR_CODE written = YxFileWrite(h, block.data(), static_cast<udword>(n));
+        if (written != SM_OK) return give_up(reply_for(written), "write failed");
         received += static_cast<std::uint32_t>(n);
     }
-    if (received != size) return give_up("file shorter than announced", true);
+    if (received != size) return give_up(kMissing, "file shorter than announced");
+    if (overrun(kLastWordMs)) return give_up(kMissing, "after the end of a file");
     if (YxFileClose(h) != SM_OK) {
         YxFileRemove(target.c_str());
-        refuse("close failed");
+        abandon(kMissing, "close failed");
         return false;
     }
     line_.put(kStored);

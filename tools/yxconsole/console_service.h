@@ -3,9 +3,11 @@
 //
 // It trusts nothing it receives: a path that is too long or not made of
 // 8.3 names, a block longer than announced (or than 32 KiB), or a sender
-// that stalls mid-request is refused with 0xFE or dropped after the stall
-// limit, and a file that does not arrive whole is removed again, so the
-// card never keeps a half-written file.
+// that stalls mid-request is refused with 0xFE (0xFD: the file exists,
+// 0xFC: the card has no room). A file that does not arrive whole is
+// removed again, so the card never keeps a half-written file, and after a
+// transfer went wrong the line is drained until it has been quiet for the
+// stall period, so that file data is never read as requests.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +26,8 @@ class Service {
 public:
     Service(Line& line, const ServiceOptions& options) : line_(line), opt_(options) {}
 
-    // Serves requests until the line is gone for good (never, on a
-    // pseudo-terminal that the service keeps open itself).
+    // Serves requests until a stop comes (the PC hanging up only ends the
+    // request in progress).
     void serve();
     // Answers one request byte.
     void handle(std::uint8_t request);
@@ -39,7 +41,9 @@ private:
     bool receive_file(const std::string& dir);
     bool read_text(std::string& out);
     void refuse(const char* why);
+    void abandon(std::uint8_t reply, const std::string& why);
     void stalled(const char* where);
+    bool overrun(int grace_ms);
     void log(const std::string& what);
 
     Line& line_;

@@ -3,15 +3,15 @@
 // A console with a card in its slot, answering the card protocol of the
 // workbench's serial link. The card is the virtual card image FILE.smc,
 // driven by the device storage stack of the console build. With --pty the
-// line is a new pseudo-terminal whose path is the first line printed; the
-// program serves until it is killed. --link also names the pseudo-terminal
-// by a fixed symbolic link (for the workbench's "etc"/"device" setting),
-// removed again when the program is stopped with SIGTERM or SIGINT.
+// line is a new pseudo-terminal whose path is the first line printed; --link
+// also names it by a fixed symbolic link (for the workbench's "etc"/"device"
+// setting). The program serves until SIGTERM, SIGINT or SIGHUP: a transfer
+// in progress then removes its partial file, the link goes, and the program
+// ends by that signal.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,8 +22,11 @@
 #include "console_line.h"
 #include "console_service.h"
 #include "host_card_fw.h"
+#include "serial/tty_line.h"
 #include "yxhost.h"
+#include "yxlock.h"
 #include "yxos.h"
+#include "yxsmc.h"
 #include "yxstdio.h"
 
 // The kernel's application slot: the service answers the line from the
@@ -32,50 +35,52 @@ extern "C" void YxMain(void*) {}
 
 namespace {
 
-// The usage text: on stdout with status 0 when asked for (--help), on
-// stderr with the usage error status after a wrong command line.
-int usage(std::FILE* to = stderr, int status = 2) {
+void usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: yxconsole --image FILE.smc [--device PATH [--baud N] | --pty [--link PATH]]\n"
                  "                 [--timeout-ms N] [--verbose]\n"
                  "  --image FILE.smc  the virtual card in the console's slot\n"
                  "  --device PATH     serve on this serial device (raw 8N1)\n"
-                 "  --baud N          speed of --device (default 115200)\n"
+                 "  --baud N          speed of --device: %s (default 115200)\n"
                  "  --pty             serve on a new pseudo-terminal; its path is printed first\n"
                  "  --link PATH       with --pty: a symbolic link PATH to the pseudo-terminal\n"
-                 "  --timeout-ms N    longest pause of the PC inside a request (default 10000)\n");
-    return status;
+                 "  --timeout-ms N    longest pause of the PC inside a request, and the quiet\n"
+                 "                    time that ends a broken transfer (default 10000)\n"
+                 "  --verbose         one line per request on standard error\n"
+                 "  --help            this text\n"
+                 "SIGTERM, SIGINT and SIGHUP end it; a file in transfer is removed first.\n",
+                 yx::serial::baud_list().c_str());
 }
 
-speed_t speed_of(long baud) {
-    switch (baud) {
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        case 230400: return B230400;
-        default: return 0;
-    }
+int usage_error() {
+    usage(stderr);
+    return 2;
 }
 
-bool make_raw(int fd, speed_t speed) {
-    termios t{};
-    if (tcgetattr(fd, &t) != 0) return false;
-    cfmakeraw(&t);
-    t.c_cflag |= CS8 | CLOCAL | CREAD;
-    t.c_cflag &= ~(PARENB | CSTOPB | CRTSCTS);
-    if (speed) {
-        cfsetispeed(&t, speed);
-        cfsetospeed(&t, speed);
-    }
-    return tcsetattr(fd, TCSANOW, &t) == 0;
+// A stop signal only marks the stop and wakes the service through a pipe;
+// the service abandons the request in progress and returns.
+int s_stop_pipe[2] = {-1, -1};
+volatile sig_atomic_t s_stop_signal = 0;
+
+void on_stop(int sig) {
+    if (!s_stop_signal) s_stop_signal = sig;
+    const char b = 0;
+    (void)!::write(s_stop_pipe[1], &b, 1);
 }
 
-// A new pseudo-terminal: the service keeps the master and holds the slave
-// open itself, so the line stays up while PC programs come and go.
+bool catch_stop_signals() {
+    if (pipe2(s_stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction sa{};
+    sa.sa_handler = on_stop;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        if (sigaction(sig, &sa, nullptr) != 0) return false;
+    return true;
+}
+
+// A new pseudo-terminal, its slave set raw once and closed again: the
+// console keeps only the master, so it sees a PC program hang up when the
+// program closes the line (or dies), and serves the next one afresh.
 int open_pty(std::string& slave_path) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
@@ -83,16 +88,9 @@ int open_pty(std::string& slave_path) {
     if (!name) return -1;
     slave_path = name;
     const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0 || !make_raw(slave, 0)) return -1;
+    if (slave < 0 || !yx::serial::set_raw_line(slave, 115200)) return -1;
+    ::close(slave);
     return master;
-}
-
-std::string s_link;  // the symbolic link made for --link, removed at the end
-
-void remove_link(int sig) {
-    if (!s_link.empty()) ::unlink(s_link.c_str());
-    signal(sig, SIG_DFL);
-    raise(sig);
 }
 
 // Points `link` at the pseudo-terminal; an existing file that is not a
@@ -110,70 +108,116 @@ bool make_link(const std::string& link, const std::string& target) {
         std::fprintf(stderr, "yxconsole: cannot make '%s': %s\n", link.c_str(), std::strerror(errno));
         return false;
     }
-    s_link = link;
-    signal(SIGTERM, remove_link);
-    signal(SIGINT, remove_link);
     return true;
+}
+
+struct Options {
+    std::string image, device, link;
+    bool pty = false;
+    bool help = false;
+    long baud = 115200;
+    yxconsole::ServiceOptions service;
+};
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--image" && (v = value())) o.image = v;
+        else if (a == "--device" && (v = value())) o.device = v;
+        else if (a == "--link" && (v = value())) o.link = v;
+        else if (a == "--baud" && (v = value())) o.baud = std::strtol(v, nullptr, 10);
+        else if (a == "--timeout-ms" && (v = value()))
+            o.service.stall_ms = static_cast<int>(std::strtol(v, nullptr, 10));
+        else if (a == "--pty") o.pty = true;
+        else if (a == "--verbose") o.service.verbose = true;
+        else return false;
+    }
+    return o.help || (!o.image.empty() && o.pty != !o.device.empty() && o.service.stall_ms > 0 &&
+                      (o.link.empty() || o.pty));
+}
+
+// The line to serve on, or -1 (the reason printed).
+int open_line(const Options& o) {
+    if (o.pty) {
+        std::string path;
+        const int fd = open_pty(path);
+        if (fd < 0) {
+            std::fprintf(stderr, "yxconsole: cannot make a pseudo-terminal: %s\n", std::strerror(errno));
+            return -1;
+        }
+        if (!o.link.empty() && !make_link(o.link, path)) return -1;
+        std::printf("%s\n", path.c_str());
+        std::fflush(stdout);
+        return fd;
+    }
+    const int fd = ::open(o.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "yxconsole: cannot open '%s': %s\n", o.device.c_str(), std::strerror(errno));
+        return -1;
+    }
+    // One program per line, as the workbench's serial link does it.
+    char why[YXLOCK_WHY_SIZE] = "";
+    if (yxlock_line(fd, o.device.c_str(), why, sizeof why) != 0) {
+        std::fprintf(stderr, "yxconsole: %s\n", why[0] ? why : std::strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    if (!yx::serial::set_raw_line(fd, static_cast<int>(o.baud))) {
+        std::fprintf(stderr, "yxconsole: cannot set up '%s': %s\n", o.device.c_str(), std::strerror(errno));
+        yxlock_line_release(o.device.c_str());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string image, device, link;
-    bool pty = false;
-    long baud = 115200;
-    yxconsole::ServiceOptions opt;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        const char* v = nullptr;
-        if (a == "--help") return usage(stdout, 0);
-        else if (a == "--image" && (v = value())) image = v;
-        else if (a == "--device" && (v = value())) device = v;
-        else if (a == "--link" && (v = value())) link = v;
-        else if (a == "--baud" && (v = value())) baud = std::strtol(v, nullptr, 10);
-        else if (a == "--timeout-ms" && (v = value())) opt.stall_ms = static_cast<int>(std::strtol(v, nullptr, 10));
-        else if (a == "--pty") pty = true;
-        else if (a == "--verbose") opt.verbose = true;
-        else return usage();
+    Options o;
+    if (!parse(argc, argv, o)) return usage_error();
+    if (o.help) {
+        usage(stdout);
+        return 0;
     }
-    if (image.empty() || pty == !device.empty() || opt.stall_ms <= 0 || (!link.empty() && !pty)) return usage();
-    const speed_t speed = speed_of(baud);
-    if (!speed) {
-        std::fprintf(stderr, "yxconsole: unsupported baud rate %ld\n", baud);
+    if (!yx::serial::known_baud(static_cast<int>(o.baud))) {
+        std::fprintf(stderr, "yxconsole: unsupported baud rate %ld (%s)\n", o.baud, yx::serial::baud_list().c_str());
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
+    if (!catch_stop_signals()) {
+        std::fprintf(stderr, "yxconsole: cannot set up the stop signals: %s\n", std::strerror(errno));
+        return 1;
+    }
 
     yxhost_config cfg{};
     cfg.heap_bytes = 16u * 1024u * 1024u;
     if (yxhost_boot(&cfg) != 0) return 1;
-    if (yxhost_card_use(image.c_str()) != 0) {
-        std::fprintf(stderr, "yxconsole: cannot open card image '%s': %s\n", image.c_str(), std::strerror(errno));
+    // The image is locked as the card engine locks it: a card in use by
+    // another program (the runner, a card command, a second console) is
+    // refused with its holder.
+    if (yxhost_card_use(o.image.c_str()) != 0) {
+        if (yxsmc_refusal()[0]) std::fprintf(stderr, "yxconsole: %s\n", yxsmc_refusal());
+        else std::fprintf(stderr, "yxconsole: cannot open card image '%s': %s\n", o.image.c_str(), std::strerror(errno));
         return 1;
     }
     YxFatInit();  // an unformatted card is fine: the PC may format it
 
-    int fd = -1;
-    if (pty) {
-        std::string path;
-        fd = open_pty(path);
-        if (fd < 0) {
-            std::fprintf(stderr, "yxconsole: cannot make a pseudo-terminal: %s\n", std::strerror(errno));
-            return 1;
-        }
-        if (!link.empty() && !make_link(link, path)) return 1;
-        std::printf("%s\n", path.c_str());
-        std::fflush(stdout);
-    } else {
-        fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0 || !make_raw(fd, speed)) {
-            std::fprintf(stderr, "yxconsole: cannot open '%s': %s\n", device.c_str(), std::strerror(errno));
-            return 1;
-        }
-    }
-    yxconsole::Line line(fd);
-    yxconsole::Service service(line, opt);
+    const int fd = open_line(o);
+    if (fd < 0) return 1;
+    yxconsole::Line line(fd, s_stop_pipe[0]);
+    yxconsole::Service service(line, o.service);
     service.serve();
-    return 0;
+
+    if (!o.link.empty()) ::unlink(o.link.c_str());
+    if (!o.pty) yxlock_line_release(o.device.c_str());
+    ::close(fd);
+    // End by the signal, as if it had not been caught.
+    const int sig = s_stop_signal ? s_stop_signal : SIGTERM;
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return 128 + sig;
 }

@@ -87,14 +87,21 @@ AB_REGISTER_COMMAND("card",
                     "  card tree --image FILE.smc            every directory\n"
                     "  card mkdir --image FILE.smc PATH      create a directory\n"
                     "  card rmdir --image FILE.smc PATH      remove a directory with all it holds\n"
-                    "  card put --image FILE.smc DIR FILE... store PC files in DIR (8.3 names, never replaced)\n"
+                    "  card put --image FILE.smc [--replace] [-r] [--as NAME] DIR FILE...\n"
+                    "                                        store PC files (or folders, -r) in DIR under\n"
+                    "                                        8.3 names; an existing file only with --replace\n"
                     "  card format|tree|mkdir|rmdir|put --serial DEVICE [--baud N] ...\n"
                     "                                        the same on the card of a console on a serial line\n"
-                    "  card get --image FILE.smc PATH OUTFILE\n"
-                    "                                        copy a card file to the PC\n"
+                    "  card get --image FILE.smc [-r] PATH OUT\n"
+                    "                                        copy a card file (or directory, -r) to the PC\n"
                     "  card rm --image FILE.smc PATH         remove a file\n"
-                    "  card export-fat --image FILE.smc OUT.img\n"
-                    "                                        the card's logical sectors as a raw disk image",
+                    "  card export-fat --image FILE.smc [--whole] OUT.img\n"
+                    "                                        the FAT volume for mtools or fsck.fat (--whole:\n"
+                    "                                        every logical sector, partition record first)\n"
+                    "  card import-fat --image FILE.smc IN.img\n"
+                    "                                        write a volume changed by another tool back\n"
+                    "  card check --image FILE.smc           file-system check (exit 0 clean, 1 problems)\n"
+                    "  card repair --image FILE.smc          mend what the check finds",
                     run_card);
 
 }  // namespace ab

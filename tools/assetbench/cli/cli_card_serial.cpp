@@ -3,14 +3,19 @@
 // put), sent to a console over a serial line instead of a virtual card
 // image. Output and exit status follow the --image forms; what only the
 // console knows (the format's bad blocks) is replaced by its reply.
-#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
+
+#include "card/card_volume.h"
 #include "card/card_paths.h"
 #include "cli/cli_args.h"
 #include "cli/cli_card.h"
 #include "serial/card_protocol.h"
 #include "serial/serial_link.h"
+#include "serial/tty_line.h"
 
 namespace ab {
 
@@ -18,19 +23,36 @@ namespace {
 
 namespace ser = yx::serial;
 
-// Parses the options, checks the number of plain words and opens the line.
-int open_line(const std::vector<std::string>& args, std::size_t plain, bool at_least, const char* usage,
-              ArgList& a, ser::CSerialLink& link) {
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Parses the options and checks the number of plain words.
+int parse_line(const std::vector<std::string>& args, std::size_t plain, bool at_least, const char* usage,
+               ArgList& a, int& baud) {
     a = ArgList(args, {{"--serial", 1}, {"--baud", 1}});
     if (!a.ok()) return fail(a.error());
     const std::size_t n = a.plain().size();
     if (!a.has("--serial") || (at_least ? n < plain : n != plain))
         return fail(std::string("usage: assetbench card ") + usage);
-    long baud = 115200;
-    if (a.has("--baud") && (!parse_int(a.value("--baud"), baud) || baud <= 0))
-        return fail("bad baud rate '" + a.value("--baud") + "'");
-    if (!link.open(a.value("--serial"), static_cast<int>(baud))) return fail(link.error());
+    long value = 115200;
+    if (a.has("--baud") && (!parse_int(a.value("--baud"), value) || !ser::known_baud(static_cast<int>(value))))
+        return usage_error("bad baud rate '" + a.value("--baud") + "' (" + ser::baud_list() + ")");
+    baud = static_cast<int>(value);
     return 0;
+}
+
+int open_link(const ArgList& a, int baud, ser::CSerialLink& link) {
+    return link.open(a.value("--serial"), baud) ? 0 : fail(link.error());
+}
+
+// Parses the options, checks the number of plain words and opens the line.
+int open_line(const std::vector<std::string>& args, std::size_t plain, bool at_least, const char* usage,
+              ArgList& a, ser::CSerialLink& link) {
+    int baud = 0;
+    if (int rc = parse_line(args, plain, at_least, usage, a, baud)) return rc;
+    return open_link(a, baud, link);
 }
 
 // The outcome's messages: all on stdout when it went well, else the last
@@ -85,28 +107,96 @@ int serial_rmdir(const std::vector<std::string>& args) {
     return serial_dir(args, false);
 }
 
+// What "put --image" and the card utility refuse before anything is sent:
+// a name longer than 12 characters, a name the card cannot hold as given
+// (8.3), a missing file, and the same file (or the same card name) twice.
+int check_put_files(const std::vector<std::string>& hosts, std::vector<ser::TransferFile>& files) {
+    std::vector<std::string> paths, names;
+    for (const std::string& host : hosts) {
+        const std::string name = ser::file_name_of(host);
+        if (name.size() > MAX_FILE_NAME_LEN)
+            return fail(name + ": 파일 이름은 " + std::to_string(MAX_FILE_NAME_LEN) + "자를 넘을 수 없습니다");
+        struct stat st{};
+        if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(host + ": 파일을 찾을 수 없습니다");
+        if (!yx::card::is_short_name(name))
+            return fail(host + "\n파일을 전송하는 도중 오류가 발생했습니다 (not an 8.3 name)");
+        const std::string path = lower(host), card_name = lower(name);
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            if (paths[i] == path || names[i] == card_name) return fail(host + ": 이미 열려있는 파일입니다");
+        paths.push_back(path);
+        names.push_back(card_name);
+        files.push_back({host});
+    }
+    return 0;
+}
+
+// Progress of a put on standard error: bytes and percent of the file on a
+// terminal, else one line as each file starts.
+class PutProgress {
+public:
+    PutProgress(const std::string& dir, const std::vector<ser::TransferFile>& files)
+        : dir_(dir), files_(files), tty_(::isatty(2) == 1) {}
+    void state(std::size_t i, ser::ItemState s) {
+        current_ = i;
+        shown_ = -1;
+        if (s == ser::ItemState::Transferring && !tty_) {
+            std::fprintf(stderr, "sending %s%s (%lld bytes)\n", dir_.c_str(), name(i).c_str(), size_of(i));
+            std::fflush(stderr);
+        }
+        if (s != ser::ItemState::Transferring && tty_ && started_) {
+            std::fputc('\n', stderr);
+            started_ = false;
+        }
+    }
+    void bytes(std::uint64_t sent, std::uint64_t size) {
+        if (!tty_) return;
+        const int percent = size ? static_cast<int>(sent * 100 / size) : 100;
+        if (percent == shown_) return;
+        shown_ = percent;
+        started_ = true;
+        std::fprintf(stderr, "\r%s%s %llu/%llu bytes %3d%%", dir_.c_str(), name(current_).c_str(),
+                     static_cast<unsigned long long>(sent), static_cast<unsigned long long>(size), percent);
+        std::fflush(stderr);
+    }
+
+private:
+    std::string name(std::size_t i) const { return ser::file_name_of(files_[i].pc_path); }
+    long long size_of(std::size_t i) const {
+        struct stat st{};
+        return ::stat(files_[i].pc_path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    }
+    const std::string& dir_;
+    const std::vector<ser::TransferFile>& files_;
+    const bool tty_;
+    std::size_t current_ = 0;
+    int shown_ = -1;
+    bool started_ = false;
+};
+
 int serial_put(const std::vector<std::string>& args) {
     ArgList a({}, {});
     ser::CSerialLink link;
-    if (int rc = open_line(args, 2, true, "put --serial DEVICE [--baud N] DIR FILE...", a, link)) return rc;
+    int baud = 0;
+    if (int rc = parse_line(args, 2, true, "put --serial DEVICE [--baud N] DIR FILE...", a, baud)) return rc;
     const yx::card::PathCheck dir = yx::card::transfer_path(a.plain()[0]);
     if (!dir.ok()) return fail(dir.message);
     std::vector<ser::TransferFile> files;
-    for (std::size_t i = 1; i < a.plain().size(); ++i) {
-        const std::string& host = a.plain()[i];
+    if (int rc = check_put_files({a.plain().begin() + 1, a.plain().end()}, files)) return rc;
+    if (int rc = open_link(a, baud, link)) return rc;
+    PutProgress progress(dir.path, files);
+    ser::TransferObserver obs;
+    obs.state = [&](std::size_t i, ser::ItemState s) {
+        progress.state(i, s);
+        if (s != ser::ItemState::Transferred) return;
         struct stat st{};
-        if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(host + ": 파일을 찾을 수 없습니다");
-        files.push_back({host});
-    }
-    const ser::Outcome o = ser::transfer_files(link, dir.path, files, {
-        [&](std::size_t i, ser::ItemState s) {
-            if (s != ser::ItemState::Transferred) return;
-            struct stat st{};
-            ::stat(files[i].pc_path.c_str(), &st);
-            std::printf("%s%s %lld\n", dir.path.c_str(), ser::file_name_of(files[i].pc_path).c_str(),
-                        static_cast<long long>(st.st_size));
-        },
-        nullptr, nullptr});
+        ::stat(files[i].pc_path.c_str(), &st);
+        std::printf("%s%s %lld\n", dir.path.c_str(), ser::file_name_of(files[i].pc_path).c_str(),
+                    static_cast<long long>(st.st_size));
+        std::fflush(stdout);
+    };
+    obs.bytes = [&](std::uint64_t sent, std::uint64_t size) { progress.bytes(sent, size); };
+    ser::Outcome o = ser::transfer_files(link, dir.path, files, obs);
+    if (!o.ok() && !o.reason.empty() && !o.messages.empty()) o.messages.front().text += " (" + o.reason + ")";
     return report(o);
 }
 

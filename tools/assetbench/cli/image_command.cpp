@@ -17,7 +17,8 @@ namespace ab {
 namespace {
 
 constexpr const char* kQuantizeHint =
-    "--quantize exports it with the nearest standard colour for each pixel (1, 4, 24 and 32 bits)";
+    "--quantize exports it with the nearest standard colour for each pixel (BMP of 1, 4, 24 or 32 bits, "
+    "PCX of 24 bits)";
 
 // The reader's kind, or a failure for a file that has none.
 bool known_picture(const std::string& path, yx::PictureKind& kind, int& status) {
@@ -41,6 +42,7 @@ int image_info(const std::vector<std::string>& args) {
     if (!known_picture(path, kind, status)) return status;
     if (kind == yx::PictureKind::Bmp) {
         yx::BmpImage img(path);
+        img.accept_any_depth(true);  // the depth is what info tells
         if (!img.load()) return fail(img.error_text());
         std::printf("kind: BMP\nsize: %d x %d\nbits: %d\npalette: %zu colours\nfile size: %u\n",
                     img.width(), img.height(), img.bit_count(), img.display_palette().size(),
@@ -103,7 +105,10 @@ int image_export(const std::vector<std::string>& args) {
         height = bmp->height();
     } else {
         pcx = std::make_unique<yx::PcxImage>(input);
-        if (!pcx->check_8bit()) return fail(pcx->error_text());
+        pcx->accept_truecolour(a.has("--quantize"));
+        if (!pcx->header_ok()) return fail(pcx->error_text());
+        if (!a.has("--quantize") && !pcx->check_8bit())
+            return fail(pcx->error_text() + (pcx->three_planes() ? std::string("\n") + kQuantizeHint : ""));
         width = pcx->width();
         height = pcx->height();
     }
@@ -150,7 +155,8 @@ AB_REGISTER_COMMAND("image",
                     "  image info FILE                       kind, size, bit depth, palette\n"
                     "  image export [--palette FILE.act] [--text] [--quantize] [--frames XF YF TOTAL]\n"
                     "               [--offset X Y] [--frame-size W H] INPUT.bmp|INPUT.pcx -o OUTPUT\n"
-                    "                                        --quantize: also 1-, 4-, 24- and 32-bit BMPs",
+                    "                                        --quantize: also 1-, 4-, 24- and 32-bit BMPs\n"
+                    "                                        and 24-bit PCXs",
                     run_image);
 
 }  // namespace ab

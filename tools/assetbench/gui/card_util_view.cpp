@@ -85,7 +85,11 @@ CardUtilView::CardUtilView(Workbench& wb, QWidget* parent) : UtilityView(wb, 153
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("transferCancel");
     cancel_->setEnabled(false);
+    image_label_ = new QLabel(this);
+    image_label_->setObjectName("vsmcImage");
+    image_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    grid->addWidget(image_label_, 5, 0, 1, 2);
     grid->addWidget(new QLabel("SMC Structure", this), 0, 0);
     grid->addWidget(new QLabel("Transfer List", this), 0, 1);
     grid->addWidget(tree_view_, 1, 0);
@@ -143,6 +147,7 @@ void CardUtilView::first_showing() {
     list_->clear();
     progress_->setRange(0, 100);
     progress_->setValue(0);
+    show_loaded_image();
     if (wb_.medium == MediumMode::VirtualCard) open_image();
 }
 
@@ -419,6 +424,7 @@ void CardUtilView::open_image() {
                         MsgIcon::Question, false))
             return;
         card_.close();
+        show_loaded_image();
     }
     FileRequest r;
     r.folder = qs(wb_.settings.read("SMCUtil", "vsmcpath"));
@@ -432,8 +438,17 @@ void CardUtilView::open_image() {
         return;
     }
     wb_.settings.write("SMCUtil", "vsmcpath", yx::folder_of(ss(chosen)));
-    if (card_.load(ss(chosen)) != yx::card::LoadResult::Ok)
+    const yx::card::LoadResult loaded = card_.load(ss(chosen));
+    if (loaded == yx::card::LoadResult::InUse)
+        show_message(this, qs(card_.load_error()), "오류", MsgIcon::Error);
+    else if (loaded != yx::card::LoadResult::Ok)
         show_message(this, yx::card::text::kCannotOpen, "오류", MsgIcon::Error);
+    show_loaded_image();
+}
+
+void CardUtilView::show_loaded_image() {
+    image_label_->setVisible(wb_.medium == MediumMode::VirtualCard);
+    image_label_->setText(card_.loaded() ? "가상 SMC 파일: " + qs(card_.path()) : QString("가상 SMC 파일: (없음)"));
 }
 
 AB_REGISTER_VIEW(153, CardUtilView);

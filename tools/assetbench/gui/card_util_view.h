@@ -21,6 +21,7 @@
 
 class QAction;
 class QLineEdit;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
@@ -56,6 +57,8 @@ public:
     void start_transfer();
     void new_image();
     void open_image();
+    // The image label: which virtual card image is loaded.
+    void show_loaded_image();
 
     const std::vector<TransferItem>& items() const { return items_; }
     const yx::card::CardTree& card_tree() const { return tree_; }
@@ -100,6 +103,7 @@ private:
     QLineEdit* path_;
     QTreeWidget* list_;
     QProgressBar* progress_;
+    QLabel* image_label_;
     QPushButton* cancel_;
     QPointer<QMenu> options_;
     std::map<int, QAction*> actions_;

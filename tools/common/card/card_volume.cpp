@@ -13,6 +13,7 @@ namespace {
 
 const char kRoot[] = "yx:\\";
 constexpr size_t kPutBlock = 32768;  // the card utility's write size
+constexpr size_t kGetBlock = 256 * 1024;
 
 // "yx:" and "yx:\dir" become "yx:\" and "yx:\dir\".
 std::string as_dir(const std::string& dir) {
@@ -32,12 +33,16 @@ bool ends_with_mid(const std::string& name) {
 
 CardVolume::~CardVolume() { close(); }
 
-bool CardVolume::open(const std::string& path, std::string& error) {
+bool CardVolume::open(const std::string& path, std::string& error, Access access) {
     close();
-    if (yxsmc_open(path.c_str()) != 0) {
-        error = path + ": " + std::strerror(errno);
+    const int rc = access == Access::ReadOnly ? yxsmc_open_readonly(path.c_str()) : yxsmc_open(path.c_str());
+    if (rc != 0) {
+        // Another program holding the image is named by the lock's refusal.
+        in_use_ = errno == EBUSY;
+        error = in_use_ && *yxsmc_refusal() ? std::string(yxsmc_refusal()) : path + ": " + std::strerror(errno);
         return false;
     }
+    in_use_ = false;
     open_ = true;
     YxFatInit();
     return true;
@@ -51,7 +56,10 @@ void CardVolume::close() {
 
 int CardVolume::format(const std::string& label, bool rescue, unsigned& bad_blocks) {
     udword bad = 0;
-    ERR_CODE err = smFormatVol("yx:", label.c_str(), rescue ? FORMAT_RESCUE : FORMAT_NORMAL, &bad);
+    // Without a label the volume gets the name FAT tools give an unnamed
+    // one: eleven blanks read to them as a damaged label.
+    const std::string name = label.empty() ? "NO NAME" : label;
+    ERR_CODE err = smFormatVol("yx:", name.c_str(), rescue ? FORMAT_RESCUE : FORMAT_NORMAL, &bad);
     bad_blocks = bad;
     return err;
 }
@@ -105,27 +113,58 @@ bool is_short_name(const std::string& name) {
 
 int CardVolume::put(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes,
                     std::string* stored_as, const std::function<void(size_t written)>& progress) {
+    PutOptions opt;
+    opt.stored_as = stored_as;
+    opt.progress = progress;
+    size_t pos = 0;
+    auto source = [&](uint8_t* buf, size_t n) {
+        n = std::min(n, bytes.size() - pos);
+        std::memcpy(buf, bytes.data() + pos, n);
+        pos += n;
+        return n;
+    };
+    return put_from(dir, name, bytes.size(), source, opt);
+}
+
+int CardVolume::put_from(const std::string& dir, const std::string& name, uint64_t size, const Source& source,
+                         const PutOptions& opt) {
+    detail_.clear();
     if (!is_short_name(name)) return ERR_INVALID_PARAM;
     std::string target = name;
-    std::vector<uint8_t> data;
-    const std::vector<uint8_t>* src = &bytes;
+    std::vector<uint8_t> header;
     if (ends_with_mid(name)) {
         target.replace(target.size() - 3, 3, "sbg");
-        data = {'s', 'b', 'g', ' '};
-        for (int i = 0; i < 4; ++i) data.push_back((uint8_t)(bytes.size() >> (8 * i)));
-        data.insert(data.end(), bytes.begin(), bytes.end());
-        src = &data;
+        header = {'s', 'b', 'g', ' '};
+        for (int i = 0; i < 4; ++i) header.push_back((uint8_t)(size >> (8 * i)));
+    }
+    // A card file's size is a 32-bit number.
+    if (size + header.size() > 0xFFFFFFFFull) {
+        detail_ = name + ": " + std::to_string(size) + " bytes do not fit a card file (at most 4 GiB - 1)";
+        return ERR_INVALID_PARAM;
     }
     const std::string path = as_dir(dir) + target;
-    if (stored_as) *stored_as = path;
+    if (opt.stored_as) *opt.stored_as = path;
     F_HANDLE h;
-    ERR_CODE err = YxFileCreate(path.c_str(), NOT_IF_EXIST, &h);
+    ERR_CODE err = YxFileCreate(path.c_str(), opt.replace ? ALWAYS_CREATE : NOT_IF_EXIST, &h);
     if (err != SM_OK) return err;
-    const size_t header = src->size() - bytes.size();
-    for (size_t pos = 0; pos < src->size() && err == SM_OK; pos += kPutBlock) {
-        udword n = (udword)std::min(kPutBlock, src->size() - pos);
-        err = YxFileWrite(h, src->data() + pos, n);
-        if (progress && err == SM_OK) progress(pos + n - std::min(header, pos + n));
+    // Pieces of 32 KiB as the card utility writes them; the header leads
+    // the first piece.
+    std::vector<uint8_t> buf(kPutBlock);
+    std::copy(header.begin(), header.end(), buf.begin());
+    size_t lead = header.size();
+    uint64_t done = 0;
+    while ((done < size || lead > 0) && err == SM_OK) {
+        const size_t want = (size_t)std::min<uint64_t>(buf.size() - lead, size - done);
+        const size_t n = want == 0 ? 0 : source(buf.data() + lead, want);
+        if (n != want) {
+            detail_ = name + ": the PC file could not be read whole";
+            err = ERR_INTERNAL;
+            break;
+        }
+        err = YxFileWrite(h, buf.data(), (udword)(lead + n));
+        lead = 0;
+        done += n;
+        if (opt.progress && err == SM_OK) opt.progress((size_t)done);
     }
     ERR_CODE close_err = YxFileClose(h);
     if (err == SM_OK) err = close_err;
@@ -134,26 +173,76 @@ int CardVolume::put(const std::string& dir, const std::string& name, const std::
     return err;
 }
 
+// The entry's size against its cluster chain: a size the chain cannot
+// hold, a chain that loops or runs into a free cluster, or one longer than
+// its size needs are damage, not data.
+int CardVolume::check_chain(const std::string& path, const YXFILEATTR& attr) {
+    const udword cs = sm_ClusterBytes(0);
+    if (attr.cluster == 0) {
+        if (attr.size == 0) return SM_OK;
+        detail_ = path + ": the entry claims " + std::to_string(attr.size) + " bytes but has no cluster";
+        return ERR_INCORRECT_FAT;
+    }
+    udword len = 0;
+    if (sm_ChainLength(0, attr.cluster, &len) != SM_OK) {
+        detail_ = path + ": the cluster chain from cluster " + std::to_string(attr.cluster) +
+                  " is broken (it loops or runs into a free cluster after " + std::to_string(len) + " clusters)";
+        return ERR_INCORRECT_FAT;
+    }
+    const uint64_t holds = (uint64_t)len * cs;
+    const uint64_t need = attr.size == 0 ? 1 : ((uint64_t)attr.size + cs - 1) / cs;
+    if (attr.size > holds) {
+        detail_ = path + ": the entry claims " + std::to_string(attr.size) + " bytes but its chain of " +
+                  std::to_string(len) + " clusters holds " + std::to_string(holds);
+        return ERR_INCORRECT_FAT;
+    }
+    if (len > need) {
+        detail_ = path + ": its chain of " + std::to_string(len) + " clusters is longer than its " +
+                  std::to_string(attr.size) + " bytes need (" + std::to_string(need) + ")";
+        return ERR_INCORRECT_FAT;
+    }
+    return SM_OK;
+}
+
 int CardVolume::get(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    udword size = 0;
-    ERR_CODE err = YxFileGetSize(path.c_str(), &size);
+    return get_to(path, [&](uint64_t size) { bytes.reserve((size_t)size); },
+                  [&](const uint8_t* p, size_t n) {
+                      bytes.insert(bytes.end(), p, p + n);
+                      return true;
+                  });
+}
+
+int CardVolume::get_to(const std::string& path, const std::function<void(uint64_t size)>& start, const Sink& sink) {
+    detail_.clear();
+    YXFILEATTR attr{};
+    ERR_CODE err = YxFileAttr(path.c_str(), &attr);
     if (err != SM_OK) return err;
+    if (attr.attr & ATTRIB_DIR) {
+        detail_ = path + ": a directory, not a file";
+        return ERR_INVALID_PARAM;
+    }
+    // Nothing is taken on trust for a size the card cannot back.
+    if (int bad = check_chain(path, attr)) return bad;
+    if (start) start(attr.size);
     F_HANDLE h;
     err = YxFileOpen(path.c_str(), OPEN_R, &h);
     if (err != SM_OK) return err;
-    // Straight into the caller's buffer, a block at a time.
-    bytes.resize(size);
+    std::vector<uint8_t> buf(std::min<size_t>(kGetBlock, std::max<size_t>(attr.size, 1)));
     size_t pos = 0;
-    while (pos < bytes.size()) {
+    while (pos < attr.size) {
         udword n = 0;
-        err = YxFileRead(h, bytes.data() + pos, (udword)std::min(kPutBlock, bytes.size() - pos), &n);
+        err = YxFileRead(h, buf.data(), (udword)std::min(buf.size(), attr.size - pos), &n);
+        if (n > 0 && !sink(buf.data(), n)) {
+            detail_ = path + ": the PC file could not be written";
+            err = ERR_INTERNAL;
+            break;
+        }
         pos += n;
         if (err != SM_OK || n == 0) break;
     }
-    bytes.resize(pos);
     ERR_CODE close_err = YxFileClose(h);
-    if (err == SM_OK || err == ERR_EOF) err = pos == size ? close_err : ERR_EOF;
+    if (err == SM_OK || err == ERR_EOF) err = pos == attr.size ? close_err : ERR_EOF;
     return err;
 }
 
@@ -175,6 +264,68 @@ int CardVolume::export_sectors(std::vector<uint8_t>& image) {
         if (err != SM_OK && err != ERR_ECC_CORRECTABLE) return err;
     }
     return SM_OK;
+}
+
+int CardVolume::volume_span(uint32_t& first, uint32_t& count) {
+    ERR_CODE err = sm_PreFAT(0);
+    if (err != SM_OK) return err;
+    first = s_smInfo[0].mbr.partition_entry[0].start_lba_sector;
+    count = s_smInfo[0].pbr.bpb.total_sectors;
+    return SM_OK;
+}
+
+int CardVolume::span_and_sectors(uint32_t& first, uint32_t& count, std::vector<uint8_t>& whole) {
+    int err = volume_span(first, count);
+    return err != SM_OK ? err : export_sectors(whole);
+}
+
+int CardVolume::export_volume(std::vector<uint8_t>& volume) {
+    volume.clear();
+    uint32_t first = 0, count = 0;
+    std::vector<uint8_t> whole;
+    if (int err = span_and_sectors(first, count, whole)) return err;
+    volume.assign(whole.begin() + (size_t)first * 512, whole.begin() + ((size_t)first + count) * 512);
+    return SM_OK;
+}
+
+namespace {
+
+uint32_t le(const uint8_t* p, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+}
+
+// The fields of two boot sectors that fix where everything lies.
+bool same_geometry(const uint8_t* a, const uint8_t* b) {
+    static const struct {
+        int at, n;
+    } fields[] = {{0x0B, 2}, {0x0D, 1}, {0x0E, 2}, {0x10, 1}, {0x11, 2}, {0x13, 2}, {0x15, 1}, {0x16, 2}, {0x20, 4}};
+    for (const auto& f : fields)
+        if (le(a + f.at, f.n) != le(b + f.at, f.n)) return false;
+    return true;
+}
+
+}  // namespace
+
+int CardVolume::import_volume(const std::vector<uint8_t>& volume) {
+    detail_.clear();
+    uint32_t first = 0, count = 0;
+    std::vector<uint8_t> whole;
+    if (int err = span_and_sectors(first, count, whole)) return err;
+    // A whole image (partition record included) or the volume alone; either
+    // must have the card's geometry, or its clusters would land elsewhere.
+    const size_t at = (size_t)first * 512;
+    const bool is_whole = volume.size() == whole.size();
+    const uint8_t* boot = is_whole ? volume.data() + at : volume.data();
+    if ((!is_whole && volume.size() != (size_t)count * 512) || !same_geometry(boot, whole.data() + at) ||
+        (is_whole && !std::equal(volume.begin() + 0x1BE, volume.begin() + 0x1CE, whole.begin() + 0x1BE))) {
+        detail_ = "the volume (" + std::to_string(volume.size() / 512) + " sectors) has another geometry than the card's (" +
+                  std::to_string(count) + " sectors from sector " + std::to_string(first) + ")";
+        return ERR_INVALID_PARAM;
+    }
+    if (!is_whole) std::copy(volume.begin(), volume.end(), whole.begin() + at);
+    return import_sectors(is_whole ? volume : whole);
 }
 
 int CardVolume::import_sectors(const std::vector<uint8_t>& image) {

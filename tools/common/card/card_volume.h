@@ -22,9 +22,14 @@ public:
     CardVolume(const CardVolume&) = delete;
     CardVolume& operator=(const CardVolume&) = delete;
 
-    // Opens the image for reading and writing and runs YxFatInit; false
-    // with the reason in `error` when it cannot be opened.
-    bool open(const std::string& path, std::string& error);
+    enum class Access { ReadWrite, ReadOnly };
+    // Opens the image and runs YxFatInit; false with the reason in `error`
+    // when it cannot be opened. The image is locked while open: exclusive
+    // to read and write, shared to read only (every write then fails), so
+    // a second writer is refused with a text naming the image and, where
+    // the system tells, the program that holds it (in_use() is then true).
+    bool open(const std::string& path, std::string& error, Access access = Access::ReadWrite);
+    bool in_use() const { return in_use_; }
     // Closes the image; everything the stack allocated is released.
     void close();
     bool is_open() const { return open_; }
@@ -53,7 +58,29 @@ public:
     // every 32 KiB write.
     int put(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes,
             std::string* stored_as = nullptr, const std::function<void(size_t written)>& progress = {});
+
+    struct PutOptions {
+        bool replace = false;            // an existing file is replaced
+        std::string* stored_as = nullptr;
+        std::function<void(size_t written)> progress;
+    };
+    // The same from a source of `size` bytes, read a piece at a time:
+    // `source` fills up to n bytes and returns how many it gave.
+    using Source = std::function<size_t(uint8_t* buf, size_t n)>;
+    int put_from(const std::string& dir, const std::string& name, uint64_t size, const Source& source,
+                 const PutOptions& options);
+    // Reads a file whole. Its size is checked against its cluster chain
+    // first (ERR_INCORRECT_FAT, with detail(), when the chain cannot hold
+    // it, loops, or is longer than the size needs), so a damaged entry
+    // never makes it allocate more than the card holds.
     int get(const std::string& path, std::vector<uint8_t>& bytes);
+    // The same, a piece at a time: `start` gets the checked size first,
+    // `sink` every piece read (false stops the copy).
+    using Sink = std::function<bool(const uint8_t* bytes, size_t n)>;
+    int get_to(const std::string& path, const std::function<void(uint64_t size)>& start, const Sink& sink);
+    // What went wrong in the last call that failed, beyond its result code
+    // ("" when there is nothing to add).
+    const std::string& detail() const { return detail_; }
 
     int volume_info(sVOL_INFO& info);
 
@@ -63,9 +90,25 @@ public:
     // Writes a raw image of logical sectors back: every logical block whose
     // bytes differ from the card's is rewritten through the block layer.
     int import_sectors(const std::vector<uint8_t>& image);
+    // The FAT volume alone: the partition's sectors, from its boot sector
+    // on, as other FAT tools (fsck.fat, mtools) open a disk image.
+    int export_volume(std::vector<uint8_t>& volume);
+    // Brings back a volume that another tool changed: the volume alone or a
+    // whole image of logical sectors. A volume whose boot sector gives
+    // another geometry than the card's is refused (ERR_INVALID_PARAM, with
+    // detail()).
+    int import_volume(const std::vector<uint8_t>& volume);
+    // First sector and sector count of the mounted FAT volume.
+    int volume_span(uint32_t& first, uint32_t& count);
 
 private:
+    int check_chain(const std::string& path, const YXFILEATTR& attr);
+    // The volume's span and every logical sector of the card.
+    int span_and_sectors(uint32_t& first, uint32_t& count, std::vector<uint8_t>& whole);
+
     bool open_ = false;
+    bool in_use_ = false;
+    std::string detail_;
 };
 
 // TRUE when `name` is stored on the card exactly as given (8.3, no tail).

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "card/card_names.h"
+#include "card/host_files.h"
 #include "pathinspect/path_inspector.h"
 
 namespace yx::card {
@@ -37,9 +39,16 @@ VirtualCard::~VirtualCard() {
 LoadResult VirtualCard::load(const std::string& path) {
     close();
     struct stat st{};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return LoadResult::NotFound;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        load_error_ = text::kNotFound;
+        return LoadResult::NotFound;
+    }
     std::string error;
-    if (!volume_.open(path, error)) return LoadResult::CannotOpen;
+    if (!volume_.open(path, error)) {
+        load_error_ = volume_.in_use() ? error : text::kCannotOpen;
+        return volume_.in_use() ? LoadResult::InUse : LoadResult::CannotOpen;
+    }
+    load_error_.clear();
     path_ = path;
     return LoadResult::Ok;
 }
@@ -60,28 +69,34 @@ Outcome VirtualCard::format() {
 }
 
 Outcome VirtualCard::create_dir(const std::string& path) {
-    const int err = volume_.make_dir(path);
+    std::string card, why;
+    if (!to_card_name(path, card, why)) return one(Status::Refused, why, "오류");
+    const int err = volume_.make_dir(card);
     if (err == SM_OK) return one(Status::Ok, text::kAllDone, "확인");
     if (err == ERR_INVALID_PARAM) return one(Status::Refused, text::kParentNotFound, "오류");
     return one(Status::Failed, text::kFailed, "오류");
 }
 
 Outcome VirtualCard::remove_dir(const std::string& path) {
-    if (volume_.remove_dir(path) == SM_OK) return one(Status::Ok, text::kAllDone, "확인");
+    std::string card, why;
+    if (!to_card_name(path, card, why)) return one(Status::Refused, why, "오류");
+    if (volume_.remove_dir(card) == SM_OK) return one(Status::Ok, text::kAllDone, "확인");
     return one(Status::Failed, text::kFailed, "오류");
 }
 
 bool VirtualCard::store_file(const std::string& pc_path, const std::string& dir,
                              const std::function<void(int)>& progress) {
-    std::ifstream in(pc_path, std::ios::binary);
-    if (!in) return false;
-    const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) return false;
+    std::vector<std::uint8_t> bytes;
+    if (!read_host_file(pc_path, bytes)) return false;
     if (progress) progress(0);
     auto written = [&](std::size_t done) {
         if (progress) progress(yx::serial::progress_position(done, bytes.size()));
     };
-    return volume_.put(dir, yx::serial::file_name_of(pc_path), bytes, nullptr, written) == SM_OK;
+    // The PC name (UTF-8) is stored in KS C 5601; one the card cannot hold
+    // fails the transfer.
+    std::string name, card_dir, why;
+    if (!to_card_name(yx::serial::file_name_of(pc_path), name, why) || !to_card_name(dir, card_dir, why)) return false;
+    return volume_.put(card_dir, name, bytes, nullptr, written) == SM_OK;
 }
 
 // Errors while reading the image are not reported: what was found is shown.
@@ -91,7 +106,7 @@ std::vector<std::string> VirtualCard::directories() {
     if (all.empty()) all.push_back("yx:\\");
     std::vector<std::string> out;
     for (const std::string& d : all)
-        if (depth(d) <= 2) out.push_back(lower_ascii(d));
+        if (depth(d) <= 2) out.push_back(lower_ascii(to_pc_name(d)));
     return out;
 }
 

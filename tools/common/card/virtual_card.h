@@ -16,7 +16,7 @@ namespace yx::card {
 
 using yx::serial::Outcome;
 
-enum class LoadResult { Ok, NotFound, CannotOpen };
+enum class LoadResult { Ok, NotFound, CannotOpen, InUse };
 
 class VirtualCard {
 public:
@@ -32,6 +32,9 @@ public:
     void close();
     bool loaded() const { return volume_.is_open(); }
     const std::string& path() const { return path_; }
+    // Why the last load failed: the system's text, or for InUse the lock's
+    // refusal naming the image and its holder.
+    const std::string& load_error() const { return load_error_; }
 
     // YxFormat on "yx:" in its normal mode, counting bad blocks.
     Outcome format();
@@ -53,6 +56,7 @@ public:
 private:
     CardVolume volume_;
     std::string path_;
+    std::string load_error_;
 };
 
 // Texts of the virtual-card operations.

@@ -30,13 +30,18 @@ std::string through_links(const std::string& target) {
 std::FILE* ReplacingFile::open(const std::string& target) {
     abandon();
     target_ = through_links(target);
+    // An existing target keeps its permissions, and one that may not be
+    // written is not replaced either.
+    struct stat existing {};
+    const bool exists = ::stat(target_.c_str(), &existing) == 0;
+    if (exists && ::access(target_.c_str(), W_OK) != 0) return nullptr;
     temp_ = target_ + ".XXXXXX";
     int fd = mkstemp(temp_.data());
     if (fd < 0) {
         temp_.clear();
         return nullptr;
     }
-    fchmod(fd, creation_mode());
+    fchmod(fd, exists ? existing.st_mode & 07777 : creation_mode());
     file_ = fdopen(fd, "wb");
     if (!file_) {
         close(fd);

@@ -2,9 +2,11 @@
 //
 // The bytes go to a temporary file beside the target; commit() renames it
 // over the target, so a failed or abandoned write leaves no broken file
-// behind and an existing target untouched. The new file gets the usual
-// permissions (0666 less the umask), not the temporary file's 0600. A
-// target that is a symbolic link is written where the link leads.
+// behind and an existing target untouched. A new file gets the usual
+// permissions (0666 less the umask), not the temporary file's 0600; an
+// existing one keeps its own, and one that may not be written is refused
+// as opening it for writing would be. A target that is a symbolic link is
+// written where the link leads.
 #pragma once
 
 #include <cstdio>

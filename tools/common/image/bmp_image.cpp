@@ -5,6 +5,7 @@
 
 #include "export/outcome.h"
 #include "fileio/same_file.h"
+#include "image/bmp_rle.h"
 #include "image/image_texts.h"
 #include "image/pixel_remap.h"
 
@@ -27,6 +28,9 @@ constexpr std::uint32_t kInfoHeaderSize = 40;
 bool known_info_header(std::uint32_t size) {
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
+
+constexpr std::uint32_t kRunLength8 = 1;
+constexpr std::uint64_t kMaxDecodedRows = 64u << 20;
 
 // Depths accept_any_depth() adds to 8 bits.
 bool other_depth(int bits) { return bits == 1 || bits == 4 || bits == 24 || bits == 32; }
@@ -55,6 +59,7 @@ void BmpImage::clear() {
     display_.clear();
     table_.fill(0);
     info_read_ = false;
+    run_length_ = false;
     loaded_ = false;
     width_ = height_ = bit_count_ = colours_used_ = 0;
 }
@@ -93,8 +98,11 @@ bool BmpImage::read_headers(std::FILE* f, long length) {
     // Rows of other depths would be read as 8-bit pixels: refuse them
     // before their row sizes are measured as 8-bit rows.
     if (bit_count_ != 8 && !(any_depth_ && other_depth(bit_count_))) return fail(image_text::kNot8BitBmp);
-    // Run-length rows would be read as plain pixels: refuse them.
-    if (le32(info.data() + 16) != 0) return fail(image_text::kBmpCompressed);
+    // Run-length rows are decoded for 8 bits; any other compression would
+    // be read as plain pixels: refuse it.
+    const std::uint32_t compression = le32(info.data() + 16);
+    run_length_ = compression == kRunLength8 && bit_count_ == 8;
+    if (compression != 0 && !run_length_) return fail(image_text::kBmpCompressed);
     std::uint32_t used = le32(info.data() + 32);
     colours_used_ = static_cast<int>(used > 256 ? 256 : used);
 
@@ -106,8 +114,14 @@ bool BmpImage::read_headers(std::FILE* f, long length) {
     std::memcpy(table_.data(), info.data() + header_size, table_bytes);
 
     // Pixel rows are the bytes from the pixel offset to the recorded file
-    // size; they must be in the file and hold every row of pixels.
-    std::uint64_t rows_needed = file_row_bytes(width_, bit_count_) * static_cast<std::uint64_t>(height_);
+    // size; they must be in the file and hold every row of pixels (encoded
+    // rows hold what they hold).
+    std::uint64_t rows_needed =
+        run_length_ ? 0 : file_row_bytes(width_, bit_count_) * static_cast<std::uint64_t>(height_);
+    // A few encoded bytes can stand for a huge picture: keep what they may
+    // claim to what a workbench picture can be.
+    if (run_length_ && static_cast<std::uint64_t>(row_stride(width_)) * height_ > kMaxDecodedRows)
+        return fail(image_text::kBmpReadError);
     if (file_size_ < pixel_offset_ || static_cast<long>(file_size_) > length ||
         file_size_ - pixel_offset_ < rows_needed)
         return fail(image_text::kBmpReadError);
@@ -151,6 +165,7 @@ bool BmpImage::load() {
             rows_.resize(file_size_ - pixel_offset_);
             ok = std::fread(rows_.data(), 1, rows_.size(), f) == rows_.size();
             if (!ok) fail(image_text::kBmpReadError);
+            if (ok && run_length_) rows_ = decode_rle8(rows_.data(), rows_.size(), width_, height_);
         } catch (const std::bad_alloc&) {
             ok = fail(image_text::kBmpReadError);
         }
@@ -181,38 +196,18 @@ bool BmpImage::export_to(const std::string& target, OutputForm form, Progress* p
     return export_remapped(pixel_rows(), remap, target, form, frames_, progress, error_);
 }
 
-// Pictures of other depths: each pixel's colour (through the colour table
-// for 1 and 4 bits, blue-green-red bytes for 24 and 32) becomes the index
-// of its nearest standard colour, in 8-bit rows the exporter takes as they
-// are.
+// Pictures of other depths: each pixel's colour, through the colour table
+// for 1 and 4 bits, its own blue-green-red bytes for 24 and 32.
 bool BmpImage::export_nearest(const Palette768& standard, const std::string& target, OutputForm form,
                               Progress* progress) {
     const std::size_t in_stride = static_cast<std::size_t>(file_row_bytes(width_, bit_count_));
-    const int out_stride = row_stride(width_);
-    std::vector<std::uint8_t> rows;
-    try {
-        rows.assign(static_cast<std::size_t>(out_stride) * height_, 0);
-    } catch (const std::bad_alloc&) {
-        return fail(image_text::kOutOfMemory);
-    }
-    for (int y = 0; y < height_; ++y) {
+    auto colour_at = [&](int x, int y) -> const std::uint8_t* {
         const std::uint8_t* in = rows_.data() + static_cast<std::size_t>(y) * in_stride;
-        std::uint8_t* out = rows.data() + static_cast<std::size_t>(y) * out_stride;
-        for (int x = 0; x < width_; ++x) {
-            const std::uint8_t* bgr;
-            if (bit_count_ == 24 || bit_count_ == 32) {
-                bgr = in + static_cast<std::size_t>(x) * (bit_count_ / 8);
-            } else {
-                int index = bit_count_ == 1 ? (in[x / 8] >> (7 - x % 8)) & 1 : (in[x / 2] >> (x % 2 ? 0 : 4)) & 15;
-                bgr = table_.data() + index * 4;
-            }
-            out[x] = nearest_colour(standard, bgr[2], bgr[1], bgr[0]);
-        }
-    }
-    RemapTable same{};
-    for (int i = 0; i < 256; ++i) same[i] = static_cast<std::uint8_t>(i);
-    PixelRows picked{rows.data(), rows.size(), width_, height_, out_stride};
-    return export_remapped(picked, same, target, form, frames_, progress, error_);
+        if (bit_count_ >= 24) return in + static_cast<std::size_t>(x) * (bit_count_ / 8);
+        int index = bit_count_ == 1 ? (in[x / 8] >> (7 - x % 8)) & 1 : (in[x / 2] >> (x % 2 ? 0 : 4)) & 15;
+        return table_.data() + index * 4;
+    };
+    return yx::export_nearest(width_, height_, colour_at, standard, target, form, frames_, progress, error_);
 }
 
 }  // namespace yx

@@ -1,6 +1,6 @@
-// Reader of 8-bit uncompressed BMP pictures (the Windows 3 information
-// header or one of its longer successors up to version 5, bottom-up rows)
-// and their export to console image files.
+// Reader of 8-bit BMP pictures (the Windows 3 information header or one of
+// its longer successors up to version 5, bottom-up rows, plain or
+// run-length encoded) and their export to console image files.
 //
 // Header fields are checked against the bytes actually read: a picture
 // whose rows would reach past its pixel data is refused, so nothing built
@@ -85,6 +85,7 @@ private:
     int bit_count_ = 0;
     int colours_used_ = 0;
     bool any_depth_ = false;
+    bool run_length_ = false;  // 8-bit rows stored run-length encoded
     bool info_read_ = false;
     bool loaded_ = false;
     std::array<std::uint8_t, 1024> table_{};

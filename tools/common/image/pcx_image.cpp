@@ -160,7 +160,7 @@ bool PcxImage::load() {
 bool PcxImage::export_to(const std::string& target, OutputForm form, Progress* progress) {
     if (same_file(path_, target)) return fail(msg_target_is_source(target));
     if (!read_header()) return false;
-    if (!check_8bit()) return false;
+    if (!(truecolour_ && three_planes()) && !check_8bit()) return false;
     try {
         if (!decode()) return false;
     } catch (const std::bad_alloc&) {
@@ -169,6 +169,12 @@ bool PcxImage::export_to(const std::string& target, OutputForm form, Progress* p
     loaded_ = true;
     Palette768 standard{};
     if (!load_standard_palette(palette_path_, standard)) return fail(kNoStandardPalette);
+    if (three_planes()) {  // blue, green, red bytes per pixel
+        auto colour_at = [&](int x, int y) {
+            return rows_.data() + static_cast<std::size_t>(y) * stride() + 3 * static_cast<std::size_t>(x);
+        };
+        return export_nearest(width_, height_, colour_at, standard, target, form, frames_, progress, error_);
+    }
     RemapTable remap = build_remap(standard, palette_.data(), 3, 0, 1, 2);
     return export_remapped(pixel_rows(), remap, target, form, frames_, progress, error_);
 }

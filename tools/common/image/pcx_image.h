@@ -29,7 +29,10 @@ public:
     // Decodes the picture (8 or 24 bits), bottom row first, and builds the
     // display palette of an 8-bit picture.
     bool load();
-    // 8-bit only: decodes, remaps to the standard palette, writes the target.
+    // Also exports 24-bit pictures, each pixel as its nearest standard colour.
+    void accept_truecolour(bool on) { truecolour_ = on; }
+    // 8-bit (or with accept_truecolour() 24-bit): decodes, remaps to the
+    // standard palette, writes the target.
     bool export_to(const std::string& target, OutputForm form, Progress* progress = nullptr);
 
     void set_frames(const FrameSettings& frames) { frames_ = frames; }
@@ -65,6 +68,7 @@ private:
     int height_ = 0;
     int bytes_per_line_ = 0;
     bool loaded_ = false;
+    bool truecolour_ = false;
     std::vector<std::uint8_t> rows_;
     std::array<std::uint8_t, 768> palette_{};
     std::vector<Rgb> display_;

@@ -30,4 +30,28 @@ bool export_remapped(const PixelRows& source, const RemapTable& remap, const std
     return r.ok;
 }
 
+bool export_nearest(int width, int height, const ColourAt& colour_at, const Palette768& standard,
+                    const std::string& target, OutputForm form, const FrameSettings& frames,
+                    Progress* progress, std::string& error) {
+    const int stride = row_stride(width);
+    std::vector<std::uint8_t> rows;
+    try {
+        rows.assign(static_cast<std::size_t>(stride) * height, 0);
+    } catch (const std::bad_alloc&) {
+        error = image_text::kOutOfMemory;
+        return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* out = rows.data() + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* bgr = colour_at(x, y);
+            out[x] = nearest_colour(standard, bgr[2], bgr[1], bgr[0]);
+        }
+    }
+    RemapTable same{};
+    for (int i = 0; i < 256; ++i) same[i] = static_cast<std::uint8_t>(i);
+    PixelRows picked{rows.data(), rows.size(), width, height, stride};
+    return export_remapped(picked, same, target, form, frames, progress, error);
+}
+
 }  // namespace yx

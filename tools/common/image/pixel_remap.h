@@ -2,6 +2,8 @@
 // the standard palette into a new buffer and write the target.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "image/frame_export.h"
@@ -14,5 +16,13 @@ namespace yx {
 bool export_remapped(const PixelRows& source, const RemapTable& remap, const std::string& target,
                      OutputForm form, const FrameSettings& frames, Progress* progress,
                      std::string& error);
+
+// The same for pictures without an 8-bit palette: each pixel becomes the
+// index of the nearest standard colour to the blue, green and red bytes
+// colour_at(x, y) points at (y = 0 the bottom row).
+using ColourAt = std::function<const std::uint8_t*(int x, int y)>;
+bool export_nearest(int width, int height, const ColourAt& colour_at, const Palette768& standard,
+                    const std::string& target, OutputForm form, const FrameSettings& frames,
+                    Progress* progress, std::string& error);
 
 }  // namespace yx

@@ -26,6 +26,9 @@ public:
     // One polling step of a wait: at most `ms`, ending early when a link
     // can tell that bytes have arrived.
     virtual void wait_for_data(int ms) { pause_ms(ms); }
+    // True once the other end has gone (hang-up, device removed) and
+    // every byte received before has been taken: no reply can come.
+    virtual bool closed() { return false; }
 };
 
 }  // namespace yx::serial

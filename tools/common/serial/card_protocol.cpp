@@ -31,15 +31,19 @@ int scaled(int ms) {
 
 const std::function<bool()> kNeverCancelled = [] { return false; };
 
-// One reply byte within `limit_ms`, or -1, polling the ring at least every
-// 5 ms (sooner when the link signals an arrival). A cancel ends the wait
-// as a missing reply.
+constexpr int kTimedOut = -1;
+constexpr int kLineGone = -2;
+
+// One reply byte within `limit_ms`, or kTimedOut, polling the ring at
+// least every 5 ms (sooner when the link signals an arrival). A cancel ends
+// the wait as a missing reply; a closed line ends it at once (kLineGone).
 int wait_byte(ByteLink& link, int limit_ms, const std::function<bool()>& cancelled = kNeverCancelled) {
     const std::int64_t start = link.now_ms();
     for (;;) {
         std::uint8_t b;
         if (link.take_byte(b)) return b;
-        if (link.now_ms() - start >= limit_ms || cancelled()) return -1;
+        if (link.closed()) return kLineGone;
+        if (link.now_ms() - start >= limit_ms || cancelled()) return kTimedOut;
         link.wait_for_data(kPollMs);
     }
 }
@@ -61,27 +65,71 @@ Outcome no_reply() {
     return single(Status::NoReply, text::kNoReply, text::kError);
 }
 
+// The outcome of a wait that ended without a byte.
+Outcome nothing(int waited) {
+    return waited == kLineGone ? single(Status::Closed, text::kLineClosed, text::kError) : no_reply();
+}
+
 void put_le(std::uint8_t* out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// Sends one file after the console said 0xD1. False when it failed.
-bool send_file(ByteLink& link, const std::string& pc_path, const TransferObserver& obs,
-               const std::function<bool()>& cancelled) {
+// How a file ended: sent, or the reply (or kTimedOut, kLineGone) that
+// ended it and whether the console had taken the name by then.
+struct FileEnd {
+    bool ok = false;
+    int reply = kTimedOut;
+    bool name_taken = false;
+    bool unreadable = false;  // the PC file could not be read
+};
+
+// Why a file failed, for a command line.
+std::string reason_of(const FileEnd& e) {
+    if (e.unreadable) return "the file cannot be read";
+    switch (e.reply) {
+        case kTimedOut: return "no reply";
+        case kLineGone: return "the line closed";
+        case kPathExists: return "the card already holds this file";
+        case kNoRoom: return "no room on the card";
+        case kPathMissing: return e.name_taken ? "the console could not store the file" : "bad name";
+        default: {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", e.reply & 0xFF);
+            return std::string("unexpected reply ") + hex;
+        }
+    }
+}
+
+// Sends one file after the console said 0xD1.
+FileEnd send_file(ByteLink& link, const std::string& pc_path, const TransferObserver& obs,
+                  const std::function<bool()>& cancelled) {
+    FileEnd end;
+    auto failed = [&](int reply) {
+        end.reply = reply;
+        return end;
+    };
     const Limits lim = limits();
     std::ifstream in(pc_path, std::ios::binary);
-    if (!in) return false;
+    if (!in) {
+        end.unreadable = true;
+        return end;
+    }
     in.seekg(0, std::ios::end);
-    const std::streamoff end = in.tellg();
+    const std::streamoff file_end = in.tellg();
     in.seekg(0, std::ios::beg);
-    if (end < 0 || end > 0xFFFFFFFFll) return false;
-    const std::uint32_t size = static_cast<std::uint32_t>(end);
+    if (file_end < 0 || file_end > 0xFFFFFFFFll) {
+        end.unreadable = true;
+        return end;
+    }
+    const std::uint32_t size = static_cast<std::uint32_t>(file_end);
     const std::string name = file_name_of(pc_path);
-    if (name.empty() || name.size() > kMaxPathBytes) return false;
+    if (name.empty() || name.size() > kMaxPathBytes) return failed(kPathMissing);
 
     link.send_byte(static_cast<std::uint8_t>(name.size()));
     link.send_bytes(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
-    if (wait_byte(link, lim.file_reply, cancelled) != kSendSize) return false;
+    int b = wait_byte(link, lim.file_reply, cancelled);
+    if (b != kSendSize) return failed(b);
+    end.name_taken = true;
     std::uint8_t four[4];
     put_le(four, size, 4);
     link.send_bytes(four, 4);
@@ -89,12 +137,13 @@ bool send_file(ByteLink& link, const std::string& pc_path, const TransferObserve
 
     auto progress = [&](std::uint64_t sent) {
         if (obs.progress) obs.progress(progress_position(sent, size));
+        if (obs.bytes) obs.bytes(sent, size);
     };
     progress(0);
     std::vector<std::uint8_t> block(kBlockBytes);
     std::uint64_t sent = 0;
     for (;;) {
-        if (wait_byte(link, lim.file_reply, cancelled) != kSendLength) return false;
+        if ((b = wait_byte(link, lim.file_reply, cancelled)) != kSendLength) return failed(b);
         // Never more than announced, even if the file grew meanwhile.
         const std::uint64_t left = size - sent;
         const std::size_t want = left < kBlockBytes ? static_cast<std::size_t>(left) : kBlockBytes;
@@ -103,14 +152,19 @@ bool send_file(ByteLink& link, const std::string& pc_path, const TransferObserve
         std::uint8_t two[2];
         put_le(two, static_cast<std::uint32_t>(n), 2);
         link.send_bytes(two, 2);
-        if (n == 0) return wait_byte(link, lim.file_reply, cancelled) == kFileStored;
-        if (wait_byte(link, lim.file_reply, cancelled) != kSendBlock) return false;
+        if (n == 0) {
+            if ((b = wait_byte(link, lim.file_reply, cancelled)) != kFileStored) return failed(b);
+            end.ok = true;
+            return end;
+        }
+        if ((b = wait_byte(link, lim.file_reply, cancelled)) != kSendBlock) return failed(b);
         // The block goes to the driver in pieces of 4 KiB (a write per 256
         // bytes would wake the console for every one of them); progress
         // still moves at each 256th byte.
         for (std::size_t pos = 0; pos < n; pos += kWritePiece) {
             const std::size_t piece = n - pos < kWritePiece ? n - pos : kWritePiece;
-            if (cancelled() || !link.send_bytes(block.data() + pos, piece)) return false;
+            if (cancelled()) return failed(kTimedOut);
+            if (!link.send_bytes(block.data() + pos, piece)) return failed(link.closed() ? kLineGone : kTimedOut);
             for (std::size_t step = kProgressEvery; step < piece; step += kProgressEvery) progress(sent + step);
             sent += piece;
             progress(sent);
@@ -165,7 +219,7 @@ Outcome format_card(ByteLink& link) {
     bool started = false;
     for (;;) {
         const int b = wait_byte(link, started ? lim.format_done : lim.first_reply);
-        if (b < 0) return no_reply();
+        if (b < 0) return nothing(b);
         if (b == kFormatStarted && !started) {
             started = true;
             continue;
@@ -180,13 +234,12 @@ Outcome list_dirs(ByteLink& link, const std::function<void(const std::string&)>&
     link.clear_ring();
     link.send_byte(kListDirs);
     int b = wait_byte(link, lim.first_reply);
-    if (b < 0) return no_reply();
+    if (b < 0) return nothing(b);
     Outcome o;
     for (;;) {
         if (b == kDirEnd) break;
         if (b < 0) {
-            o.status = Status::NoReply;
-            o.messages.push_back({text::kNoReply, text::kError});
+            o = nothing(b);
             break;
         }
         if (b != kDirEntry) {
@@ -200,7 +253,7 @@ Outcome list_dirs(ByteLink& link, const std::function<void(const std::string&)>&
         for (int i = 0; c >= 0 && i < n; ++i)
             if ((c = wait_byte(link, lim.list_next)) >= 0) path.push_back(static_cast<char>(c));
         if (n < 0 || c < 0) {
-            b = -1;  // an entry cut short is not handed on
+            b = n < 0 ? n : c;  // an entry cut short is not handed on
             continue;
         }
         entry(path);
@@ -214,8 +267,10 @@ Outcome create_dir(ByteLink& link, const std::string& path) {
     if (path.size() > kMaxPathBytes) return single(Status::Failed, text::kUnknownError, text::kOk);
     link.clear_ring();
     send_path(link, kCreateDir, path);
-    switch (wait_byte(link, limits().first_reply)) {
-        case -1: return no_reply();
+    const int b = wait_byte(link, limits().first_reply);
+    switch (b) {
+        case kTimedOut:
+        case kLineGone: return nothing(b);
         case kDirCreated: return single(Status::Ok, text::kDirCreated, text::kOk);
         case kPathExists: return single(Status::Refused, text::kDirExists, text::kError);
         case kPathMissing: return single(Status::Refused, text::kParentMissing, text::kError);
@@ -227,8 +282,10 @@ Outcome remove_dir(ByteLink& link, const std::string& path) {
     if (path.size() > kMaxPathBytes) return single(Status::Failed, text::kUnknownError, text::kOk);
     link.clear_ring();
     send_path(link, kRemoveDir, path);
-    switch (wait_byte(link, limits().remove_reply)) {
-        case -1: return no_reply();
+    const int b = wait_byte(link, limits().remove_reply);
+    switch (b) {
+        case kTimedOut:
+        case kLineGone: return nothing(b);
         case kDirRemoved: return single(Status::Ok, text::kDirRemoved, text::kOk);
         case kPathMissing: return single(Status::Refused, text::kDirMissing, text::kOk);
         default: return single(Status::Failed, text::kUnknownError, text::kOk);
@@ -252,17 +309,26 @@ Outcome transfer_files(ByteLink& link, const std::string& dir, std::vector<Trans
     send_path(link, kStartTransfer, dir);
     std::size_t i = next_ready(0);
     for (;;) {
-        switch (wait_byte(link, limits().first_reply, cancelled)) {
+        const int b = wait_byte(link, limits().first_reply, cancelled);
+        switch (b) {
             case kReadyForFile: break;
             case kPathMissing: return single(Status::Refused, text::kTargetMissing, text::kError);
-            case -1: return no_reply();
+            case kTimedOut:
+            case kLineGone: return nothing(b);
             default: return single(Status::Failed, text::kUnknownError, text::kError);
         }
         if (i < files.size()) {
             set_state(i, ItemState::Transferring);
-            if (!send_file(link, files[i].pc_path, obs, cancelled)) {
+            const FileEnd end = send_file(link, files[i].pc_path, obs, cancelled);
+            if (!end.ok) {
                 set_state(i, ItemState::Error);
-                return single(Status::Failed, with_arg(text::kFileFailed, files[i].pc_path).c_str(), text::kOk);
+                Outcome o = single(Status::Failed, with_arg(text::kFileFailed, files[i].pc_path).c_str(), text::kOk);
+                o.reason = reason_of(end);
+                if (end.reply == kLineGone) {
+                    o.status = Status::Closed;
+                    o.messages.push_back({text::kLineClosed, text::kError});
+                }
+                return o;
             }
             set_state(i, ItemState::Transferred);
             i = next_ready(i + 1);

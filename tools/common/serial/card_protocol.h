@@ -42,6 +42,9 @@ enum Reply : std::uint8_t {
     kSendSize = 0xD7,
     kPathExists = 0xFD,
     kPathMissing = 0xFE,
+    // Not a reply of the exchanges: yxconsole's answer when the card has no
+    // room for a file (any PC ends the file at an unexpected reply).
+    kNoRoom = 0xFC,
 };
 
 constexpr std::size_t kBlockBytes = 32768;
@@ -73,11 +76,15 @@ enum class Status {
     NoReply,   // a wait ran into its limit
     Refused,   // the console answered 0xFD or 0xFE
     Failed,    // any other reply, a file that failed, or a cancel
+    Closed,    // the line closed while a reply was awaited
 };
 
 struct Outcome {
     Status status = Status::Ok;
     std::vector<Message> messages;
+    // Why a file failed, for a command line to print beside the message
+    // ("the card already holds this file", "no room on the card" ...).
+    std::string reason;
     bool ok() const { return status == Status::Ok; }
 };
 
@@ -101,6 +108,8 @@ struct TransferObserver {
     std::function<void(std::size_t index, ItemState state)> state;
     std::function<void(int position)> progress;  // 0..100
     std::function<bool()> cancelled;             // polled during every wait
+    // Bytes of the current file sent so far and its size, as the progress.
+    std::function<void(std::uint64_t sent, std::uint64_t size)> bytes;
 };
 
 // Sends every Ready file of `files` into the console directory `dir`
@@ -136,6 +145,7 @@ inline constexpr const char* kTargetMissing =
     "지정한 경로의 디렉토리가 존재하지 않고 습니다\n지정한 경로의 디렉토리를 생성할 수 없습니다";
 inline constexpr const char* kFileFailed = "%s\n파일을 전송하는 도중 오류가 발생했습니다";
 inline constexpr const char* kAllSent = "모두 전송했습니다";
+inline constexpr const char* kLineClosed = "YX40와의 시리얼 연결이 끊어졌습니다";
 }  // namespace text
 
 // "%s" of a message text replaced by `arg`.

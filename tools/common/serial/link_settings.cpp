@@ -6,14 +6,18 @@ namespace yx::serial {
 
 namespace {
 
-// A stored decimal number, or `fallback` (stored) when the value is missing.
+// A stored decimal number, or `fallback` (stored) when the value is
+// missing or is no number at all (a settings read that found nothing
+// leaves the working folder there).
 long stored_number(const SettingsStore& store, const char* value, const char* fallback) {
-    std::optional<std::string> text = store.lookup("etc", value);
-    if (!text) {
-        store.write("etc", value, fallback);
-        text = fallback;
+    const std::optional<std::string> text = store.lookup("etc", value);
+    if (text && !text->empty()) {
+        char* end = nullptr;
+        const long n = std::strtol(text->c_str(), &end, 10);
+        if (end != text->c_str() && *end == '\0') return n;
     }
-    return std::strtol(text->c_str(), nullptr, 10);
+    store.write("etc", value, fallback);
+    return std::strtol(fallback, nullptr, 10);
 }
 
 }  // namespace

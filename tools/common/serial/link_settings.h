@@ -1,7 +1,9 @@
 // Where the serial link goes: "etc"/"port" (1 or 2; missing means 1,
 // which is then stored), "etc"/"baudrate" (missing means 115200, which is
 // then stored) and "etc"/"device", a device path that, when present,
-// replaces the port's default /dev/ttyS0 or /dev/ttyS1.
+// replaces the port's default /dev/ttyS0 or /dev/ttyS1. A port or speed
+// that is no number (a folder left there by a settings read) counts as
+// missing.
 #pragma once
 
 #include <string>

@@ -1,5 +1,8 @@
 #include "serial/serial_link.h"
 
+#include "serial/tty_line.h"
+#include "yxlock.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -23,38 +26,10 @@ void set_modem_lines(int fd, bool on) {
     (void)ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bits);
 }
 
-bool raw_line(int fd, unsigned speed) {
-    termios t{};
-    if (tcgetattr(fd, &t) != 0) return false;
-    cfmakeraw(&t);
-    t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
-    t.c_cflag |= CS8 | CLOCAL | CREAD;
-    t.c_iflag &= ~(IXON | IXOFF | IXANY);
-    t.c_cc[VMIN] = 0;  // a read returns at once with what is queued
-    t.c_cc[VTIME] = 0;
-    if (cfsetispeed(&t, speed) != 0 || cfsetospeed(&t, speed) != 0) return false;
-    return tcsetattr(fd, TCSANOW, &t) == 0;
-}
-
 }  // namespace
 
 CSerialLink::~CSerialLink() {
     close();
-}
-
-bool CSerialLink::speed_of(int baud, unsigned& speed) {
-    static const struct {
-        int baud;
-        unsigned speed;
-    } kSpeeds[] = {{1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
-                   {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
-                   {230400, B230400}, {460800, B460800}, {921600, B921600}};
-    for (const auto& s : kSpeeds)
-        if (s.baud == baud) {
-            speed = s.speed;
-            return true;
-        }
-    return false;
 }
 
 void CSerialLink::fail(const std::string& what) {
@@ -67,9 +42,8 @@ bool CSerialLink::open(const std::string& device, int baud) {
     device_ = device;
     error_.clear();
     errno = 0;
-    unsigned speed = 0;
-    if (!speed_of(baud, speed)) {
-        fail("unsupported baud rate " + std::to_string(baud));
+    if (!known_baud(baud)) {
+        fail("unsupported baud rate " + std::to_string(baud) + " (" + baud_list() + ")");
         return false;
     }
     fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -81,11 +55,25 @@ bool CSerialLink::open(const std::string& device, int baud) {
         fail("not a terminal");
         return false;
     }
-    if (ioctl(fd_, TIOCEXCL) != 0) {
-        fail("cannot open exclusively");
+    // One program per line: an advisory lock that holds against root too,
+    // and the UUCP lock file that other serial programs honour. Nothing
+    // touches the line before it is ours.
+    char why[YXLOCK_WHY_SIZE] = "";
+    if (yxlock_line(fd_, device.c_str(), why, sizeof why) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        errno = err;
+        if (why[0]) {
+            error_ = why;
+            errno = 0;
+        } else {
+            fail("cannot lock the line");
+        }
         return false;
     }
-    if (!raw_line(fd_, speed)) {
+    locked_ = true;
+    if (!set_raw_line(fd_, baud)) {
         fail("line settings refused");
         return false;
     }
@@ -95,6 +83,7 @@ bool CSerialLink::open(const std::string& device, int baud) {
         return false;
     }
     ring_.clear();
+    hung_up_ = false;
     connected_ = true;
     reader_alive_ = true;
     thread_ = std::thread([this] { reader(); });
@@ -114,20 +103,22 @@ void CSerialLink::close() {
         w = -1;
     }
     if (fd_ >= 0) {
-        set_modem_lines(fd_, false);
-        tcflush(fd_, TCIOFLUSH);
-        // The exclusive mark belongs to the terminal, not to this handle:
-        // a peer that keeps the line open (a pseudo-terminal) would
-        // otherwise refuse the next open.
-        (void)ioctl(fd_, TIOCNXCL);
-        ::close(fd_);
+        if (locked_) {
+            set_modem_lines(fd_, false);
+            tcflush(fd_, TCIOFLUSH);
+            yxlock_line_release(device_.c_str());
+        }
+        ::close(fd_);  // ends the flock
         fd_ = -1;
     }
+    locked_ = false;
 }
 
 // Moves received bytes into the ring, at most 80 per read and never more
 // than the ring has room for; while the ring is full the bytes stay queued
-// in the driver.
+// in the driver. A hang-up (the console's end of a pseudo-terminal closed,
+// a USB adapter pulled) ends the thread once every byte before it is read,
+// and wakes the waiting request.
 void CSerialLink::reader() {
     std::uint8_t piece[kReadPiece];
     while (connected_) {
@@ -140,19 +131,31 @@ void CSerialLink::reader() {
             const ssize_t got = ::read(fd_, piece, room < kReadPiece ? room : kReadPiece);
             for (ssize_t i = 0; i < got; ++i) ring_.push(piece[i]);
             if (got > 0) {
-                std::lock_guard<std::mutex> lock(arrival_mutex_);
-                arrival_.notify_all();
+                signal_arrival();
                 continue;
             }
+            if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         }
-        // Hang-up (no peer on a pseudo-terminal) or an error: do not spin.
-        if (fds[0].revents & (POLLHUP | POLLERR | POLLIN)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL | POLLIN)) {
+            hung_up_ = true;
+            signal_arrival();
+            break;
+        }
     }
     reader_alive_ = false;
 }
 
+void CSerialLink::signal_arrival() {
+    std::lock_guard<std::mutex> lock(arrival_mutex_);
+    arrival_.notify_all();
+}
+
+bool CSerialLink::closed() {
+    return hung_up_.load() && ring_.unread() == 0;
+}
+
 bool CSerialLink::send_bytes(const std::uint8_t* bytes, std::size_t count) {
-    if (!connected_ || fd_ < 0) return false;
+    if (!connected_ || fd_ < 0 || hung_up_) return false;
     // The limit runs from the last byte the driver took, so a long block
     // on a slow line is not cut off while it is still moving.
     std::int64_t deadline = now_ms() + kWriteLimitMs;
@@ -164,7 +167,10 @@ bool CSerialLink::send_bytes(const std::uint8_t* bytes, std::size_t count) {
             deadline = now_ms() + kWriteLimitMs;
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            if (errno == EIO) hung_up_ = true;  // the other end is gone
+            return false;
+        }
         const std::int64_t left = deadline - now_ms();
         if (left <= 0) return false;
         pollfd p{fd_, POLLOUT, 0};
@@ -193,7 +199,7 @@ void CSerialLink::pause_ms(int ms) {
 
 void CSerialLink::wait_for_data(int ms) {
     std::unique_lock<std::mutex> lock(arrival_mutex_);
-    arrival_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return ring_.unread() > 0; });
+    arrival_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return ring_.unread() > 0 || hung_up_.load(); });
 }
 
 }  // namespace yx::serial

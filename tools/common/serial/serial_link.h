@@ -22,9 +22,10 @@ public:
     CSerialLink(const CSerialLink&) = delete;
     CSerialLink& operator=(const CSerialLink&) = delete;
 
-    // Opens the device exclusively, sets the line (raw 8N1 at `baud`, no
-    // flow control), purges both directions, starts the reader thread and
-    // raises DTR and RTS. On failure everything is closed again and the
+    // Opens the device and locks it (flock and the UUCP lock file; a line
+    // in use is refused with a text naming its holder), sets the line (raw 8N1 at `baud`, one
+    // of the speeds of tty_line.h, no flow control), purges both
+    // directions, starts the reader thread and raises DTR and RTS. On failure everything is closed again and the
     // reason is kept in error().
     bool open(const std::string& device, int baud);
     // Stops the reader thread, lowers DTR, purges and closes.
@@ -50,19 +51,22 @@ public:
     void pause_ms(int ms) override;
     // Wakes as soon as the reader has put a byte into the ring.
     void wait_for_data(int ms) override;
-
-    // The termios speed constant of a baud rate; false when the rate is
-    // not one the line offers.
-    static bool speed_of(int baud, unsigned& speed);
+    // The console's end went away: the received bytes are all taken and
+    // the reader has seen the hang-up.
+    bool closed() override;
+    bool hung_up() const { return hung_up_.load(); }
 
 private:
     void reader();
+    void signal_arrival();
     void fail(const std::string& what);
 
     int fd_ = -1;
     int wake_[2] = {-1, -1};  // wakes the reader when closing
     std::atomic<bool> connected_{false};
     std::atomic<bool> reader_alive_{false};
+    std::atomic<bool> hung_up_{false};
+    bool locked_ = false;  // the line's lock is ours (taken right after the open)
     std::thread thread_;
     ReceiveRing ring_;
     std::mutex arrival_mutex_;  // only for the arrival signal; the ring needs no lock

@@ -14,6 +14,7 @@ add_library(yxarm STATIC
   ${YXARM_DIR}/arm_boot.cpp
   ${YXARM_DIR}/arm_shared.cpp
   ${YXARM_DIR}/arm_devices.cpp
+  ${YXARM_DIR}/arm_net.cpp
   ${YXARM_DIR}/../common/fw_kernel.cpp
   ${YXARM_DIR}/../common/fw_startup.cpp
   # The blitters, glyph output and mixing kernels are the portable ones of

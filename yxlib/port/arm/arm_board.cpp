@@ -6,8 +6,16 @@ namespace {
 volatile uint32_t* reg(uint32_t addr) { return (volatile uint32_t*)addr; }
 
 const uint32_t kUart0 = 0x101F1000;
+const uint32_t kUart1 = 0x101F2000;
 const uint32_t kUartFr = 0x18;
 const uint32_t kUartTxFull = 1u << 5;
+const uint32_t kUartRxEmpty = 1u << 4;
+const uint32_t kUartIbrd = 0x24, kUartFbrd = 0x28, kUartLcrH = 0x2C, kUartCr = 0x30;
+const uint32_t kLcr8BitsFifo = 0x70;            // 8N1, FIFOs on
+const uint32_t kCrEnableRxTx = 0x301;           // UARTEN, TXE, RXE
+const uint32_t kUartClockDiv115200 = 13;        // 24 MHz / (16 * 115200), about 13.02
+
+const uint32_t kRtc = 0x101E8000;               // PL031 data register
 
 const uint32_t kTimerBase = 0x101E2000;  // timers 0 and 1, 1 MHz
 const uint32_t kTimerStride = 0x20;
@@ -18,9 +26,9 @@ const uint32_t kVic = 0x10140000;
 const uint32_t kVicIntEnable = 0x10;
 const uint32_t kVicTimer01 = 1u << 4;
 
-const int kSysExit = 0x18;
-const int kExitOk = 0x20026;     // ApplicationExit
-const int kExitError = 0x20023;  // RunTimeErrorUnknown
+const int kSysWrite0 = 0x04;
+const int kSysExitExtended = 0x20;
+const int kExitOk = 0x20026;  // ApplicationExit
 
 int semihost(int op, int arg) {
     register int r0 asm("r0") = op;
@@ -43,6 +51,32 @@ void yxarm_uart_write(const char* s, int n) {
         yxarm_uart_putc(s[i]);
     }
 }
+
+void yxarm_uart1_init(void) {
+    *reg(kUart1 + kUartCr) = 0;
+    *reg(kUart1 + kUartIbrd) = kUartClockDiv115200;
+    *reg(kUart1 + kUartFbrd) = 1;
+    *reg(kUart1 + kUartLcrH) = kLcr8BitsFifo;
+    *reg(kUart1 + kUartCr) = kCrEnableRxTx;
+}
+
+bool yxarm_uart1_can_send(void) { return !(*reg(kUart1 + kUartFr) & kUartTxFull); }
+
+void yxarm_uart1_send(unsigned char c) { *reg(kUart1) = c; }
+
+bool yxarm_uart1_receive(unsigned char* c) {
+    if (*reg(kUart1 + kUartFr) & kUartRxEmpty) return false;
+    *c = (unsigned char)(*reg(kUart1) & 0xff);
+    return true;
+}
+
+void yxarm_uart1_flush_input(void) {
+    unsigned char c;
+    while (yxarm_uart1_receive(&c)) {
+    }
+}
+
+uint32_t yxarm_rtc_seconds(void) { return *reg(kRtc); }
 
 void yxarm_timer_program(int n, uint32_t period_us) {
     uint32_t base = kTimerBase + (uint32_t)n * kTimerStride;
@@ -67,8 +101,15 @@ unsigned yxarm_timer_take_pending(void) {
 
 void yxarm_irq_enable_timers(void) { *reg(kVic + kVicIntEnable) = kVicTimer01; }
 
+void yxarm_semihost_write(const char* text) { semihost(kSysWrite0, (int)(uintptr_t)text); }
+
+// The extended exit carries the status itself, so the emulator's exit
+// status is the program's.
 void yxarm_exit(int status) {
-    semihost(kSysExit, status == 0 ? kExitOk : kExitError);
+    static int block[2];
+    block[0] = kExitOk;
+    block[1] = status;
+    semihost(kSysExitExtended, (int)(uintptr_t)block);
     for (;;) {
     }
 }

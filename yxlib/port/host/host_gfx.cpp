@@ -267,8 +267,27 @@ void updown_lines(const _YXDRAWINFO* d, bool transparent) {
              (T)d->color);
 }
 
+// A run of n pixels of colour c: memset when every byte of the pixel is the
+// same (8-bit, and 16-bit black or white); else a first block sixteen bytes
+// at a time, then copies of it, whose source stays in the first-level cache.
+template <typename T>
+void fill_run(T* dp, long n, T c) {
+    if (sizeof(T) == 1 || (unsigned char)c == (unsigned char)(c >> 8)) {
+        memset(dp, (unsigned char)c, (size_t)n * sizeof(T));
+        return;
+    }
+    const long block = n < 2048 ? n : 2048;
+    typedef typename Vec16<T>::Vec Vec;
+    const Vec v = Vec16<T>::splat(c);
+    long i = 0;
+    for (; i + Vec16<T>::lanes <= block; i += Vec16<T>::lanes) memcpy(dp + i, &v, 16);
+    for (; i < block; i++) dp[i] = c;
+    for (long done = block; done < n; done += block)
+        memcpy(dp + done, dp, (size_t)(n - done < block ? n - done : block) * sizeof(T));
+}
+
 // Fills line after line; lines that meet without a gap (the whole width of
-// the surface) are one run, and a 16-bit line is copied from the first.
+// the surface) are one run.
 template <typename T>
 void fill_lines(const _YXDRAWINFO* d) {
     yxhost_irq_point();
@@ -276,29 +295,11 @@ void fill_lines(const _YXDRAWINFO* d) {
     int dpitch = round4(d->tgpitch) / (int)sizeof(T);
     T* dest = (T*)d->dest_addr + (long)d->dy * dpitch + d->dx;
     T c = (T)d->color;
-    long run = d->width;
-    int lines = d->height;
     if (d->width == dpitch) {
-        run = (long)d->width * d->height;
-        lines = 1;
-    }
-    if (sizeof(T) == 1) {
-        for (int j = 0; j < lines; j++) memset(dest + (long)j * dpitch, (int)c, (size_t)run);
+        fill_run(dest, (long)d->width * d->height, c);
         return;
     }
-    // The first line is filled pixel by pixel in chunks the compiler can
-    // vectorise; the others are copies of it.
-    for (int i = 0; i < d->width; i++) dest[i] = c;
-    if (lines == 1) {
-        for (long done = d->width; done < run;) {
-            long n = done < run - done ? done : run - done;
-            memcpy(dest + done, dest, (size_t)n * sizeof(T));
-            done += n;
-        }
-        return;
-    }
-    for (int j = 1; j < lines; j++)
-        memcpy(dest + (long)j * dpitch, dest, (size_t)d->width * sizeof(T));
+    for (int j = 0; j < d->height; j++) fill_run(dest + (long)j * dpitch, d->width, c);
 }
 
 template <typename T>
@@ -306,7 +307,7 @@ void glyph_out(_BGFONT* g) {
     yxhost_irq_point();
     if (s_glyph_trace) s_glyph_trace(g, s_glyph_trace_ctx);
     if (g->width <= 0 || g->height <= 0) return;
-    int col_bytes = (g->srcpitch + 7) / 8;
+    long col_bytes = ((long)g->srcpitch + 7) / 8;
     int dpitch = round4(g->tgpitch) / (int)sizeof(T);
     T fg = (T)g->foregnd;
     for (int j = 0; j < g->height; j++) {

@@ -3,6 +3,7 @@
 // and boot/run/pause for the host side.
 #include "host_machine.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <time.h>
 #include <ucontext.h>
@@ -41,12 +42,22 @@ struct Fiber {
 };
 
 const size_t kHostStack = 1u << 20;  // host stack of each slot's context
+const size_t kGuardBytes = 4096;     // inaccessible page below each host stack
+
+// Host stack a slot may use per byte of its console stack (see yxhost.h).
+#ifdef YXHOST_ASAN
+const long kStackScale = YXHOST_STACK_SCALE_ASAN;
+#else
+const long kStackScale = YXHOST_STACK_SCALE;
+#endif
 
 struct SlotCtx {
     Fiber fiber;
+    void* mapping = nullptr;  // guard page and host stack
     bool live = false;       // fiber holds a saved context to resume
     bool masked = false;     // IRQ mask of the thread while it is switched out
     int* emul_sp = nullptr;  // the thread's stack pointer in its kernel stack block
+    int isr_depth = 0;       // interrupt handlers it was in when switched out
 };
 
 SlotCtx s_slot[YXOS_MAX_THREADS];
@@ -94,6 +105,11 @@ bool s_main_returned = false;
 bool s_halted = false;
 bool s_masked = true;
 bool s_realtime = false;
+bool s_deadlock = false;
+int s_overflow_slot = -1;
+long s_overflow_used = 0;
+volatile sig_atomic_t s_stop_requested = 0;
+int s_isr_depth = 0;  // interrupt handlers running on the current host stack
 
 uint64_t s_now_ns = 0;  // deterministic machine time
 uint64_t s_wall_base = 0;
@@ -170,13 +186,38 @@ void deliver_due() {
         else
             e->armed = false;
         s_masked = true;
+        ++s_isr_depth;
         e->isr(e->ctx);
+        --s_isr_depth;
         s_masked = false;  // back in the interrupted code, which had IRQ enabled
     }
 }
 
 bool run_over() {
-    return s_main_returned || s_halted || s_ticks >= s_stop_ticks || now_ns() >= s_stop_ns;
+    return s_main_returned || s_halted || s_deadlock || s_overflow_slot >= 0 || s_stop_requested ||
+           s_ticks >= s_stop_ticks || now_ns() >= s_stop_ns;
+}
+
+// Host stack the running slot uses below its context's top, at this point.
+long host_stack_used(int index) {
+    const Fiber& f = s_slot[index].fiber;
+    if (!f.stack) return 0;
+    const char* top = (const char*)f.stack + f.size;
+    return (long)(top - (const char*)__builtin_frame_address(0));
+}
+
+// The bound of each slot's stack, checked at every firmware call and task
+// switch made by the thread itself (interrupt handlers run on the
+// interrupted thread's host stack here, on an interrupt stack on the
+// console, so they are not counted). An overflow ends the run.
+void check_stack() {
+    if (!s_in_machine || s_isr_depth || !_yx_cur_thread || s_overflow_slot >= 0) return;
+    int index = slot_index(_yx_cur_thread);
+    long used = host_stack_used(index);
+    if (used > (long)_yx_cur_thread->stk_size * kStackScale) {
+        s_overflow_slot = index;
+        s_overflow_used = used;
+    }
 }
 
 // Freezes the machine where it stands and returns to the host side; the
@@ -232,6 +273,7 @@ void slot_trampoline(int index) {
     fiber_enter_finish();
     s_in_machine = true;
     s_masked = false;  // a fresh frame starts with IRQ enabled
+    s_isr_depth = 0;
     YX_THREAD* t = &_yx_thread_list[index];
     s_slot[index].emul_sp = t->stack_ptr ? t->stack_ptr + kFrameWords : nullptr;
     pause_if_over();
@@ -242,12 +284,16 @@ void slot_trampoline(int index) {
 Fiber* fresh_fiber(int index) {
     SlotCtx* c = &s_slot[index];
     if (!c->fiber.stack) {
-        c->fiber.stack = mmap(nullptr, kHostStack, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-        if (c->fiber.stack == MAP_FAILED) {
+        // A runaway recursion that makes no firmware call is stopped by the
+        // inaccessible page below the stack (the runner names the slot).
+        void* m = mmap(nullptr, kGuardBytes + kHostStack, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        if (m == MAP_FAILED || mprotect(m, kGuardBytes, PROT_NONE) != 0) {
             std::fprintf(stderr, "yxhost: no memory for a thread context\n");
             std::abort();
         }
+        c->mapping = m;
+        c->fiber.stack = (char*)m + kGuardBytes;
         c->fiber.size = kHostStack;
     }
     getcontext(&c->fiber.uc);
@@ -275,6 +321,7 @@ void after_resume(int index) {
     SlotCtx* c = &s_slot[index];
     YX_THREAD* t = &_yx_thread_list[index];
     s_masked = c->masked;
+    s_isr_depth = c->isr_depth;
     c->emul_sp = t->stack_ptr + kFrameWords;
     pause_if_over();
 }
@@ -316,7 +363,11 @@ void reset_machine(const yxhost_config* cfg) {
         c.masked = false;
         c.emul_sp = nullptr;
     }
-    s_booted = s_started = s_in_machine = s_main_returned = s_halted = false;
+    s_booted = s_started = s_in_machine = s_main_returned = s_halted = s_deadlock = false;
+    s_overflow_slot = -1;
+    s_overflow_used = 0;
+    s_stop_requested = 0;
+    s_isr_depth = 0;
     s_masked = true;
     s_realtime = cfg->realtime != 0;
     s_now_ns = 0;
@@ -351,7 +402,10 @@ int run() {
     }
     s_in_machine = false;
     if (s_main_returned) return YXHOST_RUN_MAIN_RETURNED;
+    if (s_overflow_slot >= 0) return YXHOST_RUN_STACK_OVERFLOW;
+    if (s_deadlock) return YXHOST_RUN_DEADLOCK;
     if (s_halted) return YXHOST_RUN_HALTED;
+    if (s_stop_requested) return YXHOST_RUN_STOPPED;
     return YXHOST_RUN_TICKS;
 }
 
@@ -363,6 +417,14 @@ int run() {
 int yxhost_machine_realtime(void) { return s_realtime ? 1 : 0; }
 
 void yxhost_machine_idle(void) {
+    // The idle thread runs: if no thread can ever run again, the machine
+    // would idle for ever (ticks keep coming, but nothing they do wakes a
+    // thread that waits for a resource or is paused).
+    if (yxhost_kernel_deadlocked()) {
+        s_deadlock = true;
+        pause_if_over();
+        return;
+    }
     if (s_realtime) {
         read_wall_clock();
         uint64_t due = next_due();
@@ -408,6 +470,7 @@ void ARMEnableInterrupt(void) {
 }
 
 void YxTaskSW(void) {
+    check_stack();
     YX_THREAD* prev = _yx_cur_thread;
     YX_THREAD* next = _yx_highest_thread;
     if (!next || !s_in_machine) return;  // nothing to switch outside a run
@@ -420,6 +483,7 @@ void YxTaskSW(void) {
     int from = slot_index(prev);
     SlotCtx* c = &s_slot[from];
     c->masked = s_masked;
+    c->isr_depth = s_isr_depth;
     save_frame(prev, c);
     fiber_switch(&c->fiber, fiber_for(next));
     after_resume(from);
@@ -483,6 +547,34 @@ void yxhost_shutdown(void) {
 }
 
 int yxhost_main_returned(void) { return s_main_returned; }
+
+void yxhost_request_stop(void) { s_stop_requested = 1; }
+
+int yxhost_overflow_slot(void) { return s_overflow_slot; }
+long yxhost_overflow_bytes(void) { return s_overflow_used; }
+long yxhost_stack_bound(int slot) {
+    if (slot < 0 || slot >= YXOS_MAX_THREADS) return 0;
+    return (long)_yx_thread_list[slot].stk_size * kStackScale;
+}
+
+int yxhost_stack_scale(void) { return (int)kStackScale; }
+
+int yxhost_guard_slot(const void* addr) {
+    for (int i = 0; i < YXOS_MAX_THREADS; ++i) {
+        const char* g = (const char*)s_slot[i].mapping;
+        if (g && (const char*)addr >= g && (const char*)addr < g + kGuardBytes) return i;
+    }
+    return -1;
+}
+
+int* yxhost_kernel_sp(void) {
+    if (!_yx_cur_thread || !_yx_cur_thread->init_stack_ptr || !s_in_machine) return yxhost_current_sp();
+    long used = host_stack_used(slot_index(_yx_cur_thread));
+    long console = (used + kStackScale - 1) / kStackScale;
+    console = (console + 3) & ~3L;
+    char* end = (char*)_yx_cur_thread->init_stack_ptr + _yx_cur_thread->stk_size;
+    return (int*)(end - console);
+}
 uint32_t yxhost_ticks(void) { return s_ticks; }
 uint64_t yxhost_now_ns(void) { return now_ns(); }
 int yxhost_irq_masked(void) { return s_masked; }
@@ -508,6 +600,7 @@ void yxhost_event_cancel(int id) {
 }
 
 void yxhost_irq_point(void) {
+    check_stack();
     if (!s_realtime)
         s_now_ns += kCallCostNs;
     else if (++s_calls_since_read >= kClockReadEvery)

@@ -106,7 +106,7 @@ int yxhost_stack_size(int slot) { return _os_stack_size(slot, kStackMain); }
 
 
 
-int* _os_current_sp(void) { return yxhost_current_sp(); }
+int* _os_current_sp(void) { return yxhost_kernel_sp(); }
 
 int _os_irq_masked(void) { return yxhost_irq_masked(); }
 

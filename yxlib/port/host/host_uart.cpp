@@ -126,17 +126,24 @@ bool fill() {
     if (n < 0) return false;
     s_port.in_pos = 0;
     s_port.in_len = (int)n;
+    // The first of these bytes comes one byte time after they were seen,
+    // or after the byte before them.
+    if (s_port.byte_ns) {
+        uint64_t now = mono_ns();
+        if (s_port.rx_clock < now) s_port.rx_clock = now;
+        s_port.rx_clock += s_port.byte_ns;
+    }
     return true;
 }
 
-// Paced reception: a byte may be taken once its time on the line is over.
-// An idle line earns no credit, so a burst after a pause still comes at
-// the line rate.
+// Paced reception: the bytes read from the host arrive one after the other
+// at the line rate and wait in the buffer, as in a UART's receive ring, so
+// a reader that comes late takes all that arrived meanwhile; a line with
+// nothing waiting earns no credit.
 bool rx_due() {
     if (!s_port.byte_ns) return true;
     uint64_t now = mono_ns();
-    if (s_port.rx_clock + s_port.byte_ns < now) s_port.rx_clock = now - s_port.byte_ns;
-    if (s_port.rx_clock + s_port.byte_ns > now) return false;
+    if (s_port.rx_clock > now) return false;
     s_port.rx_clock += s_port.byte_ns;
     return true;
 }

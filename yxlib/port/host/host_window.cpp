@@ -9,6 +9,7 @@
 
 #include "host_gfx.h"
 #include "host_sound.h"
+#include "runner.h"
 #include "yxhost.h"
 #include "yxstdlib.h"
 
@@ -178,11 +179,8 @@ int yxhost_window_run(int scale) {
         if (keys != before) yxhost_keys_set(keys);  // a key script holds until the keyboard moves
         window_show(w);
         if (!open) break;
-        if (r == YXHOST_RUN_HALTED) {
-            std::fprintf(stderr, "yxrun: the machine halted: every thread waits and no interrupt can wake it\n");
-            status = 1;
-            break;
-        }
+        status = yxhost_run_verdict(r);
+        if (status) break;
         if (r == YXHOST_RUN_MAIN_RETURNED) {
             // Leave the last picture up for a moment (or until closed).
             uint32_t until = SDL_GetTicks() + kHoldLastFrameMs;

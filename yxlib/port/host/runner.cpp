@@ -3,6 +3,7 @@
 // machine on the deterministic or the real-time clock.
 #include "runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,17 +11,23 @@
 #include <fstream>
 #include <sstream>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "host_card_fw.h"
 #include "host_gfx.h"
 #include "host_sound.h"
 #include "host_uart.h"
 #include "host_window.h"
 #include "yxhost.h"
+#include "yxsmc.h"
 #include "yxstdlib.h"
 
 namespace {
 
 struct RunnerConfig {
+    unsigned timeout_s = 0;  // 0: no wall-clock limit
     bool realtime = false;
     bool have_ticks = false;
     uint32_t ticks = 0;
@@ -92,16 +99,33 @@ void on_tick(uint32_t tick, void*) {
     }
 }
 
+// A key script is a short text; anything longer is not one (and a device
+// such as /dev/zero must not be read for ever).
+const size_t kMaxScriptBytes = 16u << 20;
+
+bool script_unreadable(const char* path, const char* why) {
+    std::fprintf(stderr, "yxrun: cannot read key script '%s': %s\n", path, why);
+    return false;
+}
+
 bool load_script(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "yxrun: cannot read key script '%s': %s\n", path, std::strerror(errno));
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
+    struct stat st;
+    if (stat(path, &st) != 0) return script_unreadable(path, std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) return script_unreadable(path, "it is a folder");
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return script_unreadable(path, std::strerror(errno));
+    std::string text;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() <= kMaxScriptBytes)
+        text.append(chunk, n);
+    bool failed = std::ferror(f) != 0;
+    int err = errno;
+    std::fclose(f);
+    if (failed) return script_unreadable(path, std::strerror(err));
+    if (text.size() > kMaxScriptBytes) return script_unreadable(path, "longer than 16 MiB");
     std::string error;
-    if (!yxhost_parse_key_script(ss.str(), s_cfg.script, error)) {
+    if (!yxhost_parse_key_script(text, s_cfg.script, error)) {
         std::fprintf(stderr, "yxrun: key script '%s': %s\n", path, error.c_str());
         return false;
     }
@@ -115,6 +139,8 @@ void usage(FILE* f) {
                  "  --ticks N       deterministic clock: stop after N kernel ticks (2 ms each)\n"
                  "                  or when YxMain returns; exit status 0\n"
                  "  --realtime      wall clock: run until YxMain returns\n"
+                 "  --timeout S     stop a headless run after S seconds of wall-clock time,\n"
+                 "                  even when the application never calls the library\n"
                  "  --keys FILE     key script: lines '<tick> <KEY>[+<KEY>...]' or '<tick> -',\n"
                  "                  keys LEFT DOWN RIGHT UP F1 F2 F3 ENTER START SELECT;\n"
                  "                  '<tick> EJECT' and '<tick> INSERT' remove and insert the card\n"
@@ -132,8 +158,13 @@ void usage(FILE* f) {
                  "                  %s\n"
                  "  --scale N       window size: N times 320 x 240 (1 to 8, default 1)\n"
                  "  --help          this text\n"
-                 "Without --ticks or --realtime the deterministic clock runs until YxMain returns.\n",
-                 yxhost_window_key_help());
+                 "Without --ticks or --realtime the deterministic clock runs until YxMain returns.\n"
+                 "Each slot may use %d times its console stack size of host stack.\n\n"
+                 "Exit status: 0 the run ended as asked; 1 the start-up failed, the machine\n"
+                 "halted or there is no display; 2 a bad option or an unreadable key script;\n"
+                 "3 deadlock: every thread waits and none can wake another (the waits are\n"
+                 "listed); 4 stack overflow in a slot; 5 --timeout reached.\n",
+                 yxhost_window_key_help(), yxhost_stack_scale());
 }
 
 // Returns 0 to go on, or an exit status.
@@ -162,6 +193,14 @@ int parse_args(int argc, char** argv) {
             s_cfg.ticks = (uint32_t)v;
         } else if (!std::strcmp(a, "--realtime")) {
             s_cfg.realtime = true;
+        } else if (!std::strcmp(a, "--timeout")) {
+            const char* s = value(a);
+            if (!s) return 2;
+            if (!parse_uint(s, 86400, v) || v < 1) {
+                std::fprintf(stderr, "yxrun: --timeout wants seconds from 1 to 86400, not '%s'\n", s);
+                return 2;
+            }
+            s_cfg.timeout_s = (unsigned)v;
         } else if (!std::strcmp(a, "--keys")) {
             const char* s = value(a);
             if (!s || !load_script(s)) return 2;
@@ -183,7 +222,11 @@ int parse_args(int argc, char** argv) {
             const char* s = value(a);
             if (!s) return 2;
             if (yxhost_card_use(s) != 0) {
-                std::fprintf(stderr, "yxrun: cannot open card image '%s': %s\n", s, std::strerror(errno));
+                // A refused lock says who holds the image.
+                if (errno == EBUSY && *yxsmc_refusal())
+                    std::fprintf(stderr, "yxrun: cannot open card image '%s': %s\n", s, yxsmc_refusal());
+                else
+                    std::fprintf(stderr, "yxrun: cannot open card image '%s': %s\n", s, std::strerror(errno));
                 return 2;
             }
         } else if (!std::strcmp(a, "--uart")) {
@@ -233,13 +276,83 @@ int parse_args(int argc, char** argv) {
         std::fprintf(stderr, "yxrun: --window runs on the wall clock; it excludes --ticks\n");
         return 2;
     }
+    if (s_cfg.window && s_cfg.timeout_s) {
+        std::fprintf(stderr, "yxrun: --timeout is for headless runs; it excludes --window\n");
+        return 2;
+    }
     return 0;
+}
+
+// ---- Watchdogs: the wall-clock limit and the host stacks' guard pages -------
+
+// Seconds a run gets to stop by itself once its time is up, before the
+// runner ends the process (the application may never call the library).
+const unsigned kStopGrace = 2;
+volatile sig_atomic_t s_alarms = 0;
+
+void write_err(const char* text) {
+    ssize_t ignored = write(2, text, std::strlen(text));
+    (void)ignored;
+}
+
+void on_alarm(int) {
+    if (++s_alarms == 1) {
+        yxhost_request_stop();
+        alarm(kStopGrace);
+        return;
+    }
+    write_err("yxrun: --timeout reached; the application does not stop, ended it\n");
+    _exit(YXRUN_EXIT_TIMEOUT);
+}
+
+void start_timeout(unsigned seconds) {
+    struct sigaction sa {};
+    sa.sa_handler = on_alarm;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGALRM, &sa, nullptr);
+    alarm(seconds);
+}
+
+struct sigaction s_old_segv {};
+
+// A fault in a guard page below a slot's host stack is that slot's stack
+// overflow; any other fault goes to the handler that was there before.
+void on_segv(int sig, siginfo_t* info, void*) {
+    int slot = yxhost_guard_slot(info->si_addr);
+    if (slot >= 0) {
+        char line[64] = "yxrun: stack overflow in slot ";
+        size_t len = std::strlen(line);
+        line[len++] = (char)('0' + slot);
+        std::memcpy(line + len, "\n", 2);
+        write_err(line);
+        _exit(YXRUN_EXIT_OVERFLOW);
+    }
+    sigaction(sig, &s_old_segv, nullptr);  // the fault repeats there
+}
+
+void watch_guard_pages() {
+    static char alt[64 * 1024];
+    stack_t ss{};
+    ss.ss_sp = alt;
+    ss.ss_size = sizeof alt;
+    sigaltstack(&ss, nullptr);
+    struct sigaction sa {};
+    sa.sa_sigaction = on_segv;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGSEGV, &sa, &s_old_segv);
 }
 
 }  // namespace
 
 bool yxhost_parse_key_script(const std::string& text, std::vector<KeyScriptEvent>& out,
                              std::string& error) {
+    size_t nul = text.find('\0');
+    if (nul != std::string::npos) {
+        int at = 1 + (int)std::count(text.begin(), text.begin() + (long)nul, '\n');
+        error = "line " + std::to_string(at) + ": holds a NUL byte (not a text file)";
+        return false;
+    }
     std::istringstream in(text);
     std::string line;
     int number = 0;
@@ -291,6 +404,7 @@ int yxhost_runner_main(int argc, char** argv) {
     yxhost_set_tick_hook(on_tick, nullptr);
     if (yxhost_boot(&cfg) != 0) return 1;
     on_tick(0, nullptr);  // lines for tick 0 hold from the start
+    watch_guard_pages();
 
     if (s_cfg.window) {
         int status = yxhost_window_run(s_cfg.scale);
@@ -298,12 +412,38 @@ int yxhost_runner_main(int argc, char** argv) {
         for (void (*fn)(void) : s_exit_actions) fn();
         return status;
     }
+    if (s_cfg.timeout_s) start_timeout(s_cfg.timeout_s);
     int result = s_cfg.have_ticks ? yxhost_run_ticks(s_cfg.ticks) : yxhost_run_until_exit();
+    alarm(0);
     std::fflush(stdout);
     for (void (*fn)(void) : s_exit_actions) fn();
-    if (result == YXHOST_RUN_HALTED) {
+    return yxhost_run_verdict(result);
+}
+
+int yxhost_run_verdict(int result) {
+    switch (result) {
+    case YXHOST_RUN_HALTED:
         std::fprintf(stderr, "yxrun: the machine halted: every thread waits and no interrupt can wake it\n");
-        return 1;
+        return YXRUN_EXIT_FAILED;
+    case YXHOST_RUN_DEADLOCK: {
+        char waits[1024];
+        yxhost_deadlock_describe(waits, sizeof waits);
+        std::fprintf(stderr, "yxrun: deadlock: every thread waits and none can wake another\n%s", waits);
+        return YXRUN_EXIT_DEADLOCK;
     }
-    return 0;
+    case YXHOST_RUN_STACK_OVERFLOW: {
+        int slot = yxhost_overflow_slot();
+        std::fprintf(stderr,
+                     "yxrun: stack overflow in slot %d: %ld bytes of host stack in use, %ld allowed "
+                     "(%d x its %ld-byte stack)\n",
+                     slot, yxhost_overflow_bytes(), yxhost_stack_bound(slot), yxhost_stack_scale(),
+                     yxhost_stack_bound(slot) / yxhost_stack_scale());
+        return YXRUN_EXIT_OVERFLOW;
+    }
+    case YXHOST_RUN_STOPPED:
+        std::fprintf(stderr, "yxrun: --timeout reached after %u seconds\n", s_cfg.timeout_s);
+        return YXRUN_EXIT_TIMEOUT;
+    default:
+        return 0;
+    }
 }

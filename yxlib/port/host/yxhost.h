@@ -39,6 +39,22 @@ int yxhost_boot(const yxhost_config* cfg);
 #define YXHOST_RUN_TICKS 0         /* the requested ticks have passed */
 #define YXHOST_RUN_MAIN_RETURNED 1 /* YxMain returned */
 #define YXHOST_RUN_HALTED 2        /* every thread idle and no interrupt armed */
+#define YXHOST_RUN_DEADLOCK 3      /* every thread waits for a resource or is paused */
+#define YXHOST_RUN_STACK_OVERFLOW 4 /* a slot used more stack than it has */
+#define YXHOST_RUN_STOPPED 5       /* yxhost_request_stop() was called */
+
+/* Stack bound. Each slot runs on a host stack of its own; at every firmware
+   call and task switch it may have used at most YXHOST_STACK_SCALE times its
+   console stack size (stk_size) there, or the run ends with
+   YXHOST_RUN_STACK_OVERFLOW. The factor stands for the host's 64-bit frames
+   (twice the words of the console's); sanitizer builds, whose frames carry
+   red zones, get YXHOST_STACK_SCALE_ASAN. A runaway recursion that makes no
+   firmware call ends at an inaccessible page below the host stack, which
+   the runner reports the same way. The kernel's depth test
+   (YxThreadOptSet) sees the host depth divided by the same factor, so a
+   stack it accepts is one the thread does not overflow. */
+#define YXHOST_STACK_SCALE 2
+#define YXHOST_STACK_SCALE_ASAN 8
 
 /* Runs until n more kernel ticks have been delivered, or YxMain returned.
    A run ends right after its last tick's scheduling decision: a thread that
@@ -59,6 +75,25 @@ void yxhost_shutdown(void);
 void yxhost_add_boot_hook(void (*fn)(void));
 
 int yxhost_main_returned(void);
+
+/* Ends the current run at the next interrupt point (YXHOST_RUN_STOPPED);
+   safe to call from a signal handler. */
+void yxhost_request_stop(void);
+
+/* After YXHOST_RUN_STACK_OVERFLOW: the slot, the host stack bytes it had in
+   use, and the bound (YXHOST_STACK_SCALE x stk_size) of a slot. */
+int yxhost_overflow_slot(void);
+long yxhost_overflow_bytes(void);
+long yxhost_stack_bound(int slot);
+/* The factor of this build: YXHOST_STACK_SCALE or YXHOST_STACK_SCALE_ASAN. */
+int yxhost_stack_scale(void);
+
+/* The slot whose guard page holds addr, or -1 (for a SIGSEGV handler). */
+int yxhost_guard_slot(const void* addr);
+
+/* After YXHOST_RUN_DEADLOCK: writes which slot waits for which resource and
+   who holds it, one line per slot, into buf (always NUL-terminated). */
+void yxhost_deadlock_describe(char* buf, size_t size);
 uint32_t yxhost_ticks(void);        /* kernel ticks delivered since boot */
 uint64_t yxhost_now_ns(void);       /* machine time since boot */
 int yxhost_irq_masked(void);

@@ -16,11 +16,12 @@ namespace {
 int s_fd = -1;
 char s_refusal[YXLOCK_WHY_SIZE];
 
-void release_file(unsigned char* map, size_t size, int writable) {
-    if (map) {
-        if (writable) msync(map, size, MS_SYNC);
-        munmap(map, size);
-    }
+// Nothing is synced at close: every program and erase is in the page cache
+// (shared with every other opener) the moment it completes, and a process
+// that ends leaves it there; waiting for the disk would only slow every
+// command down.
+void release_file(unsigned char* map, size_t size, int) {
+    if (map) munmap(map, size);
     if (s_fd >= 0) ::close(s_fd);
     s_fd = -1;
 }

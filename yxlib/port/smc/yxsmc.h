@@ -98,6 +98,16 @@ int yxsmc_power_lost(void);
 /* Programs and erases since the last fault reset (dropped ones included). */
 unsigned long yxsmc_op_count(void);
 
+/* ---- Clock of the storage stack in the PC tools ------------------------- */
+
+/* Fills the 8-byte time of the storage port's clock hook (hundredths of a
+   second, second, minute, hour, day, month, year low and high byte) with
+   the PC's local time; returns 1. */
+int yxsmc_local_time(unsigned char* p_time);
+/* Replaces the clock (tests); NULL restores the local time. */
+typedef int (*yxsmc_clock_fn)(unsigned char* p_time);
+void yxsmc_set_clock(yxsmc_clock_fn fn);
+
 /* ---- Tracking allocator of the storage stack in the workbench ----------- */
 
 void* yxsmc_malloc(unsigned size);

@@ -13,6 +13,12 @@ int _engfont_size;
 unsigned char* _pt_font_kor;
 unsigned char* _pt_font_eng;
 
+/* Products of two font values, in 64 bits and cut to the int range: no
+   value a caller passes makes the arithmetic wrap. */
+static int clamped(long long v) {
+    return v > 0x7fffffffLL ? 0x7fffffff : v < -0x7fffffffLL - 1 ? (int)(-0x7fffffffLL - 1) : (int)v;
+}
+
 void YxFontInit(BGFONTINFO* ptr) {
     if (!ptr) return;
     _g_font.kor_w = ptr->kor_w;
@@ -20,11 +26,11 @@ void YxFontInit(BGFONTINFO* ptr) {
     _g_font.eng_w = ptr->eng_w;
     _g_font.eng_h = ptr->eng_h;
     int wide = ptr->eng_w > ptr->kor_w ? ptr->eng_w : ptr->kor_w;
-    _g_font.chargap = wide * ptr->chargap / 100;
+    _g_font.chargap = clamped((long long)wide * ptr->chargap / 100);
     _g_font_h = ptr->eng_h > ptr->kor_h ? ptr->eng_h : ptr->kor_h;
-    _g_font.linegap = ptr->linegap * _g_font_h / 100;
-    _korfont_size = ((ptr->kor_h + 7) / 8) * ptr->kor_w;
-    _engfont_size = ((ptr->eng_h + 7) / 8) * ptr->eng_w;
+    _g_font.linegap = clamped((long long)ptr->linegap * _g_font_h / 100);
+    _korfont_size = clamped(((ptr->kor_h + 7LL) / 8) * ptr->kor_w);
+    _engfont_size = clamped(((ptr->eng_h + 7LL) / 8) * ptr->eng_w);
 }
 
 void YxFontResSet(unsigned char* p_kor, unsigned char* p_eng) {
@@ -41,9 +47,9 @@ void YxSysFontGet(BGFONTINFO* pFinfo) {
 
 int YxTextWidthGet(const unsigned char* lpsz) {
     if (!lpsz) return 0;
-    const int gap = _g_font.chargap;
-    int result = 0;
-    int line = gap;
+    const long long gap = _g_font.chargap;
+    long long result = 0;
+    long long line = gap;
     const unsigned char* p = lpsz;
     while (*p && !_yx_is_half(p)) {
         if (_yx_is_wide(p)) {
@@ -59,14 +65,14 @@ int YxTextWidthGet(const unsigned char* lpsz) {
         }
     }
     if (line > result) result = line;
-    return result > gap ? result : 0;
+    return result > gap ? clamped(result) : 0;
 }
 
 /* Unlike the output, every break byte counts here, so CR LF is two lines. */
 int YxTextHeightGet(const unsigned char* lpsz) {
     if (!lpsz || !*lpsz) return 0;
-    const int step = _g_font.linegap + _g_font_h;
-    int h = _g_font_h;
+    const long long step = (long long)_g_font.linegap + _g_font_h;
+    long long h = _g_font_h;
     const unsigned char* p = lpsz;
     while (*p && !_yx_is_half(p)) {
         if (_yx_is_wide(p)) {
@@ -82,7 +88,7 @@ int YxTextHeightGet(const unsigned char* lpsz) {
             p++;
         }
     }
-    return h;
+    return clamped(h);
 }
 
 int YxTextLenGet(const unsigned char* str) {

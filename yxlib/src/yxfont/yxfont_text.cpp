@@ -113,11 +113,11 @@ void _yx_char_out(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* 
     for (const unsigned char* p = sour; *p && !_yx_is_half(p);) {
         if (_yx_is_wide(p)) {
             _processKorChar(depth, yxtag, ptyxds, pen, kor_top, p[0], p[1], color);
-            pen += _g_font.kor_w + _g_font.chargap;
+            pen += (long long)_g_font.kor_w + _g_font.chargap;
             p += 2;
         } else {
             _processEngChar(depth, yxtag, ptyxds, pen, eng_top, *p, color);
-            pen += _g_font.eng_w + _g_font.chargap;
+            pen += (long long)_g_font.eng_w + _g_font.chargap;
             p++;
         }
     }
@@ -132,7 +132,7 @@ typedef struct tag_text_pen {
 
 /* Moves to the next line; false when it would start below the bottom. */
 static bool new_line(_text_pen* pen) {
-    const int step = _g_font.linegap + _g_font_h;
+    const long long step = (long long)_g_font.linegap + _g_font_h;
     pen->x = pen->line_start;
     pen->kor_top += step;
     pen->eng_top += step;
@@ -142,7 +142,7 @@ static bool new_line(_text_pen* pen) {
 void _yx_text_out(const _yx_text_depth* depth, YXDRAWTAG* yxtag, YXDRAWSURFACE* ptyxds, int x,
                   int y, const unsigned char* sour, int color) {
     if (!drawable(depth, ptyxds, sour)) return;
-    const int gap = _g_font.chargap;
+    const long long gap = _g_font.chargap;
     _text_pen pen;
     pen.x = pen.line_start = x;
     pen.kor_top = (long long)y + _g_font_h - _g_font.kor_h;

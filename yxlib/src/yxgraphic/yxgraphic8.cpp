@@ -65,7 +65,7 @@ void YxRectDraw(YXDRAWSURFACE* ptyxds, int left, int top, int right, int bottom,
 }
 
 void YxEllipseDraw(YXDRAWSURFACE* ptyxds, int xS, int yS, int w, int h, unsigned char color) {
-    if (!ptyxds || !ptyxds->ptbuffer) return;
+    if (!ptyxds || !ptyxds->ptbuffer || !_yx_depth_matches(ptyxds, 1)) return;
     int a = w / 2;
     int b = h / 2;
     BgMakerEllipse(ptyxds, _yx_clamp_int((long long)xS + a), _yx_clamp_int((long long)yS + b), a, b,

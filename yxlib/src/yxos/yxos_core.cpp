@@ -22,7 +22,10 @@ namespace {
 const int kFrameWords = 16;
 const int kInitialPsr = 0x53; /* supervisor mode, FIQ masked, IRQ enabled, ARM state */
 
-int round_stack(int size) { return (size + 127) & ~127; }
+/* Sizes are raised to a multiple of 128; one too large to raise within the
+   int range is refused by the callers (no heap holds it anyway). */
+const int kMaxStack = 0x7fffff80;
+int round_stack(int size) { return size > kMaxStack ? kMaxStack : (size + 127) & ~127; }
 
 void* take_stack(int size) { return yx_mem_func.zimalloc((unsigned)size); }
 
@@ -378,6 +381,7 @@ int YxThreadOptSet(H_THREAD th, int priority, int stk_size) {
     if ((int)th < H_THREAD_YXMAIN || (int)th >= YXOS_MAX_THREADS) return YXOS_ERR_INVALIDARG;
     if (priority < YXOS_PRIO_ABOVE_NORMAL || priority > YXOS_PRIO_LOW) return YXOS_ERR_INVALIDARG;
     if (stk_size < 256) return YXOS_ERR_STACK;
+    if (stk_size > kMaxStack) return YXOS_ERR_OUTOFMEM;
     stk_size = round_stack(stk_size);
 
     YX_THREAD* t = slot(th);

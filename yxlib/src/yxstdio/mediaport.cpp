@@ -52,10 +52,15 @@ int smfsUserInit(void) {
 }
 
 /* The console has no clock the storage stack may read: every timestamp the
-   file system writes is zero. */
+   file system writes there is zero. The PC tools stamp what they write
+   with the PC's local time. */
 int smfsGetTime(ubyte* p_time) {
+#ifdef YX_WORKBENCH
+    return yxsmc_local_time(p_time);
+#else
     for (int i = 0; i < 8; i++) p_time[i] = 0;
     return 1;
+#endif
 }
 
 void smfsWaitUSec(udword usec) {

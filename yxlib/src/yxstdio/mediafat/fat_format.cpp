@@ -169,6 +169,9 @@ static ERR_CODE write_fats_and_root(udword drv, const layout* l, udword spb, uby
                 buf[0] = 0xF8;
                 buf[1] = 0xFF;
                 buf[2] = 0xFF;
+                /* FAT16 entry 1 all ones: the volume is clean and had no
+                   I/O errors, as other FAT tools expect of a fresh one. */
+                if (l->fs == FS_FAT16) buf[3] = 0xFF;
             }
             ERR_CODE err = write_sector(drv, spb, s++, buf);
             if (err != SM_OK) return err;
@@ -225,9 +228,12 @@ ERR_CODE smGetVolInfo(const char* p_volumn_name, sVOL_INFO* p_info) {
     p_info->total_size = n * c * 512;
     p_info->sector_per_cluster = c;
     p_info->sector_size = 512;
+    /* Free space is what the allocator can hand out: clusters below
+       total_sectors / c that the table marks free. */
+    udword alloc_limit = b->total_sectors / c;
     for (udword i = 2; i <= n + 1; i++) {
         udword v = sm_GetFAT(drv, i);
-        if (v == UNUSED_CLUSTER) p_info->free_size += c * 512;
+        if (v == UNUSED_CLUSTER) p_info->free_size += i < alloc_limit ? c * 512 : 0;
         else if (v == DEFECTIVE_CLUSTER) p_info->bad_cluster_num++;
         else p_info->used_size += c * 512;
     }

@@ -77,6 +77,20 @@ ERR_CODE sm_FreeChain(udword drv_no, udword cluster) {
     return ERR_INCORRECT_FAT;
 }
 
+ERR_CODE sm_ChainLength(udword drv_no, udword first, udword* p_len) {
+    *p_len = 0;
+    udword cluster = first;
+    for (udword steps = 0; steps < s_fatTableIndexCount[drv_no]; steps++) {
+        if (!sm_IsDataCluster(drv_no, cluster)) return ERR_INCORRECT_FAT;
+        udword next = sm_GetFAT(drv_no, cluster);
+        if (next == UNUSED_CLUSTER || next == DEFECTIVE_CLUSTER) return ERR_INCORRECT_FAT;
+        (*p_len)++;
+        if (next == LAST_CLUSTER) return SM_OK;
+        cluster = next;
+    }
+    return ERR_INCORRECT_FAT; /* more steps than clusters: a loop */
+}
+
 void sm_GetTime(sTIME* p_time) {
     ubyte raw[8];
     if (smfsGetTime(raw) != 1) return;
@@ -279,9 +293,11 @@ static ERR_CODE check_pbr(const sPBR* pbr) {
     if (pbr->file_sys_type == FS_UNKNOWN || pbr->signature != 0x55AA) return ERR_INVALID_PBR;
     if (b->bytes_per_sector != 512 || b->fat_num < 1 || b->fat_num > 16 || b->root_entry == 0) return ERR_INVALID_PBR;
     if (b->format_type != 0xF8 || b->fat_num > 2) return ERR_INVALID_PBR;
-    /* A cluster size of 0 would divide by zero below; no clusters at all
-       leaves nothing to mount. */
-    if (b->sectors_per_cluster == 0 || b->total_sectors / b->sectors_per_cluster == 0) return ERR_INVALID_PBR;
+    /* A cluster is a power of two of sectors, at most 128 (64 KiB); 0 would
+       divide by zero below. No clusters at all leaves nothing to mount. */
+    udword spc = b->sectors_per_cluster;
+    if (spc == 0 || spc > 128 || (spc & (spc - 1)) != 0) return ERR_INVALID_PBR;
+    if (b->total_sectors / spc == 0) return ERR_INVALID_PBR;
     /* The in-memory table holds 16-bit cluster numbers below the marks. */
     if (b->total_sectors / b->sectors_per_cluster + 2 > DEFECTIVE_CLUSTER) return ERR_INVALID_PBR;
     return SM_OK;
@@ -292,6 +308,16 @@ static ERR_CODE check_pbr(const sPBR* pbr) {
 static udword fat_sectors(udword fs_type, udword n) {
     udword bytes = fs_type == FS_FAT12 ? (3 * n + 6) / 2 : 2 * n + 4;
     return (bytes + 512 - bytes % 512) / 512;
+}
+
+/* The volume must lie on the card: its sectors from the boot record on,
+   and the FATs and root before the first cluster. */
+static ERR_CODE check_fit(udword drv_no, const sDEV_INFO* dev) {
+    udword lba = s_smInfo[drv_no].mbr.partition_entry[0].start_lba_sector;
+    udword total = s_smInfo[drv_no].pbr.bpb.total_sectors;
+    if (total > dev->allS || lba > dev->allS - total) return ERR_INVALID_PBR;
+    if (s_clusterStartSector[drv_no] > lba + total) return ERR_INVALID_PBR;
+    return SM_OK;
 }
 
 static void compute_geometry(udword drv_no) {
@@ -315,8 +341,29 @@ static udword normalise_entry(udword fs_type, udword v) {
     return v;
 }
 
-/* Loads the table from the FAT copy that starts at `first`. */
-static ERR_CODE load_fat(udword drv_no, udword first, ubyte* buf) {
+static int read_ok(ERR_CODE err) { return err == SM_OK || err == ERR_ECC_CORRECTABLE; }
+
+/* Reads sector `s` of the FAT, from copy `copy` or, when that sector cannot
+   be read, from the next copy that can; *p_other tells that another copy
+   stood in. */
+static ERR_CODE read_fat_sector(udword drv_no, udword copy, udword s, ubyte* buf, int* p_other) {
+    udword fats = s_smInfo[drv_no].pbr.bpb.fat_num;
+    ERR_CODE first_err = SM_OK;
+    for (udword k = 0; k < fats; k++) {
+        udword c = (copy + k) % fats;
+        ERR_CODE err = smlReadSector(drv_no, s_fat1StartSector[drv_no] + c * s_fat1Sectors[drv_no] + s, 0, buf, FAT_SECTOR);
+        if (read_ok(err)) {
+            if (k != 0) *p_other = TRUE;
+            return SM_OK;
+        }
+        if (k == 0) first_err = err;
+    }
+    return first_err;
+}
+
+/* Loads the table from FAT copy `copy`, sector by sector; a sector that
+   cannot be read there comes from another copy. */
+static ERR_CODE load_fat(udword drv_no, udword copy, ubyte* buf, int* p_other) {
     udword fs = s_smInfo[drv_no].pbr.file_sys_type;
     udword count = s_fatTableIndexCount[drv_no];
     uword* fat = s_fat[drv_no];
@@ -324,8 +371,8 @@ static ERR_CODE load_fat(udword drv_no, udword first, ubyte* buf) {
     udword have = 0; /* FAT12: bytes of the current triple, across sectors */
     ubyte carry[3];
     for (udword s = 0; s < s_fat1Sectors[drv_no] && index < count; s++) {
-        ERR_CODE err = smlReadSector(drv_no, first + s, 0, buf, FAT_SECTOR);
-        if (err != SM_OK && err != ERR_ECC_CORRECTABLE) return fs == FS_FAT12 ? ERR_INTERNAL : err;
+        ERR_CODE err = read_fat_sector(drv_no, copy, s, buf, p_other);
+        if (err != SM_OK) return fs == FS_FAT12 ? ERR_INTERNAL : err;
         for (udword i = 0; i < FAT_SECTOR && index < count; i++) {
             if (fs == FS_FAT16) {
                 if ((i & 1) == 0) continue;
@@ -342,6 +389,25 @@ static ERR_CODE load_fat(udword drv_no, udword first, ubyte* buf) {
     while (index < count) fat[index++] = 0;
     for (udword c = 2; c < count; c++) fat[c] = (uword)normalise_entry(fs, fat[c]);
     return SM_OK;
+}
+
+/* The first FAT copy that can be read and begins F8 FF FF. An unreadable
+   first sector passes to the next copy. */
+static ERR_CODE find_fat_copy(udword drv_no, ubyte* buf, udword* p_copy) {
+    udword fats = s_smInfo[drv_no].pbr.bpb.fat_num;
+    int unreadable = FALSE;
+    for (udword copy = 0; copy < fats; copy++) {
+        ERR_CODE err = smlReadSector(drv_no, s_fat1StartSector[drv_no] + copy * s_fat1Sectors[drv_no], 0, buf, FAT_SECTOR);
+        if (!read_ok(err)) {
+            unreadable = TRUE;
+            continue;
+        }
+        if (buf[0] == 0xF8 && buf[1] == 0xFF && buf[2] == 0xFF) {
+            *p_copy = copy;
+            return SM_OK;
+        }
+    }
+    return unreadable ? ERR_INTERNAL : ERR_INVALID_FAT;
 }
 
 static ERR_CODE fat_init(udword drv_no, ubyte* buf) {
@@ -367,24 +433,28 @@ static ERR_CODE fat_init(udword drv_no, ubyte* buf) {
     if (s_fat[drv_no] != NULL) SM_FREE(s_fat[drv_no]);
     s_fat[drv_no] = NULL;
     compute_geometry(drv_no);
+    err = check_fit(drv_no, dev);
+    if (err != SM_OK) {
+        s_fatTableIndexCount[drv_no] = 0;
+        return err;
+    }
     s_fat[drv_no] = (uword*)SM_MALLOC(s_fatTableIndexCount[drv_no] * sizeof(uword));
     if (s_fat[drv_no] == NULL) {
         s_fatTableIndexCount[drv_no] = 0;
         return ERR_INTERNAL;
     }
 
-    udword copy;
-    for (copy = 0; copy < info->pbr.bpb.fat_num; copy++) {
-        err = smlReadSector(drv_no, s_fat1StartSector[drv_no] + copy * s_fat1Sectors[drv_no], 0, buf, FAT_SECTOR);
-        if (err != SM_OK && err != ERR_ECC_CORRECTABLE) return ERR_INTERNAL;
-        if (buf[0] == 0xF8 && buf[1] == 0xFF && buf[2] == 0xFF) break;
-    }
-    if (copy == info->pbr.bpb.fat_num) return ERR_INVALID_FAT;
-    err = load_fat(drv_no, s_fat1StartSector[drv_no] + copy * s_fat1Sectors[drv_no], buf);
+    udword copy = 0;
+    err = find_fat_copy(drv_no, buf, &copy);
+    if (err != SM_OK) return err;
+    int other = copy != 0;
+    err = load_fat(drv_no, copy, buf, &other);
     if (err != SM_OK) return err;
 
     s_cacheSize[drv_no] = 512;
-    s_fatDirty[drv_no] = FALSE;
+    /* A table that came (in part) from another copy than the first goes
+       back to every copy at the next write-back. */
+    s_fatDirty[drv_no] = other;
     s_fatFlag[drv_no] = FAT_INITIALIZED;
     return SM_OK;
 }

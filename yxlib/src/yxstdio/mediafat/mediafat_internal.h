@@ -108,6 +108,10 @@ int sm_IsDataCluster(udword drv_no, udword cluster);
 /* Frees a chain from its first cluster; ERR_INCORRECT_FAT when it runs into
    a free entry or does not end. */
 ERR_CODE sm_FreeChain(udword drv_no, udword cluster);
+/* Clusters in the chain from `first` (in *p_len, also when it fails);
+   ERR_INCORRECT_FAT when it runs into a free or defective entry, leaves
+   the table or loops back on itself. */
+ERR_CODE sm_ChainLength(udword drv_no, udword first, udword* p_len);
 /* Number of data clusters (2 .. count + 1). */
 udword sm_DataClusterCount(udword drv_no);
 /* Current time from the port clock hook. */

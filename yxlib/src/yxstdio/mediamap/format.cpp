@@ -100,15 +100,19 @@ static ERR_CODE sm_rescueBlock(udword drv_no, udword pblock, ubyte* buf, udword*
     return SM_OK;
 }
 
+/* Physical block 0 is marked unusable by every format, so its own mark
+   from an earlier format is not counted as a bad block: only blocks from 1
+   on add to the count. */
 static ERR_CODE sm_eraseOrTestAll(udword drv_no, udword format_id, udword* p_bad) {
     const udword blocks = sm_DevInfo(drv_no)->PBpV;
+    udword block0_bad = 0;
     if (format_id == LPT_FORMAT_NORMAL) {
         for (udword b = 0; b < blocks; b++) {
             ubyte status = 0;
             const ERR_CODE err = sm_readStatusByte(drv_no, b, &status);
             if (err != SM_OK) return err;
             if (YxBadblockCheck(status))
-                (*p_bad)++;
+                (*(b == 0 ? &block0_bad : p_bad))++;
             else
                 smpFlashEraseBlock(drv_no, sm_BlockAddr(drv_no, b));
         }
@@ -117,8 +121,8 @@ static ERR_CODE sm_eraseOrTestAll(udword drv_no, udword format_id, udword* p_bad
     if (format_id != LPT_FORMAT_RESCUE) return SM_OK;
     ubyte* buf = smbAllocBuf();
     if (!buf) return ERR_OUT_OF_MEMORY;
-    ERR_CODE err = SM_OK;
-    for (udword b = 0; b < blocks && err == SM_OK; b++) err = sm_rescueBlock(drv_no, b, buf, p_bad);
+    ERR_CODE err = sm_rescueBlock(drv_no, 0, buf, &block0_bad);
+    for (udword b = 1; b < blocks && err == SM_OK; b++) err = sm_rescueBlock(drv_no, b, buf, p_bad);
     smbFreeBuf(buf);
     return err;
 }

@@ -1,0 +1,267 @@
+// The card engine on damaged cards: sizes and chains that cannot be true,
+// boot records that do not fit the card, an unreadable FAT 1 sector, the
+// file-system check and repair after power cuts, and the bad-block count of
+// a second format.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "card/card_check.h"
+#include "card/card_image.h"
+#include "card/card_volume.h"
+#include "card_bytes.h"
+#include "yxsmc.h"
+#include "yxstdio/mediafat/mediafat_internal.h"
+
+using namespace fattest;
+using yx::card::CardVolume;
+using yx::card::CheckReport;
+
+namespace {
+
+struct Card {
+    std::string image;
+    CardVolume vol;
+    Card(int model, const std::string& name) : image(cat({"/tmp/yxdmg_", std::to_string(::getpid()), "_", name, ".smc"})) {
+        EXPECT_EQ(yx::card::create_image(image, 0, model), yx::card::CreateResult::Ok);
+        reopen();
+        unsigned bad = 0;
+        EXPECT_EQ(vol.format("", false, bad), SM_OK);
+    }
+    ~Card() {
+        vol.close();
+        std::remove(image.c_str());
+    }
+    void reopen() {
+        std::string error;
+        ASSERT_TRUE(vol.open(image, error)) << error;
+    }
+};
+
+// The raw 32-byte entry of a root file, changed by `edit` and written back.
+void edit_entry(const char* path, const std::function<void(ubyte*)>& edit) {
+    udword drv = 0;
+    F_HANDLE parent;
+    char last[MAX_FILE_NAME_LEN + 1];
+    ASSERT_EQ(sm_EnterDrive(path, &drv), SM_OK);
+    ASSERT_EQ(sm_ResolveParent(drv, path, &parent, last), SM_OK);
+    ubyte e[32];
+    udword cl = 0, off = 0;
+    ASSERT_EQ(sm_FindEntryInDirectory(drv, FIND_FILE_NAME, parent, (uintptr_t)last, e, &cl, &off), SM_OK);
+    edit(e);
+    ASSERT_EQ(sm_WriteEntry(drv, cl, off, e), SM_OK);
+}
+
+udword first_cluster(const char* path) {
+    YXFILEATTR a{};
+    EXPECT_EQ(YxFileAttr(path, &a), SM_OK);
+    return a.cluster;
+}
+
+void set_size(ubyte* e, uint32_t size) {
+    for (int i = 0; i < 4; ++i) e[28 + i] = (ubyte)(size >> (8 * i));
+}
+
+// Each kind of damage: get refuses it without allocating what the entry
+// claims, the check names it, and the repair leaves a clean volume in which
+// the other file reads back whole.
+TEST(CardDamage, UntrustedSizesAndChains) {
+    const uint32_t cs = 16384;  // 16 MB card
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        unsigned CheckReport::*counter;
+    } cases[] = {
+        {"4 GiB on a 16 MB card", [] { edit_entry("yx:\\f.bin", [](ubyte* e) { set_size(e, 0xFFFFFFFFu); }); },
+         &CheckReport::short_chains},
+        {"a chain that loops onto itself",
+         [] {
+             const udword c = first_cluster("yx:\\f.bin");
+             sm_SetFAT(0, sm_GetFAT(0, c), c);
+             ASSERT_EQ(smFATUpdate("yx:"), SM_OK);
+         },
+         &CheckReport::broken_chains},
+        {"a chain longer than its size", [&] { edit_entry("yx:\\f.bin", [&](ubyte* e) { set_size(e, cs / 2); }); },
+         &CheckReport::long_chains},
+        {"a first cluster that is free",
+         [] {
+             const udword c = first_cluster("yx:\\f.bin");
+             ASSERT_EQ(sm_FreeChain(0, c), SM_OK);
+             ASSERT_EQ(smFATUpdate("yx:"), SM_OK);
+         },
+         &CheckReport::free_first},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Card card(DI_16M, "sizes");
+        ASSERT_EQ(card.vol.put("yx:\\", "f.bin", pattern(3 * cs, 1)), SM_OK);
+        ASSERT_EQ(card.vol.put("yx:\\", "keep.bin", pattern(40000, 2)), SM_OK);
+        c.damage();
+        card.reopen();
+        sVOL_INFO mounted;
+        ASSERT_EQ(card.vol.volume_info(mounted), SM_OK);
+        std::vector<uint8_t> back;
+        const size_t held_before = yxsmc_blocks_held();
+        EXPECT_EQ(card.vol.get("yx:\\f.bin", back), ERR_INCORRECT_FAT);
+        EXPECT_TRUE(back.empty());
+        EXPECT_NE(card.vol.detail().find("yx:\\f.bin"), std::string::npos) << card.vol.detail();
+        EXPECT_EQ(yxsmc_blocks_held(), held_before);
+
+        CheckReport report;
+        ASSERT_EQ(yx::card::check_volume(card.vol, report), SM_OK);
+        EXPECT_FALSE(report.clean());
+        EXPECT_GE(report.*c.counter, 1u);
+        std::vector<std::string> done;
+        ASSERT_EQ(yx::card::repair_volume(card.vol, report, done), SM_OK);
+        EXPECT_FALSE(done.empty());
+        ASSERT_EQ(yx::card::check_volume(card.vol, report), SM_OK);
+        EXPECT_TRUE(report.clean()) << (report.lines.empty() ? "" : report.lines[0]);
+        ASSERT_EQ(card.vol.get("yx:\\keep.bin", back), SM_OK);
+        EXPECT_EQ(back, pattern(40000, 2));
+        // What the repair left of f.bin reads as what it says it is.
+        EXPECT_EQ(card.vol.get("yx:\\f.bin", back), SM_OK);
+    }
+}
+
+// Rewrites the boot record through the block layer.
+void edit_boot(const std::function<void(ubyte*)>& edit) {
+    ubyte mbr[512], pbr[512];
+    ASSERT_EQ(smlReadSector(0, 0, 0, mbr, 512), SM_OK);
+    const udword lba = mbr[0x1C6] | mbr[0x1C7] << 8;
+    ASSERT_EQ(smlReadSector(0, lba, 0, pbr, 512), SM_OK);
+    edit(pbr);
+    const udword spb = sm_BlockSectors(0);
+    ASSERT_EQ(smcUpdateBlock(0, lba / spb, (lba % spb) * 512, pbr, 512), SM_OK);
+}
+
+TEST(CardDamage, BootRecordsThatDoNotFitAreRefusedAtMount) {
+    struct Case {
+        const char* name;
+        std::function<void(ubyte*)> edit;
+    } cases[] = {
+        {"total sectors past the card", [](ubyte* p) { p[0x13] = 0xFF, p[0x14] = 0xFF; }},
+        {"huge sectors past the card", [](ubyte* p) { p[0x13] = p[0x14] = 0, p[0x20] = p[0x21] = p[0x22] = 0x7F; }},
+        {"3 sectors per cluster", [](ubyte* p) { p[0x0D] = 3; }},
+        {"0 sectors per cluster", [](ubyte* p) { p[0x0D] = 0; }},
+        {"255 sectors per cluster", [](ubyte* p) { p[0x0D] = 255; }},
+        {"FATs and root past the volume", [](ubyte* p) { p[0x11] = 0xFF, p[0x12] = 0xFF; p[0x13] = 0x40, p[0x14] = 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Card card(DI_16M, "boot");
+        ASSERT_EQ(card.vol.put("yx:\\", "a.bin", pattern(100, 1)), SM_OK);
+        edit_boot(c.edit);
+        card.reopen();
+        std::vector<CardVolume::Entry> entries;
+        EXPECT_EQ(card.vol.list("yx:\\", entries), ERR_NOT_FORMATTED);
+        sVOL_INFO v;
+        EXPECT_EQ(card.vol.volume_info(v), ERR_NOT_FORMATTED);
+    }
+    // The power-of-two cluster sizes up to 128 still mount (the card's own
+    // 32 is one of them).
+    Card card(DI_16M, "boot_ok");
+    card.reopen();
+    std::vector<CardVolume::Entry> entries;
+    EXPECT_EQ(card.vol.list("yx:\\", entries), SM_OK);
+}
+
+// Makes a sector unreadable: two flipped bits in one half defeat its ECC.
+void spoil_sector(const std::string& image, udword lsector) {
+    const udword spb = sm_BlockSectors(0);
+    const udword pba = YxGetPbaFromLba(lsector / spb);
+    ASSERT_NE(pba, 0u);
+    const size_t off = yxsmc_page_offset(pba * spb + lsector % spb);
+    const int fd = ::open(image.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    unsigned char b[2];
+    ASSERT_EQ(::pread(fd, b, 2, (off_t)off + 10), 2);
+    b[0] ^= 0x01;
+    b[1] ^= 0x10;
+    ASSERT_EQ(::pwrite(fd, b, 2, (off_t)off + 10), 2);
+    ::close(fd);
+}
+
+TEST(CardDamage, UnreadableFat1SectorIsReadFromFat2AndRewritten) {
+    for (int model : {DI_4M, DI_128M}) {  // FAT12 and FAT16
+        SCOPED_TRACE(yx::card::model_name(model));
+        Card card(model, "fat2");
+        ASSERT_EQ(card.vol.put("yx:\\", "a.bin", pattern(100000, 1)), SM_OK);
+        const udword fat1 = s_fat1StartSector[0], fat2 = fat1 + s_fat1Sectors[0];
+        spoil_sector(card.image, fat1);
+        card.reopen();
+        ubyte s1[512], s2[512];
+        EXPECT_EQ(smlReadSector(0, fat1, 0, s1, 512), ERR_ECC);
+        std::vector<uint8_t> back;
+        ASSERT_EQ(card.vol.get("yx:\\a.bin", back), SM_OK);
+        EXPECT_EQ(back, pattern(100000, 1));
+        // The next write-back rewrites both copies.
+        ASSERT_EQ(card.vol.put("yx:\\", "b.bin", pattern(5000, 2)), SM_OK);
+        ASSERT_EQ(smlReadSector(0, fat1, 0, s1, 512), SM_OK);
+        ASSERT_EQ(smlReadSector(0, fat2, 0, s2, 512), SM_OK);
+        EXPECT_EQ(std::vector<uint8_t>(s1, s1 + 512), std::vector<uint8_t>(s2, s2 + 512));
+        card.reopen();
+        ASSERT_EQ(card.vol.get("yx:\\b.bin", back), SM_OK);
+        EXPECT_EQ(back, pattern(5000, 2));
+    }
+}
+
+// Physical block 0 carries the format's own mark; it is not a bad block.
+TEST(CardDamage, SecondFormatCountsNoBadBlock) {
+    Card card(DI_4M, "format2");
+    for (bool rescue : {false, true, false}) {
+        unsigned bad = 99;
+        ASSERT_EQ(card.vol.format("", rescue, bad), SM_OK);
+        EXPECT_EQ(bad, 0u) << (rescue ? "rescue" : "normal");
+    }
+}
+
+// Power cut at every point of a session of writes: the check finds what
+// the cut left, the repair mends it, the files written before the session
+// read back whole, and the space of everything lost can be written again.
+TEST(CardDamage, CheckAndRepairAfterAPowerCutSweep) {
+    Card card(DI_1M, "sweep");
+    ASSERT_EQ(card.vol.put("yx:\\", "base.bin", pattern(9000, 1)), SM_OK);
+    ASSERT_EQ(card.vol.make_dir("yx:\\d"), SM_OK);
+    card.vol.close();
+    const std::vector<uint8_t> start = read_host_file(card.image);
+    int found_any = 0;
+    for (unsigned long cut = 1; cut < 400; cut += 7) {
+        SCOPED_TRACE(cut);
+        write_host_file(card.image, start);
+        card.reopen();
+        yxsmc_fault_power_cut(cut, 1);
+        for (int i = 0; i < 6 && !yxsmc_power_lost(); ++i) {
+            card.vol.put("yx:\\d", cat({"f", std::to_string(i), ".bin"}), pattern(3000 + 2500 * i, 10 + i));
+            card.vol.remove_file("yx:\\d\\f0.bin");
+        }
+        const bool lost = yxsmc_power_lost();
+        card.reopen();  // the card as the cut left it
+        CheckReport report;
+        ASSERT_EQ(yx::card::check_volume(card.vol, report), SM_OK);
+        found_any += !report.clean();
+        std::vector<std::string> done;
+        ASSERT_EQ(yx::card::repair_volume(card.vol, report, done), SM_OK);
+        ASSERT_EQ(yx::card::check_volume(card.vol, report), SM_OK);
+        EXPECT_TRUE(report.clean()) << (report.lines.empty() ? "" : report.lines[0]);
+        std::vector<uint8_t> back;
+        ASSERT_EQ(card.vol.get("yx:\\base.bin", back), SM_OK);
+        EXPECT_EQ(back, pattern(9000, 1));
+        // Every cluster the check left in use belongs to a listed file.
+        sVOL_INFO v;
+        ASSERT_EQ(card.vol.volume_info(v), SM_OK);
+        std::vector<CardVolume::Entry> files;
+        ASSERT_EQ(card.vol.list("yx:\\d", files), SM_OK);
+        uint32_t clusters = 3 + 1;  // base.bin and d
+        for (const auto& e : files)
+            if (e.name[0] != '.') clusters += e.attr.size == 0 ? 1 : (e.attr.size + 4095) / 4096;
+        EXPECT_EQ(v.used_size, clusters * 4096u);
+        if (!lost) break;
+    }
+    EXPECT_GT(found_any, 0);  // the sweep met damage to repair
+}
+
+}  // namespace
