@@ -59,6 +59,9 @@ if(YX_BUILD_TOOLS)
   install(TARGETS assetbench stampwright packwright yxconsole yxnetpeer EXPORT YX40Tools
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(EXPORT YX40Tools NAMESPACE YX40:: DESTINATION ${YX40_INSTALL_CMAKEDIR} FILE YX40ToolTargets.cmake)
+  # The windows of the three desktop programs, loaded when a window opens.
+  install(TARGETS assetbench_window stampwright_window packwright_window
+    LIBRARY DESTINATION lib/yx40-tools)
   if(TARGET yx_fonts)
     install(DIRECTORY ${YX40_FONT_DIR}/ DESTINATION ${YX40_INSTALL_DATADIR}/fonts)
   endif()

@@ -11,8 +11,11 @@ PACKAGES=(
   qt6-translations-l10n xvfb openbox xdotool
   qemu-system-arm dpkg-dev time gpgv debian-archive-keyring xz-utils python3
 )
-# The ARM toolchain without recommends (with them it takes gigabytes).
-ARM_PACKAGES=(gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib)
+# Without recommends (with them they take gigabytes): the ARM toolchain,
+# and the Linux guest of the pppd interop test (a kernel with ppp_async,
+# busybox, pppd, qemu for x86-64).
+LEAN_PACKAGES=(gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib
+  qemu-system-x86 linux-image-amd64 busybox-static ppp cpio)
 
 missing() {
   local out=()
@@ -29,12 +32,12 @@ apt_install() {
 }
 
 need=$(missing "${PACKAGES[@]}")
-need_arm=$(missing "${ARM_PACKAGES[@]}")
-if [ -n "$need$need_arm" ]; then
+need_lean=$(missing "${LEAN_PACKAGES[@]}")
+if [ -n "$need$need_lean" ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "installing: $need $need_arm"
+  echo "installing: $need $need_lean"
   $sudo apt-get update -o DPkg::Lock::Timeout=600
   [ -z "$need" ] || apt_install $need
-  [ -z "$need_arm" ] || apt_install --no-install-recommends $need_arm
+  [ -z "$need_lean" ] || apt_install --no-install-recommends $need_lean
 fi

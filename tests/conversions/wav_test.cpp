@@ -353,3 +353,20 @@ TEST(WavExport, TextCountOfAShortFileIsWhatItHolds) {
         EXPECT_EQ(conv::read_text(t.path("snd.txt")), c.text) << c.bits << " bits, " << c.data.size() << " bytes";
     }
 }
+
+// sox writes the extensible form for more than two channels, and the plain
+// header when asked for "wavpcm": both convert to the same bytes.
+TEST(WavLayouts, SoxExtensibleLikeSoxPlain) {
+    conv::TempDir t;
+    const std::string synth = " synth 0.02 sine 300-900 >/dev/null 2>&1";
+    ASSERT_TRUE(conv::run("sox -D -n -r 8000 -b 16 -c 3 " + t.path("ext.wav") + synth));
+    ASSERT_TRUE(conv::run("sox -D -n -r 8000 -b 16 -c 3 -t wavpcm " + t.path("plain.wav") + synth));
+    ASSERT_EQ(conv::le16(conv::read_bytes(t.path("ext.wav")), 20), 0xFFFEu);
+    ASSERT_EQ(conv::le16(conv::read_bytes(t.path("plain.wav")), 20), 1u);
+    for (Medium medium : {Medium::Card, Medium::Virtual}) {
+        ASSERT_TRUE(export_wav(t.path("ext.wav"), t.path("a.sef"), OutForm::Binary, medium).ok());
+        ASSERT_TRUE(export_wav(t.path("plain.wav"), t.path("b.sef"), OutForm::Binary, medium).ok());
+        EXPECT_EQ(conv::read_bytes(t.path("a.sef")), conv::read_bytes(t.path("b.sef")));
+        EXPECT_GT(conv::read_bytes(t.path("a.sef")).size(), 100u);
+    }
+}

@@ -9,7 +9,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "conv_support.h"
@@ -160,6 +163,23 @@ TEST_F(ConversionsGui, FontViewImportExportAndAppend) {
     click(v, 1008);
     EXPECT_EQ(conv::read_bytes(t.path("eng.gft")).size(), 32u);
     EXPECT_EQ(messages.size(), said);
+}
+
+TEST_F(ConversionsGui, FontExportThatCannotCreateItsTargetSaysWhy) {
+    conv::write_bytes(t.path("f.fnt"), Bytes(8, 0x80));
+    std::filesystem::create_directory(t.path("eng.gft"));  // the target's name is a folder's
+    FontUtilView* v = show<FontUtilView>(131);
+    open_answer = path("f.fnt");
+    click(v, 1003);
+    control<QLineEdit>(v, 1004)->setText("8");
+    control<QLineEdit>(v, 1006)->setText("8");
+    control<QLineEdit>(v, 1005)->setText("1");
+    control<QLineEdit>(v, 1007)->setText("eng");
+    menu_action(32811)->trigger();  // binary: eng.gft
+    save_name = "eng";
+    click(v, 1008);
+    EXPECT_EQ(last_message(), "오류|" + path("eng.gft") + "\n파일을 만들 수 없습니다\n(" +
+                                  QString::fromLocal8Bit(std::strerror(EISDIR)) + ")");
 }
 
 TEST_F(ConversionsGui, SoundViewMidiInVirtualCardMode) {

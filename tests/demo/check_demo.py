@@ -25,7 +25,6 @@ import re
 import struct
 import subprocess
 import sys
-import tempfile
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
@@ -170,19 +169,19 @@ def check_sound(out):
 
 
 def check_card(out):
-    img = open(f"{out}/card-fat.img", "rb").read()
-    start, = struct.unpack_from("<I", img, 0x1BE + 8)
-    check(img[510:512] == b"\x55\xaa" and start > 0, "card-fat.img begins with a partition table")
-    with tempfile.TemporaryDirectory() as tmp:
-        volume = f"{tmp}/volume.img"
-        open(volume, "wb").write(img[start * 512:])
-        fsck = subprocess.run(["fsck.fat", "-n", volume], capture_output=True, text=True)
-        check(fsck.returncode == 0, "fsck.fat -n passes the card's volume:\n" + fsck.stdout + fsck.stderr)
-        mtype = subprocess.run(["mtype", "-i", volume, "::/HELLO/HISCORE.DAT"], capture_output=True,
-                               env={"MTOOLS_SKIP_CHECK": "1", "PATH": "/usr/bin:/bin"})
-        record = open(f"{out}/hiscore.dat", "rb").read()
-        check(mtype.returncode == 0 and mtype.stdout == record,
-              "mtools reads the same hiscore.dat from the volume")
+    # The FAT volume itself, as other FAT tools take it: a boot record, not
+    # a partition table, and nothing mtools has to be told to skip.
+    volume = f"{out}/card-fat.img"
+    img = open(volume, "rb").read(512)
+    check(img[510:512] == b"\x55\xaa" and img[0] in (0xEB, 0xE9) and img[54:57] == b"FAT",
+          "card-fat.img begins with the volume's boot record")
+    fsck = subprocess.run(["fsck.fat", "-n", volume], capture_output=True, text=True)
+    check(fsck.returncode == 0, "fsck.fat -n passes the card's volume:\n" + fsck.stdout + fsck.stderr)
+    mtype = subprocess.run(["mtype", "-i", volume, "::/HELLO/HISCORE.DAT"], capture_output=True,
+                           env={"PATH": "/usr/bin:/bin"})
+    record = open(f"{out}/hiscore.dat", "rb").read()
+    check(mtype.returncode == 0 and mtype.stdout == record,
+          "mtools reads the same hiscore.dat from the volume")
     check(len(record) == 24 and record[:4] == b"hsc ", "hiscore.dat: 24 bytes, magic 'hsc '")
     score, = struct.unpack_from("<I", record, 4)
     name = record[8:].rstrip(b"\0").decode("euc-kr", "replace")

@@ -11,10 +11,13 @@
 //   NET_E2E_MODE                 "fault": a long TCP echo that the line's
 //                                fault ends, then (NET_E2E_REDIAL) a new
 //                                connection; "connect_timeout": a connect to
-//                                an address nobody answers
+//                                an address nobody answers; "interop": a
+//                                1 MiB TCP echo and UDP datagrams of 1 to
+//                                8192 bytes (a peer that is not yxnetpeer)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "yxlib.h"
 
@@ -189,6 +192,41 @@ void run_fault(unsigned addr) {
     }
 }
 
+void print_addr(const char* key, unsigned a) {
+    std::printf("%s %u.%u.%u.%u\n", key, a & 255, (a >> 8) & 255, (a >> 16) & 255, a >> 24);
+}
+
+void run_interop(unsigned addr) {
+    int so = connect_tcp(addr);
+    if (so < 0) return;
+    sockaddr_in me{};
+    YxSockNameGet(so, &me);
+    print_addr("local_addr", me.sin_addr.s_addr);
+    const int len = 1 << 20;
+    unsigned char* out = (unsigned char*)std::malloc(len);
+    unsigned char* back = (unsigned char*)std::malloc(len);
+    for (int i = 0; i < len; ++i) out[i] = (unsigned char)(i * 131 + (i >> 12));
+    int got = tcp_echo(so, out, back, len, 4096);
+    std::printf("tcp_mib %s\n", got == len && std::memcmp(out, back, len) == 0 ? "ok" : "bad");
+    YxSockClose(so);
+    int u = YxSockCreate(AF_INET, SOCK_DGRAM, 0);
+    int timeout = 5000;
+    YxSockOptSet(u, SO_RCVTIMEO, &timeout);
+    sockaddr_in to = echo_addr(addr);
+    bool all = true;
+    for (int size : {1, 512, 1472, 1473, 4096, 8192}) {
+        int n = YxSockSendto(u, out, size, 0, &to);
+        int m = YxSockRecvfrom(u, back, 8192, 0, nullptr);
+        bool same = n == size && m == size && std::memcmp(out, back, (size_t)size) == 0;
+        if (!same) std::printf("udp %d: sent %d, back %d\n", size, n, m);
+        all = all && same;
+    }
+    std::printf("udp_sizes %s\n", all ? "ok" : "bad");
+    YxSockClose(u);
+    std::free(out);
+    std::free(back);
+}
+
 // A connect to an address the peer does not answer for.
 void run_connect_timeout() {
     int so = YxSockCreate(AF_INET, SOCK_STREAM, 0);
@@ -216,6 +254,8 @@ void YxMain(void*) {
         const char* mode = env("NET_E2E_MODE", "");
         if (!std::strcmp(mode, "fault")) {
             run_fault(addr);
+        } else if (!std::strcmp(mode, "interop")) {
+            run_interop(addr);
         } else if (!std::strcmp(mode, "connect_timeout")) {
             run_connect_timeout();
         } else if (bench) {

@@ -2,9 +2,9 @@
 // family ("assetbench card info ...") it runs headless over the same engines.
 #include "cli/command.h"
 #include "cli/program_frame.h"
-
-int assetbench_gui_main(int argc, char** argv);
+#include "cli/window_module.h"
 
 int main(int argc, char** argv) {
-    return yx::cli::program_main({"assetbench", assetbench_gui_main, ab::run_command_line}, argc, argv);
+    auto window = [](int c, char** v) { return yx::cli::run_window_module("assetbench", c, v); };
+    return yx::cli::program_main({"assetbench", window, ab::run_command_line}, argc, argv);
 }

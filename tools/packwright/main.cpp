@@ -2,8 +2,9 @@
 // "list" run headless over the same package engine.
 #include "cli/packwright_cli.h"
 #include "cli/program_frame.h"
-#include "gui/packwright_window.h"
+#include "cli/window_module.h"
 
 int main(int argc, char** argv) {
-    return yx::cli::program_main({"packwright", pw::packwright_gui_main, pw::run_command}, argc, argv);
+    auto window = [](int c, char** v) { return yx::cli::run_window_module("packwright", c, v); };
+    return yx::cli::program_main({"packwright", window, pw::run_command}, argc, argv);
 }

@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QMenu>
 
+#include "export/outcome.h"
+#include "fileio/creation_problem.h"
+
 namespace ab::gui {
 
 QAction* add_menu_command(QMenu* menu, QObject* owner, int number, const char* text) {
@@ -30,6 +33,13 @@ void OutputFormActions::show(yx::OutForm form) {
 
 bool usable_chosen_path(const std::string& path) {
     return path.size() >= 3 && path.find('/', 1) != std::string::npos;
+}
+
+std::string export_failure_text(const std::string& message, const std::string& target) {
+    const std::string cannot = yx::msg_cannot_create(target);
+    if (!message.empty() && message != cannot) return message;
+    const std::string why = yx::creation_problem(target);
+    return why.empty() ? cannot : cannot + "\n(" + why + ")";
 }
 
 }  // namespace ab::gui

@@ -164,7 +164,8 @@ void FontUtilView::export_font() {
     }
     if (dialog.folder_changed()) wb_.settings.write("FontUtil", "saveexp", folder);
     yx::Outcome done = yx::font::export_font(ss(source_), target, opt);
-    show_message(this, qs(done.message), qs(done.caption), done.ok() ? MsgIcon::Information : MsgIcon::Error);
+    if (done.ok()) show_message(this, qs(done.message), qs(done.caption), MsgIcon::Information);
+    else show_message(this, qs(export_failure_text(done.message, target)), qs(done.caption), MsgIcon::Error);
 }
 
 AB_REGISTER_VIEW(131, FontUtilView);

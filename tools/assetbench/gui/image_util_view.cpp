@@ -16,8 +16,7 @@
 #include "gui/prompts.h"
 #include "gui/same_name_dialog.h"
 #include "gui/workbench_file_dialog.h"
-#include "export/outcome.h"
-#include "fileio/creation_problem.h"
+#include "gui/export_menu.h"
 #include "image/export_name.h"
 #include "pathinspect/path_inspector.h"
 
@@ -47,16 +46,6 @@ long number_of(const QString& text) {
     bool ok = false;
     long v = text.trimmed().toLong(&ok);
     return ok ? v : 0;
-}
-
-// A reader that gives no text failed to create or write the target: the
-// box names the file and what stood in the way.
-std::string export_failure_text(const std::string& reader_text, const std::string& target) {
-    if (!reader_text.empty()) return reader_text;
-    std::string text = yx::msg_cannot_create(target);
-    const std::string why = yx::creation_problem(target);
-    if (!why.empty()) text += "\n(" + why + ")";
-    return text;
 }
 
 QString fmt(const char* format, const std::string& s) {

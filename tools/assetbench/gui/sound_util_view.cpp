@@ -184,7 +184,7 @@ void SoundUtilView::export_sound() {
         o = yx::sound::export_sound(source_, target, form_, medium, &progress);
     }
     if (!o.ok()) {
-        show_message(this, qs(o.message), qs(o.caption), MsgIcon::Error);
+        show_message(this, qs(export_failure_text(o.message, target)), qs(o.caption), MsgIcon::Error);
         // A refused WAV is still followed by the closing message; a target
         // that could not be written is not.
         if (o.message != yx::sound::kMsgBadWav) return;
