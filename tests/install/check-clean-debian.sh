@@ -26,6 +26,8 @@
 #     installed kit, builds it with ninja, runs it headless from its card and
 #     checks its screenshot (outside the root: check_screen.py);
 #   - builds and runs a C program with `pkg-config --cflags --libs yxhost`;
+#   - with Xvfb and xdotool on this machine: assetbench, stampwright and
+#     packwright, started in the root, each show a window on its display;
 #   - with the ARM compiler installed, cross-builds the template with the
 #     installed toolchain file.
 set -euo pipefail
@@ -127,6 +129,46 @@ cp "$here/../pkgconfig/hello.c" "$here/../pkgconfig/build_and_run.sh" "$root/tmp
 chmod a+r "$root/tmp/hello.c" "$root/tmp/build_and_run.sh"
 as_dev 'mkdir -p pkgconfig && sh /tmp/build_and_run.sh /tmp/hello.c pkgconfig' > "$work/pkgconfig.log" 2>&1 ||
   { cat "$work/pkgconfig.log"; fail "the pkg-config build does not run"; }
+
+# The desktop programs' windows, drawn on an X server of this machine: the
+# program loads its window module and Qt's X plugin from the package.
+xvfb_pid=
+stop_display() { [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2> /dev/null; wait "$xvfb_pid" 2> /dev/null || true; }; }
+trap 'stop_display; unmount_all' EXIT
+visible_window() { DISPLAY=$display xdotool search --onlyvisible --name . > /dev/null 2>&1; }
+if command -v Xvfb > /dev/null && command -v xdotool > /dev/null; then
+  say "the desktop programs open their windows on an X display"
+  for n in $(seq $((100 + $$ % 100)) 299); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+  done
+  display=:$n
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  end=$((SECONDS + 20))
+  until DISPLAY=$display xdotool getdisplaygeometry > /dev/null 2>&1; do
+    [ $SECONDS -lt $end ] || fail "no X server could be started"
+    sleep 0.2
+  done
+  mkdir -p "$root/tmp/.X11-unix"
+  bind /tmp/.X11-unix /tmp/.X11-unix
+  for tool in assetbench stampwright packwright; do
+    chroot --userspec=dev:dev "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/home/dev LANG=C.UTF-8 \
+      DISPLAY="$display" timeout 60 "$tool" > "$work/$tool-window.log" 2>&1 &
+    pid=$!
+    end=$((SECONDS + 30))
+    until visible_window; do
+      kill -0 "$pid" 2> /dev/null || { cat "$work/$tool-window.log"; fail "$tool ended without a window"; }
+      [ $SECONDS -lt $end ] || { kill "$pid"; cat "$work/$tool-window.log"; fail "$tool showed no window in 30s"; }
+      sleep 0.2
+    done
+    kill "$pid"
+    wait "$pid" 2> /dev/null || true
+    end=$((SECONDS + 10))
+    while visible_window && [ $SECONDS -lt $end ]; do sleep 0.2; done
+  done
+else
+  say "(no Xvfb or xdotool here: the windows are left out)"
+fi
 
 if in_root sh -c 'command -v arm-none-eabi-gcc' > /dev/null; then
   say "the template cross-built with the installed toolchain file"

@@ -37,7 +37,9 @@ for path in /usr/bin/assetbench /usr/bin/stampwright /usr/bin/packwright /usr/bi
             /usr/bin/yxnetpeer /usr/include/yx40/yxlib.h /usr/share/cmake/YX40/YX40Config.cmake \
             /usr/share/yx40/fonts/kor16.gft /usr/share/yx40/fonts/yx_font_eng.c \
             /usr/share/yx40/power-on.act /usr/share/yx40/toolchain-arm-none-eabi.cmake \
-            /usr/share/yx40/template/CMakeLists.txt /usr/share/yx40/template/template.c; do
+            /usr/share/yx40/template/CMakeLists.txt /usr/share/yx40/template/template.c \
+            /usr/lib/yx40-tools/assetbench_window.so /usr/lib/yx40-tools/stampwright_window.so \
+            /usr/lib/yx40-tools/packwright_window.so; do
   grep -qx "$path" "$work/contents.txt" || fail "the package has no $path"
 done
 grep -q '/libyxhost\.a$' "$work/contents.txt" || fail "the package has no libyxhost.a"
