@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <unistd.h>
 
 #include "card/virtual_card.h"
 #include "gui/card_image_dialog.h"
@@ -69,6 +70,34 @@ TEST_F(CardUtilityView, PortThatCannotOpenRefusesRequests) {
     v->format_card();
     EXPECT_EQ(last(), "COMM PORT를 사용하고 있습니다");
     EXPECT_EQ(messages_.back().caption, "오류");
+}
+
+TEST_F(CardUtilityView, LineHeldByAnotherProgramIsNamed) {
+    const std::string image = cardtest::formatted_image(dir_);
+    cardtest::Console console(image);
+    yx::serial::CSerialLink holder;
+    ASSERT_TRUE(holder.open(console.device(), 115200)) << holder.error();
+    yx::SettingsStore().write("etc", "device", console.device());
+    MainFrame frame;
+    ASSERT_NE(open(frame), nullptr);
+    ASSERT_FALSE(messages_.empty());
+    EXPECT_EQ(messages_[0].text.toStdString(), "COM1 port를 열 수 없습니다.\n" + console.device() +
+                                                   " is in use by card_serial_gui (pid " + std::to_string(getpid()) +
+                                                   ")");
+    EXPECT_EQ(messages_[0].caption, "치명적 오류");
+}
+
+TEST_F(CardUtilityView, ConsoleThatWentAwayIsToldAtOnce) {
+    const std::string image = cardtest::formatted_image(dir_);
+    cardtest::Console console(image);
+    yx::SettingsStore().write("etc", "device", console.device());
+    MainFrame frame;
+    CardUtilView* v = open(frame);
+    ASSERT_NE(v, nullptr);
+    console.stop();
+    yes_no_ = {true};
+    v->format_card();  // not "no response" after 5 s
+    EXPECT_EQ(last(), "YX40와의 시리얼 연결이 끊어졌습니다");
 }
 
 TEST_F(CardUtilityView, CardModeAgainstTheConsole) {

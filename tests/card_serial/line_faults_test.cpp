@@ -276,10 +276,9 @@ TEST(ConsoleGone, PcSeesTheLineClose) {
     obs.bytes = [&](std::uint64_t sent, std::uint64_t) {
         if (sent >= 40000) console.stop();
     };
-    set_time_scale(100);  // without the hang-up, each wait would take hours
+    // Without the hang-up, each wait would end in "no response" at its limit.
     const Outcome o = transfer_files(link, "yx:\\", files, obs);
     const Outcome next = format_card(link);
-    set_time_scale(1);
     EXPECT_EQ(o.status, Status::Closed);
     ASSERT_EQ(o.messages.size(), 2u);
     EXPECT_EQ(o.messages[0].text, dir + "/a.bin\n파일을 전송하는 도중 오류가 발생했습니다");

@@ -156,8 +156,11 @@ void CardUtilView::first_showing() {
 void CardUtilView::open_link() {
     const ser::LinkSettings s = ser::read_link_settings(wb_.settings);
     port_ = s.port;
-    if (!link_.open(s.device, s.baud))
-        show_message(this, QString("COM%1 port를 열 수 없습니다.").arg(port_), "치명적 오류", MsgIcon::Error);
+    if (link_.open(s.device, s.baud)) return;
+    QString text = QString("COM%1 port를 열 수 없습니다.").arg(port_);
+    // A line held by another program: say which one.
+    if (link_.in_use()) text += "\n" + QString::fromStdString(link_.error());
+    show_message(this, text, "치명적 오류", MsgIcon::Error);
 }
 
 bool CardUtilView::link_ready() {

@@ -34,6 +34,8 @@ public:
     std::int64_t now_ms() override;
     void pause_ms(int ms) override;
     void wait_for_data(int ms) override;
+    // A line that closed ends the wait as it would without the cancel.
+    bool closed() override { return !cancelled() && inner_.closed(); }
 
 private:
     yx::serial::ByteLink& inner_;

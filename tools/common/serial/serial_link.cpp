@@ -41,6 +41,7 @@ bool CSerialLink::open(const std::string& device, int baud) {
     close();
     device_ = device;
     error_.clear();
+    in_use_ = false;
     errno = 0;
     if (!known_baud(baud)) {
         fail("unsupported baud rate " + std::to_string(baud) + " (" + baud_list() + ")");
@@ -66,6 +67,7 @@ bool CSerialLink::open(const std::string& device, int baud) {
         errno = err;
         if (why[0]) {
             error_ = why;
+            in_use_ = err == EBUSY;
             errno = 0;
         } else {
             fail("cannot lock the line");

@@ -34,6 +34,9 @@ public:
     bool opened() const { return fd_ >= 0; }
     bool connected() const { return connected_.load(); }
     const std::string& error() const { return error_; }
+    // True when the last open was refused because another program holds
+    // the line; error() then names it.
+    bool in_use() const { return in_use_; }
     const std::string& device() const { return device_; }
     // True while the reader thread runs.
     bool reader_running() const { return reader_alive_.load(); }
@@ -66,7 +69,8 @@ private:
     std::atomic<bool> connected_{false};
     std::atomic<bool> reader_alive_{false};
     std::atomic<bool> hung_up_{false};
-    bool locked_ = false;  // the line's lock is ours (taken right after the open)
+    bool locked_ = false;
+    bool in_use_ = false;  // the line's lock is ours (taken right after the open)
     std::thread thread_;
     ReceiveRing ring_;
     std::mutex arrival_mutex_;  // only for the arrival signal; the ring needs no lock
