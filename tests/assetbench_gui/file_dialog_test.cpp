@@ -152,6 +152,24 @@ TEST_F(FileDialogKeys, EnterOnAFileTakesIt) {
     EXPECT_EQ(d.current_folder(), qfile("work/sub"));
 }
 
+TEST_F(FileDialogKeys, ATypedFolderIsEnteredNotTaken) {
+    for (const QString& typed : {QString("sub"), qfile("work/sub"), QString("sub/")}) {
+        WorkbenchFileDialog d(nullptr, "t", qfile("work"), kFontFilter, false);
+        d.show();
+        d.name_edit()->setFocus();
+        QTest::keyClicks(d.name_edit(), typed);
+        QTest::keyClick(d.name_edit(), Qt::Key_Return);
+        EXPECT_EQ(d.current_folder(), qfile("work/sub")) << typed.toStdString();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.name_edit()->text(), "");
+        // A file name typed there is then taken with the type's extension.
+        QTest::keyClicks(d.name_edit(), "new");
+        QTest::keyClick(d.name_edit(), Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.result_names(), "new.gft");
+    }
+}
+
 TEST_F(FileDialogKeys, DoubleClickOnAFolderEntersIt) {
     WorkbenchFileDialog d(nullptr, "t", qfile("work"), kFontFilter, false);
     d.show();

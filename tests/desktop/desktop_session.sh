@@ -135,6 +135,20 @@ shot() {
   import -frame -window "$w" "$YX_SESSION_SHOTS/$2.png"
 }
 
+# Waits for the window of PID whose title matches REGEX and saves it as
+# NAME.png when pictures are asked for.
+appears() {
+  within "window '$3'" has_window "$1" "$2"
+  shot "$2" "$3"
+}
+
+# Starts the program NAME of the build; its process id is left in $started.
+start() {
+  echo "$1"
+  "$build/bin/$1" > "$scratch/$1.log" 2>&1 &
+  started=$!
+}
+
 # Waits for PID to end and checks its status.
 ended_well() {
   local pid=$1 name=$2 end=$((SECONDS + wait_limit))
@@ -153,12 +167,10 @@ openbox --sm-disable > "$scratch/openbox.log" 2>&1 &
 background+=($!)
 within "window manager" window_manager_ready
 
-echo "assetbench"
-"$build/bin/assetbench" > "$scratch/assetbench.log" 2>&1 &
-ab=$!
+start assetbench
+ab=$started
 # The medium question: the second entry, a virtual card (no serial line).
-within "window 'the medium question'" has_window "$ab" '저장 매체 선택'
-shot '저장 매체 선택' assetbench_medium
+appears "$ab" '저장 매체 선택' assetbench_medium
 type_into "$ab" '저장 매체 선택' Down Return
 title='^YX40 Dev Utility Ver 2\.0\.0'
 within "main window" has_window "$ab" "$title\$"
@@ -185,23 +197,18 @@ done
 type_into "$ab" "$title" ctrl+q
 ended_well "$ab" assetbench
 
-echo "stampwright"
-"$build/bin/stampwright" > "$scratch/stampwright.log" 2>&1 &
-sw=$!
-within "window 'Stampwright'" has_window "$sw" '^Stampwright - YX40$'
-shot '^Stampwright - YX40$' stampwright
+start stampwright
+sw=$started
+appears "$sw" '^Stampwright - YX40$' stampwright
 type_into "$sw" '^Stampwright - YX40$' Escape
 ended_well "$sw" stampwright
 
-echo "packwright"
-"$build/bin/packwright" > "$scratch/packwright.log" 2>&1 &
-pw=$!
+start packwright
+pw=$started
 # The focused "FPK" button opens the package maker; Escape closes it.
-within "window 'Packwright'" has_window "$pw" '^Packwright$'
-shot '^Packwright$' packwright
+appears "$pw" '^Packwright$' packwright
 type_into "$pw" '^Packwright$' space
-within "window 'FPK maker'" has_window "$pw" '^FPK maker$'
-shot '^FPK maker$' packwright_maker
+appears "$pw" '^FPK maker$' packwright_maker
 type_into "$pw" '^FPK maker$' Escape
 within "the maker to close" bash -c "! xdotool search --onlyvisible --name '^FPK maker\$'"
 type_into "$pw" '^Packwright$' ctrl+q

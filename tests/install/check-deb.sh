@@ -24,9 +24,12 @@ deb=$work/out/yx40-kit_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { ls "$work/out"; fail "no $(basename "$deb")"; }
 echo "  $(basename "$deb"): $(stat -c %s "$deb") bytes"
 
+# Each need is a dependency of its own, not one side of an alternative
+# ("a | b"), which apt may satisfy with the other side.
 depends=$(dpkg-deb -f "$deb" Depends)
-for need in libpng-dev pkg-config cmake libqt6widgets6; do
-  echo "$depends" | grep -q "\b$need\b" || fail "Depends does not name $need: $depends"
+for need in cmake ninja-build g++ pkg-config python3 libpng-dev libqt6widgets6; do
+  echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ *(.*$//' | grep -qx "$need" ||
+    fail "Depends does not name $need on its own: $depends"
 done
 
 dpkg -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/contents.txt"
@@ -34,7 +37,9 @@ for path in /usr/bin/assetbench /usr/bin/stampwright /usr/bin/packwright /usr/bi
             /usr/bin/yxnetpeer /usr/include/yx40/yxlib.h /usr/share/cmake/YX40/YX40Config.cmake \
             /usr/share/yx40/fonts/kor16.gft /usr/share/yx40/fonts/yx_font_eng.c \
             /usr/share/yx40/power-on.act /usr/share/yx40/toolchain-arm-none-eabi.cmake \
-            /usr/share/yx40/template/CMakeLists.txt /usr/share/yx40/template/template.c; do
+            /usr/share/yx40/template/CMakeLists.txt /usr/share/yx40/template/template.c \
+            /usr/lib/yx40-tools/assetbench_window.so /usr/lib/yx40-tools/stampwright_window.so \
+            /usr/lib/yx40-tools/packwright_window.so; do
   grep -qx "$path" "$work/contents.txt" || fail "the package has no $path"
 done
 grep -q '/libyxhost\.a$' "$work/contents.txt" || fail "the package has no libyxhost.a"

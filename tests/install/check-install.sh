@@ -4,6 +4,7 @@
 #
 #   check-install.sh PREFIX WORK_DIR
 #
+# - each installed tool prints its usage with --help;
 # - host: find_package(YX40) from PREFIX, the asset rules and the card; the
 #   program runs headless from its card and its screenshot shows the picture;
 #   after one asset changes, only that asset's rule and the card's run again;
@@ -66,6 +67,13 @@ check_rules() {
   got=$(ab card ls --image "$card" 'yx:\game\data' | awk '$1 != "<DIR>" {print $NF}' | sort | tr '\n' ' ')
   [ "$got" = "$want " ] || fail "yx:\game\data holds: $got"
 }
+
+say "the installed tools start"
+for tool in assetbench stampwright packwright yxconsole yxnetpeer; do
+  "$prefix/bin/$tool" --help > "$work/$tool-help.txt" 2>&1 ||
+    { cat "$work/$tool-help.txt"; fail "$tool --help failed"; }
+  grep -q "usage" "$work/$tool-help.txt" || fail "$tool --help printed no usage"
+done
 
 # A copy of the installed template, as a user starts: the test changes one
 # of its assets.

@@ -12,6 +12,10 @@
 #include "net_e2e_support.h"
 #include "net_hdlc.h"
 #include "net_relay.h"
+#include "yxlock.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -160,6 +164,24 @@ TEST(LineTimeOuts, NegotiationEndsAtThePppTimeOut) {
     EXPECT_GE(down, 0);
     EXPECT_LE(down, 1000) << r.app.output;
     EXPECT_NE(line_value(r.app.output, "events").find("3 7 2"), std::string::npos) << r.app.output;
+}
+
+TEST(LineStart, LineInUseIsRefused) {
+    // Another program holds the line: the runner says so and does not start.
+    PeerProcess peer;
+    ASSERT_TRUE(start_peer(YXNETPEER_PATH, kPeerArgs, peer));
+    char real[4096];
+    ASSERT_NE(realpath(peer.line.c_str(), real), nullptr);
+    int fd = open(real, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    char why[YXLOCK_WHY_SIZE];
+    ASSERT_EQ(yxlock_line(fd, real, why, sizeof why), 0) << why;
+    AppRun app = run_app(NET_E2E_APP_PATH, {"--realtime", "--uart", peer.line}, {}, 30);
+    yxlock_line_release(real);
+    close(fd);
+    stop_peer(peer);
+    EXPECT_EQ(app.status, 2);
+    EXPECT_EQ(app.output.find("init"), std::string::npos) << "the console did not start";
 }
 
 TEST(LineTimeOuts, PacedPortMovesAtLineRate) {

@@ -214,5 +214,28 @@ TEST_F(StampwrightGui, AboutBox) {
     EXPECT_EQ(seen, "Stampwright 버전 1.0");
 }
 
+TEST_F(StampwrightGui, ShortcutKeysOpenExportAndShowTheAboutBox) {
+    dialog_->show();
+    QApplication::setActiveWindow(dialog_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+    QTest::keyClick(dialog_.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(asked_.size(), 1);  // the program image is asked for
+    EXPECT_TRUE(asked_[0].endsWith("|AXF 파일 (*.axf);;BIN 파일 (*.bin);;모든 파일 (*)"));
+    for (Qt::Key key : {Qt::Key_E, Qt::Key_S}) {
+        messages_.clear();
+        QTest::keyClick(dialog_.get(), key, Qt::ControlModifier);
+        EXPECT_EQ(messages_, QStringList{"오류|AXF 파일을 찾을 수 없습니다"});  // the export's first check
+    }
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            seen = box->windowTitle();
+            box->close();
+        }
+    });
+    QTest::keyClick(dialog_.get(), Qt::Key_F1);
+    EXPECT_EQ(seen, "Stampwright 정보");
+}
+
 }  // namespace
 }  // namespace swtest

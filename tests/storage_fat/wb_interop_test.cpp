@@ -222,6 +222,41 @@ TEST(FatInteropBack, EmptyFilesKeepTheirCluster) {
     std::remove(img.c_str());
 }
 
+// Fresh cards of every size, formatted as the card commands do (no label)
+// and exported as the volume alone, pass fsck.fat and mtools with their
+// default checks; the one remark allowed is the cluster an empty file
+// keeps by design.
+TEST(FatInteropFresh, EverySizePassesOtherToolsDefaultChecks) {
+    for (int model = DI_1M; model <= DI_128M; ++model) {
+        SCOPED_TRACE(yx::card::model_name(model));
+        Card card(model, cat({"fresh", std::to_string(model)}));
+        unsigned bad = 1;
+        ASSERT_EQ(card.vol.format("", false, bad), SM_OK);
+        EXPECT_EQ(bad, 0u);
+        ASSERT_EQ(card.vol.make_dir("yx:\\game"), SM_OK);
+        ASSERT_EQ(card.vol.put("yx:\\game", "a.bin", pattern(20000, 1)), SM_OK);
+        ASSERT_EQ(card.vol.put("yx:\\", "empty.txt", {}), SM_OK);
+        std::vector<uint8_t> vol;
+        ASSERT_EQ(card.vol.export_volume(vol), SM_OK);
+        const std::string img = temp_path(cat({"fresh", std::to_string(model), ".img"}));
+        write_host_file(img, vol);
+        std::string out;
+        EXPECT_EQ(run(cat({"fsck.fat -n ", img}), &out), 1) << out;  // the empty file's cluster
+        const std::string remark = "/EMPTY.TXT\n  File size is 0 bytes, cluster chain length is > 0 bytes.\n"
+                                   "  Truncating file to 0 bytes.\n";
+        ASSERT_NE(out.find(remark), std::string::npos) << out;
+        out.erase(out.find(remark), remark.size());
+        EXPECT_EQ(out.find("\n "), std::string::npos) << out;
+        ASSERT_EQ(card.vol.remove_file("yx:\\empty.txt"), SM_OK);
+        ASSERT_EQ(card.vol.export_volume(vol), SM_OK);
+        write_host_file(img, vol);
+        EXPECT_EQ(run(cat({"fsck.fat -n ", img}), &out), 0) << out;
+        EXPECT_EQ(run(cat({"env -u MTOOLS_SKIP_CHECK mdir -i ", img, " ::/GAME"}), &out), 0) << out;
+        EXPECT_NE(out.find("A        BIN     20000"), std::string::npos) << out;
+        std::remove(img.c_str());
+    }
+}
+
 TEST(FatWorkbench, PutRefusesWhatItCannotStoreWhole) {
     Card card(DI_1M, "put");
     unsigned bad = 0;

@@ -242,6 +242,14 @@ bool WorkbenchFileDialog::press_ok() {
         press_cancel();
         return false;
     }
+    // A typed folder (relative to the current one, or a full path) is
+    // entered, as a desktop file dialog does; it is never a file's name.
+    const QFileInfo typed(QDir(current_).filePath(text));
+    if (!text.contains('|') && typed.isDir()) {
+        set_current_folder(QDir::cleanPath(typed.absoluteFilePath()));
+        name_->clear();
+        return false;
+    }
     // A single typed name takes the extension of the current file type,
     // except in open mode when it names a file that is there as typed
     // ("big.bmp" under the PCX type would otherwise become a missing

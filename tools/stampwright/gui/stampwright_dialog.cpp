@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -135,10 +136,15 @@ StampwrightDialog::StampwrightDialog(QWidget* parent, StampwrightHooks hooks)
     separator->setSeparator(true);
     auto* about = new QAction("Stampwright 정보(&A)...", this);
     about->setObjectName("cmd16");
+    about->setShortcut(QKeySequence(Qt::Key_F1));
     connect(about, &QAction::triggered, this, &StampwrightDialog::show_about);
     addAction(separator);
     addAction(about);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The usual keys: open the program image, export.
+    connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, &StampwrightDialog::choose_image);
+    for (const QKeySequence& keys : {QKeySequence("Ctrl+E"), QKeySequence(QKeySequence::Save)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &StampwrightDialog::export_fxe);
     resize(480, 320);
 }
 

@@ -24,11 +24,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "yxfw_net.h"
 #include "yxhost.h"
+#include "yxlock.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ constexpr int kFifoBytes = 16;
 struct port {
     int fd = -1;
     std::string path;  // what was attached, for opening it again
+    std::string device; // the device it named when opened, as locked
     bool lost = false; // the far end went away since the last open
     unsigned char in[kBufBytes];
     int in_pos = 0, in_len = 0;
@@ -82,9 +85,16 @@ void set_raw(int fd, int baud) {
 
 bool transient(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
 
+void close_port() {
+    if (s_port.fd >= 0) close(s_port.fd);
+    if (!s_port.device.empty()) yxlock_line_release(s_port.device.c_str());
+    s_port.fd = -1;
+    s_port.device.clear();
+}
+
 // The far end is gone: the descriptor is closed, pending bytes are lost.
 void line_lost() {
-    if (s_port.fd >= 0) close(s_port.fd);
+    close_port();
     s_port.fd = -1;
     s_port.lost = true;
     s_port.in_pos = s_port.in_len = s_port.out_len = 0;
@@ -150,11 +160,26 @@ bool rx_due() {
 
 bool valid(int port) { return port == 0; }
 
-bool open_path(const char* path) {
-    int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
+// Opens and locks the line (another program of the kit, or any that
+// honours UUCP lock files, keeps off it); the lock names the device a link
+// points to, so two links to one line are one line.
+bool open_path(const char* path, bool quiet) {
+    int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (!quiet) std::fprintf(stderr, "yxrun: cannot open serial port '%s': %s\n", path, std::strerror(errno));
+        return false;
+    }
+    char real[4096];
+    std::string device = realpath(path, real) ? real : path;
+    char why[YXLOCK_WHY_SIZE];
+    if (yxlock_line(fd, device.c_str(), why, sizeof why) != 0) {
+        if (!quiet) std::fprintf(stderr, "yxrun: serial port '%s': %s\n", path, why);
+        close(fd);
+        return false;
+    }
     set_raw(fd, 115200);
     s_port.fd = fd;
+    s_port.device = device;
     s_port.lost = false;
     s_port.in_pos = s_port.in_len = s_port.out_len = 0;
     s_port.tx_clock = s_port.rx_clock = mono_ns();
@@ -175,10 +200,7 @@ void byte_irq_point() {
 
 bool yxhost_uart_attach(const char* path) {
     yxhost_uart_detach();
-    if (!open_path(path)) {
-        std::fprintf(stderr, "yxrun: cannot open serial port '%s': %s\n", path, std::strerror(errno));
-        return false;
-    }
+    if (!open_path(path, false)) return false;
     s_port.path = path;
     return true;
 }
@@ -189,9 +211,8 @@ void yxhost_uart_detach() {
         s_port.byte_ns = 0; // what was sent leaves now
         drain();
         s_port.byte_ns = saved;
-        close(s_port.fd);
     }
-    s_port.fd = -1;
+    close_port();
     s_port.lost = false;
     s_port.path.clear();
     s_port.in_pos = s_port.in_len = s_port.out_len = 0;
@@ -210,7 +231,7 @@ void swi_uart_open(int port, int baud, int mode) {
     (void)mode; // one mode: 8 data bits, no parity, one stop bit
     yxhost_irq_point();
     if (!valid(port)) return;
-    if (s_port.fd < 0 && s_port.lost && !s_port.path.empty()) open_path(s_port.path.c_str());
+    if (s_port.fd < 0 && s_port.lost && !s_port.path.empty()) open_path(s_port.path.c_str(), true);
     if (s_port.fd >= 0) set_raw(s_port.fd, baud);
 }
 

@@ -26,6 +26,11 @@ void release_file(unsigned char* map, size_t size, int) {
     s_fd = -1;
 }
 
+size_t read_file(unsigned char* dst, size_t n, size_t offset) {
+    const ssize_t got = s_fd >= 0 ? ::pread(s_fd, dst, n, (off_t)offset) : -1;
+    return got < 0 ? 0 : (size_t)got;
+}
+
 int open_image(const char* path, bool writable) {
     yxsmc_close();
     s_refusal[0] = '\0';
@@ -57,7 +62,9 @@ int open_image(const char* path, bool writable) {
         map = static_cast<unsigned char*>(m);
     }
     s_fd = fd;
-    return yxsmc_attach(map, (size_t)st.st_size, writable, release_file);
+    const int rc = yxsmc_attach(map, (size_t)st.st_size, writable, release_file);
+    yxsmc_set_reader(read_file);
+    return rc;
 }
 
 }  // namespace

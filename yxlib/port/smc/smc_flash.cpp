@@ -30,7 +30,21 @@ struct Image {
     size_t size = 0;
     bool writable = false;
     void (*release)(unsigned char* map, size_t size, int writable) = nullptr;
+    // Reads the file itself (an image file has one): small reads of parts
+    // of the image the map has not touched yet go there, so the block
+    // table's scan of every block's redundant bytes does not map the whole
+    // image page by page.
+    yxsmc_reader_fn reader = nullptr;
 };
+
+constexpr size_t kPiece = 4096;
+constexpr size_t kSmallRead = 16;
+// One bit per 4 KiB piece of the largest image (128 MB chip): the pieces
+// the map has touched.
+constexpr size_t kMaxPieces = (YXSMC_HEADER_SIZE + 8192ul * 32 * 528) / kPiece + 1;
+unsigned char s_touched[kMaxPieces / 8 + 1];
+
+bool piece_touched(size_t p) { return p >= kMaxPieces || (s_touched[p / 8] >> (p % 8) & 1); }
 
 struct Chip {
     unsigned page_size = 512;
@@ -65,6 +79,19 @@ struct Faults {
 Image s_img;
 Chip s_chip;
 Faults s_faults;
+
+// Notes that the map is used for bytes [offset, offset + count).
+void touch(size_t offset, size_t count) {
+    if (!s_img.reader || count == 0) return;
+    for (size_t p = offset / kPiece; p <= (offset + count - 1) / kPiece && p < kMaxPieces; ++p)
+        s_touched[p / 8] |= (unsigned char)(1u << (p % 8));
+}
+
+bool untouched(size_t offset, size_t count) {
+    for (size_t p = offset / kPiece; p <= (offset + count - 1) / kPiece; ++p)
+        if (piece_touched(p)) return false;
+    return true;
+}
 
 bool in_image(size_t offset, size_t count) {
     return offset <= s_img.size && count <= s_img.size - offset;
@@ -112,8 +139,10 @@ void decode_address() {
     if (s_chip.cmd == CMD_READ2) s_chip.column = s_chip.page_size + (a0 & (s_chip.stride - s_chip.page_size - 1));
     if (s_chip.cmd == CMD_SEQ_IN) {
         const size_t off = page_offset(s_chip.page);
-        if (in_image(off, s_chip.stride))
+        if (in_image(off, s_chip.stride)) {
+            touch(off, s_chip.stride);
             memcpy(s_chip.prog, s_img.map + off, s_chip.stride);
+        }
         else
             memset(s_chip.prog, 0xFF, s_chip.stride);
         s_chip.prog_loaded = true;
@@ -154,6 +183,7 @@ void program_page() {
         return;
     }
     s_chip.status = STATUS_READY;
+    touch(off, s_chip.stride);
     switch (next_operation(s_chip.page)) {
     case Outcome::Done:
         memcpy(s_img.map + off, s_chip.prog, s_chip.stride);
@@ -180,6 +210,7 @@ void erase_block() {
         return;
     }
     s_chip.status = STATUS_READY;
+    touch(off, bytes);
     switch (next_operation(first)) {
     case Outcome::Done:
         memset(s_img.map + off, 0xFF, bytes);
@@ -197,6 +228,7 @@ void erase_block() {
 
 unsigned char image_byte(size_t offset) {
     if (offset >= s_img.size) return 0x00;
+    touch(offset, 1);
     unsigned char b = s_img.map[offset];
     if (s_faults.flip_bit >= 0 && offset == s_faults.flip_offset) b ^= (unsigned char)(1u << s_faults.flip_bit);
     return b;
@@ -217,6 +249,11 @@ int yxsmc_attach(unsigned char* map, size_t size, int writable,
     s_chip = Chip();
     yxsmc_fault_reset();
     return 0;
+}
+
+void yxsmc_set_reader(yxsmc_reader_fn reader) {
+    s_img.reader = s_img.open ? reader : nullptr;
+    memset(s_touched, 0, sizeof s_touched);
 }
 
 void yxsmc_close(void) {
@@ -339,7 +376,13 @@ void yxsmc_read_run(unsigned char* dst, size_t n) {
     const size_t start = page_offset(s_chip.page) + s_chip.column;
     size_t inside = start < s_img.size ? s_img.size - start : 0;
     if (inside > n) inside = n;
-    if (inside) memcpy(dst, s_img.map + start, inside);
+    if (inside && s_img.reader && inside <= kSmallRead && untouched(start, inside) &&
+        s_img.reader(dst, inside, start) == inside) {
+        // read from the file, the map left alone
+    } else if (inside) {
+        touch(start, inside);
+        memcpy(dst, s_img.map + start, inside);
+    }
     memset(dst + inside, 0x00, n - inside);  // past a short image, as image_byte
     if (s_faults.flip_bit >= 0 && s_faults.flip_offset >= start && s_faults.flip_offset < start + inside)
         dst[s_faults.flip_offset - start] ^= (unsigned char)(1u << s_faults.flip_bit);

@@ -46,6 +46,12 @@ const char* yxsmc_refusal(void);
    Closes any open image first; returns 0. */
 int yxsmc_attach(unsigned char* map, size_t size, int writable,
                  void (*release)(unsigned char* map, size_t size, int writable));
+/* Gives the open image a reader of its file: reads of `n` bytes at file
+   offset `offset` into `dst`, returning the bytes read. Small reads of
+   parts of the image the map has not touched use it (the file and the
+   map show the same bytes); NULL turns it off. Closing drops it. */
+typedef size_t (*yxsmc_reader_fn)(unsigned char* dst, size_t n, size_t offset);
+void yxsmc_set_reader(yxsmc_reader_fn reader);
 /* Closes the image: the address count returns to zero, every block of the
    tracking allocator is released and the file is closed. */
 void yxsmc_close(void);

@@ -99,11 +99,22 @@ void sm_Srand(unsigned seed) {
 
 /* ---- Byte and string helpers ------------------------------------------------ */
 
+/* The storage stack moves whole sectors through these: eight bytes at a
+   time where the length allows, then byte by byte. */
+typedef unsigned long long sm_word;
+
+static inline sm_word sm_load(const ubyte* p) {
+    sm_word w;
+    __builtin_memcpy(&w, p, sizeof w);
+    return w;
+}
+
 int sm_memcmp(const void* a, const void* b, udword n) {
     const ubyte* pa = static_cast<const ubyte*>(a);
     const ubyte* pb = static_cast<const ubyte*>(b);
     if (n == 0) return 0;
     udword i = 0;
+    while (i + sizeof(sm_word) < n && sm_load(pa + i) == sm_load(pb + i)) i += sizeof(sm_word);
     while (i < n - 1 && pa[i] == pb[i]) i++;
     return (int)pa[i] - (int)pb[i];
 }
@@ -111,13 +122,21 @@ int sm_memcmp(const void* a, const void* b, udword n) {
 void* sm_memcpy(void* dst, const void* src, udword n) {
     ubyte* d = static_cast<ubyte*>(dst);
     const ubyte* s = static_cast<const ubyte*>(src);
-    for (udword i = 0; i < n; i++) d[i] = s[i];
+    udword i = 0;
+    for (; i + sizeof(sm_word) <= n; i += sizeof(sm_word)) {
+        const sm_word w = sm_load(s + i);
+        __builtin_memcpy(d + i, &w, sizeof w);
+    }
+    for (; i < n; i++) d[i] = s[i];
     return dst;
 }
 
 void* sm_memset(void* dst, int val, udword n) {
     ubyte* d = static_cast<ubyte*>(dst);
-    for (udword i = 0; i < n; i++) d[i] = (ubyte)val;
+    const sm_word w = 0x0101010101010101ull * (ubyte)val;
+    udword i = 0;
+    for (; i + sizeof(sm_word) <= n; i += sizeof(sm_word)) __builtin_memcpy(d + i, &w, sizeof w);
+    for (; i < n; i++) d[i] = (ubyte)val;
     return dst;
 }
 

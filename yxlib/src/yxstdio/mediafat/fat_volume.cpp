@@ -497,16 +497,16 @@ static void encode_fat_sector(udword drv_no, udword s, ubyte* buf) {
         }
         return;
     }
-    /* FAT12: byte k of the stream belongs to the pair k / 3. */
-    for (udword i = 0; i < FAT_SECTOR; i++) {
-        udword k = s * FAT_SECTOR + i;
-        udword pair = k / 3;
+    /* FAT12: byte k of the stream belongs to the pair k / 3; each pair is
+       packed once, and the bytes of it that fall in this sector kept. */
+    udword first = s * FAT_SECTOR, end = first + FAT_SECTOR;
+    for (udword pair = first / 3; pair * 3 < end; pair++) {
         udword a = sm_GetFAT(drv_no, 2 * pair) & 0xFFF;
         udword b = sm_GetFAT(drv_no, 2 * pair + 1) & 0xFFF;
-        switch (k % 3) {
-        case 0: buf[i] = (ubyte)a; break;
-        case 1: buf[i] = (ubyte)((a >> 8) | (b & 0x0F) << 4); break;
-        default: buf[i] = (ubyte)(b >> 4); break;
+        const ubyte bytes[3] = {(ubyte)a, (ubyte)((a >> 8) | (b & 0x0F) << 4), (ubyte)(b >> 4)};
+        for (udword j = 0; j < 3; j++) {
+            udword k = pair * 3 + j;
+            if (k >= first && k < end) buf[k - first] = bytes[j];
         }
     }
 }
