@@ -1,5 +1,6 @@
 // The console's link on a scripted serial line (no peer process): what it
 // answers to hostile negotiation, and how a lost line ends it.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,22 +45,31 @@ protected:
         tk_yield();
         NetTest::TearDown();
     }
-    // The LCP packets the console sent with this code.
-    static std::vector<std::string> lcp_sent(int code) {
+    // The packets of a protocol the console sent with this code (from the
+    // code on).
+    static std::vector<std::string> sent(uint16_t proto, int code) {
         std::vector<std::string> out;
         for (const std::string& f : hdlc_frames(s_tx))
-            if (f.size() >= 8 && f.compare(0, 4, "\xff\x03\xc0\x21", 4) == 0 && (unsigned char)f[4] == code)
+            if (f.size() >= 8 && (unsigned char)f[0] == 0xff && f[1] == 0x03 && (unsigned char)f[2] == proto >> 8 &&
+                (unsigned char)f[3] == (proto & 0xff) && (unsigned char)f[4] == code)
                 out.push_back(f.substr(4));
         return out;
     }
+    static std::vector<std::string> lcp_sent(int code) { return sent(0xc021, code); }
 };
 
-std::string lcp_packet(int code, int id, const std::string& options) {
-    std::string p = std::string("\xff\x03\xc0\x21", 4) + (char)code + (char)id;
+std::string packet(uint16_t proto, int code, int id, const std::string& options) {
+    std::string p = std::string("\xff\x03", 2) + (char)(proto >> 8) + (char)(proto & 0xff) + (char)code + (char)id;
     size_t len = 4 + options.size();
     p += (char)(len >> 8);
     p += (char)(len & 0xff);
     return p + options;
+}
+
+std::string lcp_packet(int code, int id, const std::string& options) { return packet(0xc021, code, id, options); }
+
+void run_stack(int steps) {
+    for (int i = 0; i < steps; ++i) tk_yield();
 }
 
 TEST_F(LineTest, ConfigureRequestWithUnknownOptionsIsRejectedWithExactlyThose) {
@@ -75,7 +85,7 @@ TEST_F(LineTest, ConfigureRequestWithUnknownOptionsIsRejectedWithExactlyThose) {
     for (auto& c : cases) {
         s_tx.clear();
         s_rx += hdlc_frame(lcp_packet(1, ++id, c.options));
-        for (int i = 0; i < 4; ++i) tk_yield();
+        run_stack(4);
         std::vector<std::string> rej = lcp_sent(4);
         ASSERT_EQ(rej.size(), 1u) << "one Configure-Reject";
         EXPECT_EQ((unsigned char)rej[0][1], id);
@@ -83,8 +93,29 @@ TEST_F(LineTest, ConfigureRequestWithUnknownOptionsIsRejectedWithExactlyThose) {
     }
 }
 
+TEST_F(LineTest, IpcpRequestWithUnknownOptionIsRejectedWithExactlyIt) {
+    // LCP opens: the peer asks for nothing and acknowledges the console.
+    run_stack(4);
+    std::vector<std::string> req = lcp_sent(1);
+    ASSERT_FALSE(req.empty());
+    s_rx += hdlc_frame(lcp_packet(1, 1, ""));
+    s_rx += hdlc_frame(lcp_packet(2, (unsigned char)req.back()[1], req.back().substr(4)));
+    run_stack(4);
+    ASSERT_FALSE(sent(0x8021, 1).empty()) << "IPCP started";
+    // The address is fine; the unknown option after it is longer than it.
+    const std::string address("\x03\x06\xc0\x00\x02\x01", 6);
+    const std::string unknown("\x99\x0a" "abcdefgh", 10);
+    s_tx.clear();
+    s_rx += hdlc_frame(packet(0x8021, 1, 5, address + unknown));
+    run_stack(4);
+    std::vector<std::string> rej = sent(0x8021, 4);
+    ASSERT_EQ(rej.size(), 1u);
+    EXPECT_EQ((unsigned char)rej[0][1], 5);
+    EXPECT_EQ(rej[0].substr(4), unknown);
+}
+
 TEST_F(LineTest, LostLineEndsTheLinkAtOnce) {
-    for (int i = 0; i < 4; ++i) tk_yield();
+    run_stack(4);
     s_events.clear();
     s_lost = true;
     tk_yield();
