@@ -39,4 +39,5 @@ awk -v b="$bytes" -v p="$ppp_ms" -v r="$raw_ms" 'BEGIN {
     printf "TCP over PPP:      %d ms, %.2f MB/s\n", p, b / p / 1000
     printf "pty without PPP:   %d ms, %.2f MB/s\n", r, b / r / 1000
     printf "ratio PPP/raw:     %.3f\n", r / p
+    printf "RESULT net_tcp_echo %.3f %.3f %.4f\n", p / 1000, r / 1000, r / p
 }'

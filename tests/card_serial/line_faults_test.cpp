@@ -5,6 +5,8 @@
 // data as requests, the card keeps every file whole or not at all, and the
 // next exchange works.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cctype>
@@ -16,6 +18,8 @@
 
 #include "serial/card_protocol.h"
 #include "serial_fixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -288,6 +292,32 @@ TEST(ConsoleGone, PcSeesTheLineClose) {
     EXPECT_EQ(next.status, Status::Closed);
     EXPECT_EQ(next.messages[0].text, "YX40와의 시리얼 연결이 끊어졌습니다");
     EXPECT_TRUE(card_names(image, "yx:\\").empty());
+}
+
+// A serial device that goes away for good (an adapter pulled; here the far
+// end of a pseudo-terminal closed) ends yxconsole --device with a message.
+TEST(ConsoleLine, DeviceThatGoesAwayEndsTheConsole) {
+    const std::string dir = temp_dir();
+    const std::string image = formatted_image(dir);
+    auto peer = std::make_unique<ScriptedPeer>([](ScriptedPeer& p) {
+        while (!p.stopping()) p.read(1, 50);
+    });
+    const std::string device = peer->device(), err = dir + "/err.txt";
+    const std::string exe = binary_dir() + "/bin/yxconsole";
+    const char* argv[] = {exe.c_str(), "--image", image.c_str(), "--device", device.c_str(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    sleep_ms(300);  // serving
+    peer.reset();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(text_of(err), "yxconsole: " + device + ": the line is gone\n");
 }
 
 }  // namespace

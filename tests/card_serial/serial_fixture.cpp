@@ -176,6 +176,10 @@ ScriptedPeer::ScriptedPeer(Script script) {
     char name[256];
     if (openpty(&master_, &slave_, name, &raw, nullptr) != 0) throw std::runtime_error("openpty failed");
     device_ = name;
+    // Programs the test starts must not hold the pair open: a console on
+    // the slave would never see the master close.
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     thread_ = std::thread([this, script] { script(*this); });
 }

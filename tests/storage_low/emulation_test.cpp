@@ -2,6 +2,7 @@
 // file, erase ranges, identification from the header, short images, and
 // the fault model.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -289,4 +290,52 @@ TEST(Emulation, DataRunsMatchSingleCycles) {
         EXPECT_EQ(read_at(c.page, c.column, c.n, true), read_at(c.page, c.column, c.n, false));
         yxsmc_close();
     }
+}
+
+// An image file answers small reads of parts the map has not touched from
+// the file itself: the bytes are the same either way, a program or erase is
+// seen at once, another program's change to the file is seen, and a
+// flipped bit is flipped on both paths.
+TEST(Emulation, SmallReadsFromTheFileMatchTheMap) {
+    const std::string path = storage_test::make_image(storage_test::kDI_16M);
+    ASSERT_EQ(yxsmc_open(path.c_str()), 0);
+    yxsmc_set_geometry(512, 32, 0);
+    const unsigned page = 32 * 7;  // first page of block 7
+    const size_t spare_at = 1024 + (size_t)page * 528 + 512;
+    EXPECT_EQ(read_at(page, 0, 8, true), std::vector<uint8_t>(9, 0xFF));  // redundant bytes, erased
+
+    // Another opener writes the file: the next small read sees it.
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const uint8_t mark[2] = {0x12, 0x34};
+    ASSERT_EQ(::pwrite(fd, mark, 2, (off_t)spare_at + 6), 2);
+    ::close(fd);
+    yxsmc_reset();
+    yxsmc_command(0x50);
+    yxsmc_address(0);
+    yxsmc_address((unsigned char)page);
+    yxsmc_address((unsigned char)(page >> 8));
+    uint8_t spare[8];
+    yxsmc_read_run(spare, 8);
+    EXPECT_EQ(spare[6], 0x12);
+    EXPECT_EQ(spare[7], 0x34);
+
+    yxsmc_fault_flip_bit(spare_at + 5, 0);
+    yxsmc_reset();
+    yxsmc_command(0x50);
+    yxsmc_address(0);
+    yxsmc_address((unsigned char)page);
+    yxsmc_address((unsigned char)(page >> 8));
+    yxsmc_read_run(spare, 8);
+    EXPECT_EQ(spare[5], 0xFE);
+    yxsmc_fault_reset();
+
+    // An erase through the map is seen by the next small read.
+    sm_IOInitDefaultValue();
+    ASSERT_EQ(smpFlashEraseBlock(0, 7 * 32 * 512), SM_OK);
+    uint8_t after[8];
+    ASSERT_EQ(smpFlashReadSpare(0, 7 * 32 * 512, after, 8), SM_OK);
+    EXPECT_EQ(std::vector<uint8_t>(after, after + 8), std::vector<uint8_t>(8, 0xFF));
+    yxsmc_close();
+    unlink(path.c_str());
 }

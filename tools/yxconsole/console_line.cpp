@@ -57,7 +57,7 @@ bool Line::fill(int limit_ms) {
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         }
         // Nobody at the other end: end a request now, or wait for the next PC.
-        if (limit_ms >= 0) {
+        if (limit_ms >= 0 || !next_pc_) {
             end_ = End::HungUp;
             return false;
         }

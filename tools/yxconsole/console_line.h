@@ -15,14 +15,17 @@ namespace yxconsole {
 class Line {
 public:
     // `stop_fd`: readable once the program is to stop (-1: never).
-    explicit Line(int fd, int stop_fd = -1) : fd_(fd), stop_fd_(stop_fd) {}
+    // `next_pc`: a hang-up only means that this PC went away and another
+    // may open the line (a pseudo-terminal); otherwise it means the line
+    // itself is gone (a device unplugged).
+    Line(int fd, int stop_fd, bool next_pc) : fd_(fd), stop_fd_(stop_fd), next_pc_(next_pc) {}
 
     // What ended the last wait that returned nothing.
     enum class End { None, TimedOut, HungUp, Stopped };
 
     // Next byte within `limit_ms` (< 0: no limit), or -1 on time-out, on a
-    // hang-up or a stop (end() tells which). A wait without limit lasts
-    // through hang-ups: it waits for the next PC.
+    // hang-up or a stop (end() tells which). On a line that waits for the
+    // next PC, a wait without limit lasts through hang-ups.
     int get(int limit_ms);
     // `count` bytes, each within `limit_ms` of the one before; false on a
     // time-out, hang-up or stop.
@@ -49,6 +52,7 @@ private:
 
     int fd_;
     int stop_fd_;
+    bool next_pc_;
     End end_ = End::None;
     std::uint8_t buf_[4096];
     std::size_t have_ = 0;

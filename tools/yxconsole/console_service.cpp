@@ -96,6 +96,7 @@ void Service::serve() {
     while (!line_.stopped()) {
         const int b = line_.get(-1);
         if (b >= 0) handle(static_cast<std::uint8_t>(b));
+        else if (line_.hung_up()) return;  // the line itself is gone
     }
 }
 

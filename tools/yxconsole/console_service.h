@@ -26,8 +26,9 @@ class Service {
 public:
     Service(Line& line, const ServiceOptions& options) : line_(line), opt_(options) {}
 
-    // Serves requests until a stop comes (the PC hanging up only ends the
-    // request in progress).
+    // Serves requests until a stop comes or the line is gone (on a line
+    // that waits for the next PC, a hang-up only ends the request in
+    // progress).
     void serve();
     // Answers one request byte.
     void handle(std::uint8_t request);

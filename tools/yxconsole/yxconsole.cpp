@@ -7,7 +7,8 @@
 // also names it by a fixed symbolic link (for the workbench's "etc"/"device"
 // setting). The program serves until SIGTERM, SIGINT or SIGHUP: a transfer
 // in progress then removes its partial file, the link goes, and the program
-// ends by that signal.
+// ends by that signal. A --device line that goes away (an adapter pulled)
+// ends it with status 1.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -208,13 +209,17 @@ int main(int argc, char** argv) {
 
     const int fd = open_line(o);
     if (fd < 0) return 1;
-    yxconsole::Line line(fd, s_stop_pipe[0]);
+    yxconsole::Line line(fd, s_stop_pipe[0], o.pty);
     yxconsole::Service service(line, o.service);
     service.serve();
 
     if (!o.link.empty()) ::unlink(o.link.c_str());
     if (!o.pty) yxlock_line_release(o.device.c_str());
     ::close(fd);
+    if (!line.stopped()) {
+        std::fprintf(stderr, "yxconsole: %s: the line is gone\n", o.device.c_str());
+        return 1;
+    }
     // End by the signal, as if it had not been caught.
     const int sig = s_stop_signal ? s_stop_signal : SIGTERM;
     signal(sig, SIG_DFL);

@@ -327,6 +327,7 @@ uint32_t yxlwip_rand(void) {
     static std::mt19937 gen{std::random_device{}()};
     return (uint32_t)gen();
 }
+unsigned yxlwip_pool_limit(void) { return 0; }
 void yxlwip_assert(const char* msg, const char* file, int line) {
     std::fprintf(stderr, "yxnetpeer: lwIP assertion '%s' at %s:%d\n", msg, file, line);
     abort();

@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "gui/about_dialog.h"
+#include "gui/card_image_dialog.h"
+#include "gui/mp3_info_dialog.h"
 #include "desktop/desktop_app.h"
 #include "gui/image_util_view.h"
 #include "gui/main_frame.h"
@@ -88,6 +90,21 @@ void render_dialogs() {
     save(&files, "dialog_134_files");
     SameNameDialog same(nullptr, QDir::currentPath() + "/picture.yxg", kSameNameOverwrite | kSameNameCancel);
     save(&same, "dialog_148_same_name");
+    Workbench wb;
+    CardImageDialog card_image(nullptr, wb);
+    save(&card_image, "dialog_173_card_image");
+    yx::sound::Mp3Info mp3;
+    mp3.valid = 1;
+    mp3.total_bytes = 480000;
+    mp3.layer = 2;
+    mp3.bit_rate = 128;
+    mp3.sample_rate = 44100;
+    mp3.stereo = 1;
+    mp3.tag_present = 1;
+    std::snprintf(mp3.title, sizeof mp3.title, "Sample");
+    std::snprintf(mp3.artist, sizeof mp3.artist, "YX40");
+    Mp3InfoDialog mp3_info(nullptr, QDir::currentPath() + "/sample.mp3", mp3);
+    save(&mp3_info, "dialog_mp3_info");
     QWidget owner;
     ProgressDialog progress(&owner);
     progress.set_range(0, 100);

@@ -275,13 +275,5 @@ int swi_uart_sendready(int port) {
     return s_port.fd < 0 || s_port.out_len < room;
 }
 
-int swi_uart_lost(int port) {
-    if (!valid(port)) return 0;
-    if (s_port.fd >= 0 && s_port.in_pos == s_port.in_len) {
-        // A hang-up with nothing to read shows only in the descriptor's state.
-        pollfd p{s_port.fd, POLLIN, 0};
-        if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) fill(); // bytes left, or EIO
-
-    }
-    return s_port.lost ? 1 : 0;
-}
+// Reading and writing find a hang-up (end of file, EIO) as they happen.
+int swi_uart_lost(int port) { return valid(port) && s_port.lost ? 1 : 0; }

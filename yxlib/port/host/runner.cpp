@@ -296,7 +296,8 @@ void write_err(const char* text) {
 }
 
 void on_alarm(int) {
-    if (++s_alarms == 1) {
+    s_alarms = s_alarms + 1;
+    if (s_alarms == 1) {
         yxhost_request_stop();
         alarm(kStopGrace);
         return;

@@ -1,5 +1,11 @@
-/* A correction built into the YX40 lwIP build (the source stays as Debian
-   ships it; lwip.cmake points the one call here).
+/* Corrections built into the YX40 lwIP build (the source stays as Debian
+   ships it; lwip.cmake points the calls here).
+
+   The packet buffer pool: lwIP's pools come from the program's allocator
+   (MEMP_MEM_MALLOC), which knows no counts, so pbuf.c's pool allocations
+   come here and are counted against yxlwip_pool_limit(); past it the
+   allocation fails as from an exhausted pool (the packet is dropped).
+
 
    When a peer answers a CHAP challenge, chap-new.c copies the peer's name
    out of the packet with ppp_slprintf("%.*v", len, name). lwIP's formatter
@@ -10,7 +16,30 @@
 #include <string.h>
 
 #include "lwip/opt.h"
+#include "lwip/memp.h"
 #include "netif/ppp/ppp_opts.h"
+#include "yxlwip_hooks.h"
+
+void* yxlwip_memp_malloc(memp_t type);
+void yxlwip_memp_free(memp_t type, void* mem);
+
+static unsigned s_pool_in_use;
+
+void* yxlwip_memp_malloc(memp_t type) {
+    if (type != MEMP_PBUF_POOL) return memp_malloc(type);
+    unsigned limit = yxlwip_pool_limit();
+    if (limit && s_pool_in_use >= limit) return NULL;
+    void* p = memp_malloc(type);
+    if (p) ++s_pool_in_use;
+    return p;
+}
+
+void yxlwip_memp_free(memp_t type, void* mem) {
+    if (type == MEMP_PBUF_POOL && mem && s_pool_in_use) --s_pool_in_use;
+    memp_free(type, mem);
+}
+
+unsigned yxlwip_pool_in_use(void) { return s_pool_in_use; }
 
 int ppp_vslprintf(char* buf, int buflen, const char* fmt, va_list args);
 int yxlwip_name_slprintf(char* buf, int buflen, const char* fmt, ...);

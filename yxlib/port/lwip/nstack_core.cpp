@@ -26,6 +26,9 @@ static uint32_t s_rand_state = 0x9e3779b9u;
 /* ---- Start-up and steps --------------------------------------------------- */
 
 int ip_startup(void) {
+    /* The pool's buffers are built in; a start that asks for bigger ones
+       cannot be served. */
+    if (bigbufsiz > PBUF_POOL_BUFSIZE) return -1;
     if (!s_lwip_ready) {
         /* Before lwIP draws its first local ports. */
         s_rand_state ^= swi_net_seed();
@@ -198,6 +201,10 @@ uint32_t yxlwip_rand(void) {
     state ^= state << 5;
     return state;
 }
+
+/* The big buffers the network start set are the packet pool; its buffers
+   are PBUF_POOL_BUFSIZE bytes, the big buffer size of the start. */
+unsigned yxlwip_pool_limit(void) { return bigbufs; }
 
 void yxlwip_assert(const char* msg, const char* file, int line) {
     (void)msg;

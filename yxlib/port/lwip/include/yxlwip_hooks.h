@@ -1,5 +1,5 @@
 /* What a program that links the YX40 lwIP build supplies: memory, a random
-   source and the assert handler. The console's network stack port supplies
+   source, the assert handler and the packet pool's size. The console's network stack port supplies
    them on the device library's services; yxnetpeer on the C library. */
 #ifndef YXLWIP_HOOKS_H
 #define YXLWIP_HOOKS_H
@@ -16,6 +16,10 @@ void* yxlwip_calloc(size_t count, size_t size);
 void yxlwip_free(void* ptr);
 uint32_t yxlwip_rand(void);
 void yxlwip_assert(const char* msg, const char* file, int line);
+/* How many packet buffers of the pool may be in use at once; 0 for any. */
+unsigned yxlwip_pool_limit(void);
+/* How many are (lwip_fixes.c). */
+unsigned yxlwip_pool_in_use(void);
 
 #ifdef __cplusplus
 }

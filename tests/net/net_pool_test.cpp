@@ -1,0 +1,59 @@
+// The packet pool of the console's stack is the big buffers of the network
+// start: their count is a limit, their size at most the built-in one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "lwip/pbuf.h"
+#include "test_machine.h"
+#include "yxlib.h"
+#include "yxlwip_hooks.h"
+
+// The stack's side (yxfw_net.h, which cannot share a file with lwIP's headers).
+extern "C" {
+extern unsigned bigbufs, bigbufsiz;
+int ip_startup(void);
+}
+
+namespace {
+
+class PoolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        yxtest_boot_library();
+        std::memset(&yx_comm_opt, 0, sizeof yx_comm_opt);
+        std::memset(&yx_inet_opt, 0, sizeof yx_inet_opt);
+        yx_comm_mem.malloc = [](unsigned n) { return std::malloc(n); };
+        yx_comm_mem.free = [](void* p) { std::free(p); };
+    }
+};
+
+TEST_F(PoolTest, BigBufferCountLimitsThePool) {
+    ASSERT_EQ(YxNetInit(100), YXC_ENET_OK);
+    ASSERT_EQ(bigbufs, 20u);
+    for (unsigned limit : {20u, 3u}) {
+        bigbufs = limit;
+        std::vector<pbuf*> taken;
+        unsigned before = yxlwip_pool_in_use();
+        for (unsigned i = 0; i < limit - before; ++i) {
+            pbuf* p = pbuf_alloc(PBUF_RAW, 64, PBUF_POOL);
+            ASSERT_NE(p, nullptr) << i;
+            taken.push_back(p);
+        }
+        EXPECT_EQ(pbuf_alloc(PBUF_RAW, 64, PBUF_POOL), nullptr) << "limit " << limit;
+        pbuf_free(taken.back());
+        taken.back() = pbuf_alloc(PBUF_RAW, 64, PBUF_POOL);
+        EXPECT_NE(taken.back(), nullptr) << "a freed buffer is there again";
+        for (pbuf* p : taken) pbuf_free(p);
+        EXPECT_EQ(yxlwip_pool_in_use(), before);
+    }
+}
+
+TEST_F(PoolTest, BuffersBiggerThanBuiltInRefuseTheStart) {
+    bigbufsiz = PBUF_POOL_BUFSIZE + 1;
+    EXPECT_EQ(ip_startup(), -1);
+}
+
+} // namespace
