@@ -130,6 +130,21 @@ endfunction()
 
 # ---- asset rules -----------------------------------------------------------------
 
+# One `assetbench KIND export` as a build rule from SRC to DST. The output is
+# made afresh: an exporter asks before it overwrites a file, and the font
+# exporter adds to an existing one.
+function(_yx40_export_rule kind label src dst)
+  cmake_parse_arguments(PARSE_ARGV 4 R "" "" "OPTIONS;DEPENDS")
+  _yx40_tool_command(ab assetbench)
+  get_filename_component(name ${dst} NAME)
+  add_custom_command(OUTPUT ${dst}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${dst}
+    COMMAND ${ab} ${kind} export ${R_OPTIONS} ${src} -o ${dst}
+    DEPENDS ${src} ${R_DEPENDS} YX40::assetbench
+    COMMENT "${label} ${name}" VERBATIM)
+  _yx40_collect(${dst})
+endfunction()
+
 function(yx_add_image)
   cmake_parse_arguments(PARSE_ARGV 0 A "TEXT" "OUTPUT;SOURCE;PALETTE" "FRAMES;OFFSET;FRAME_SIZE")
   _yx40_require(A yx_add_image OUTPUT SOURCE)
@@ -150,13 +165,7 @@ function(yx_add_image)
   if(A_TEXT)
     list(APPEND opts --text)
   endif()
-  _yx40_tool_command(ab assetbench)
-  get_filename_component(name ${dst} NAME)
-  add_custom_command(OUTPUT ${dst}
-    COMMAND ${ab} image export ${opts} ${src} -o ${dst}
-    DEPENDS ${src} ${pal} YX40::assetbench
-    COMMENT "Image ${name}" VERBATIM)
-  _yx40_collect(${dst})
+  _yx40_export_rule(image Image ${src} ${dst} OPTIONS ${opts} DEPENDS ${pal})
 endfunction()
 
 function(yx_add_sound)
@@ -174,15 +183,7 @@ function(yx_add_sound)
   if(A_TEXT)
     list(APPEND opts --text)
   endif()
-  _yx40_tool_command(ab assetbench)
-  get_filename_component(name ${dst} NAME)
-  # The exporter asks before it overwrites a file; the rule makes it afresh.
-  add_custom_command(OUTPUT ${dst}
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${dst}
-    COMMAND ${ab} sound export ${opts} ${src} -o ${dst}
-    DEPENDS ${src} YX40::assetbench
-    COMMENT "Sound ${name}" VERBATIM)
-  _yx40_collect(${dst})
+  _yx40_export_rule(sound Sound ${src} ${dst} OPTIONS ${opts})
 endfunction()
 
 function(yx_add_font)
@@ -197,15 +198,7 @@ function(yx_add_font)
   if(A_TEXT)
     list(APPEND opts --text)
   endif()
-  _yx40_tool_command(ab assetbench)
-  get_filename_component(name ${dst} NAME)
-  # Without --append the exporter would add to an existing file.
-  add_custom_command(OUTPUT ${dst}
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${dst}
-    COMMAND ${ab} font export ${opts} ${src} -o ${dst}
-    DEPENDS ${src} YX40::assetbench
-    COMMENT "Font ${name}" VERBATIM)
-  _yx40_collect(${dst})
+  _yx40_export_rule(font Font ${src} ${dst} OPTIONS ${opts})
 endfunction()
 
 function(yx_add_gxf)

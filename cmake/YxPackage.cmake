@@ -13,11 +13,12 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # The tools' shared libraries are found by dpkg-shlibdeps; what a console
-# project's build needs besides is named here. Ninja is named alone, not as
-# "ninja-build | make": the template and the README configure with -G Ninja,
-# and apt takes make for the alternative when another package brings it.
+# project's build needs besides is named here. Both build programs are
+# named, not "ninja-build | make": the template and the README configure
+# with -G Ninja, cmake's default generator needs make, and apt takes
+# whichever side of an alternative another package already brings.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(yx_deb_depends "cmake (>= 3.20), ninja-build, g++, pkg-config, python3, libpng-dev, zlib1g-dev")
+set(yx_deb_depends "cmake (>= 3.20), ninja-build, make, g++, pkg-config, python3, libpng-dev, zlib1g-dev")
 if(YX_HAVE_SDL2)
   string(APPEND yx_deb_depends ", libsdl2-dev")
 endif()

@@ -27,7 +27,7 @@ echo "  $(basename "$deb"): $(stat -c %s "$deb") bytes"
 # Each need is a dependency of its own, not one side of an alternative
 # ("a | b"), which apt may satisfy with the other side.
 depends=$(dpkg-deb -f "$deb" Depends)
-for need in cmake ninja-build g++ pkg-config python3 libpng-dev libqt6widgets6; do
+for need in cmake ninja-build make g++ pkg-config python3 libpng-dev libqt6widgets6; do
   echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ *(.*$//' | grep -qx "$need" ||
     fail "Depends does not name $need on its own: $depends"
 done
