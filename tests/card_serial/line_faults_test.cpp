@@ -153,7 +153,7 @@ TEST_F(LineFaults, NoiseRelay) {
     for (int i = 0; i < kPuts; ++i) {
         // Mostly small files; some of one and several blocks.
         const std::size_t size = i % 8 == 0 ? rng() % 70000 : rng() % 3000;
-        char name[16];
+        char name[24];  // room for any int the format can print
         std::snprintf(name, sizeof name, "n%03d.bin", i);
         puts.push_back({name, pattern(size, 100 + i), Fault::None, {}});
         Put& p = puts.back();
