@@ -261,6 +261,9 @@ int swi_uart_sendready(int port) {
     if (!valid(port)) return 0;
     if (s_port.fd < 0) return 1; // nothing attached, or the line is lost: bytes vanish
     int room = s_port.byte_ns ? kFifoBytes : kBufBytes;
+    // Room in the buffer is room: an unpaced line sends when the buffer
+    // fills or input is polled, not a write call per byte.
+    if (s_port.out_len < room && !s_port.byte_ns) return 1;
     drain();
     if (s_port.out_len < room) return 1;
     if (s_port.byte_ns) return 0; // the FIFO empties at the line rate
