@@ -163,6 +163,14 @@ void LineRelay::carry(int from, int to, bool from_console) {
     if (!silent_) write_all(to, buf, (size_t)n);
 }
 
+// The peer's text has passed with the end of its line: a modem reply is
+// only a reply once its line is complete, and a read may end anywhere.
+bool LineRelay::peer_line_seen() const {
+    if (fault_.peer_text.empty()) return false;
+    const size_t at = peer_seen_.find(fault_.peer_text);
+    return at != std::string::npos && peer_seen_.find('\n', at + fault_.peer_text.size()) != std::string::npos;
+}
+
 void LineRelay::run() {
     while (!stop_) {
         pollfd p[2] = {{console_fd_, POLLIN, 0}, {peer_fd_, POLLIN, 0}};
@@ -173,8 +181,7 @@ void LineRelay::run() {
         if (p[1].revents & POLLIN) carry(peer_fd_, console_fd_, false);
         else if (p[1].revents & (POLLHUP | POLLERR)) usleep(1000);
         if (fault_s_ > 0) continue;
-        bool due = fault_.after_console_bytes ? console_sent_ >= fault_.after_console_bytes
-                                              : !fault_.peer_text.empty() && peer_seen_.find(fault_.peer_text) != std::string::npos;
+        bool due = fault_.after_console_bytes ? console_sent_ >= fault_.after_console_bytes : peer_line_seen();
         if (due) apply_fault();
     }
 }

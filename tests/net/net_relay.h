@@ -43,6 +43,7 @@ private:
     bool open_peer_line();
     void run();
     void carry(int from, int to, bool from_console);
+    bool peer_line_seen() const;
     void apply_fault();
     std::string dir_, console_link_;
     const char* peer_path_;
