@@ -59,8 +59,10 @@ struct Chip {
     unsigned long erase_page = 0;
     unsigned char status = STATUS_READY;
     unsigned id_index = 0;
-    // The page being loaded for a program: it lands at the confirm.
+    // The bytes being loaded for a program, from column prog_from on: they
+    // land at the confirm, the rest of the page stays as it is.
     unsigned char prog[MAX_STRIDE];
+    unsigned long prog_from = 0;
     bool prog_loaded = false;
 };
 
@@ -138,13 +140,7 @@ void decode_address() {
     // A redundant-area read addresses only the redundant bytes, as on the chip.
     if (s_chip.cmd == CMD_READ2) s_chip.column = s_chip.page_size + (a0 & (s_chip.stride - s_chip.page_size - 1));
     if (s_chip.cmd == CMD_SEQ_IN) {
-        const size_t off = page_offset(s_chip.page);
-        if (in_image(off, s_chip.stride)) {
-            touch(off, s_chip.stride);
-            memcpy(s_chip.prog, s_img.map + off, s_chip.stride);
-        }
-        else
-            memset(s_chip.prog, 0xFF, s_chip.stride);
+        s_chip.prog_from = s_chip.column;
         s_chip.prog_loaded = true;
     }
 }
@@ -171,6 +167,13 @@ Outcome next_operation(unsigned long page) {
     return Outcome::Done;
 }
 
+// The loaded bytes that fall before `end` of the page go into the image.
+void land_program(size_t off, unsigned long end) {
+    const unsigned long to = s_chip.column < end ? s_chip.column : end;
+    if (s_chip.prog_from < to)
+        memcpy(s_img.map + off + s_chip.prog_from, s_chip.prog + s_chip.prog_from, to - s_chip.prog_from);
+}
+
 void program_page() {
     if (!s_chip.prog_loaded) {
         s_chip.status = STATUS_READY | STATUS_FAIL;
@@ -186,13 +189,13 @@ void program_page() {
     touch(off, s_chip.stride);
     switch (next_operation(s_chip.page)) {
     case Outcome::Done:
-        memcpy(s_img.map + off, s_chip.prog, s_chip.stride);
+        land_program(off, s_chip.stride);
         break;
     case Outcome::Failed:
         s_chip.status = STATUS_READY | STATUS_FAIL;
         break;
     case Outcome::Torn:
-        memcpy(s_img.map + off, s_chip.prog, s_chip.stride / 2);
+        land_program(off, s_chip.stride / 2);
         break;
     case Outcome::Dropped:
         break;
