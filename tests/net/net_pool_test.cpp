@@ -1,5 +1,6 @@
 // The packet pool of the console's stack is the big buffers of the network
-// start: their count is a limit, their size at most the built-in one.
+// start: their count is a limit, their size at most the built-in one. The
+// little buffers are its small heap packets, their count a limit too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,7 +14,7 @@
 
 // The stack's side (yxfw_net.h, which cannot share a file with lwIP's headers).
 extern "C" {
-extern unsigned bigbufs, bigbufsiz;
+extern unsigned bigbufs, bigbufsiz, lilbufs, lilbufsiz;
 int ip_startup(void);
 }
 
@@ -49,6 +50,29 @@ TEST_F(PoolTest, BigBufferCountLimitsThePool) {
         for (pbuf* p : taken) pbuf_free(p);
         EXPECT_EQ(yxlwip_pool_in_use(), before);
     }
+}
+
+TEST_F(PoolTest, LittleBufferCountLimitsSmallPackets) {
+    ASSERT_EQ(YxNetInit(100), YXC_ENET_OK);
+    ASSERT_EQ(lilbufs, 20u);
+    lilbufs = 3;
+    const unsigned before = yxlwip_small_in_use();
+    std::vector<pbuf*> taken;
+    for (unsigned i = before; i < lilbufs; ++i) {
+        pbuf* p = pbuf_alloc(PBUF_TRANSPORT, 16, PBUF_RAM);  // an acknowledgement's size
+        ASSERT_NE(p, nullptr) << i;
+        taken.push_back(p);
+    }
+    EXPECT_EQ(pbuf_alloc(PBUF_TRANSPORT, 16, PBUF_RAM), nullptr) << "past the little buffers";
+    pbuf* big = pbuf_alloc(PBUF_TRANSPORT, lilbufsiz + 1, PBUF_RAM);
+    EXPECT_NE(big, nullptr) << "a packet bigger than a little buffer does not count";
+    pbuf_free(big);
+    pbuf_free(taken.back());
+    taken.back() = pbuf_alloc(PBUF_TRANSPORT, 16, PBUF_RAM);
+    EXPECT_NE(taken.back(), nullptr) << "a freed little buffer is there again";
+    for (pbuf* p : taken) pbuf_free(p);
+    EXPECT_EQ(yxlwip_small_in_use(), before);
+    lilbufs = 20;
 }
 
 TEST_F(PoolTest, BuffersBiggerThanBuiltInRefuseTheStart) {

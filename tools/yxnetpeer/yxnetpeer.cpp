@@ -328,6 +328,8 @@ uint32_t yxlwip_rand(void) {
     return (uint32_t)gen();
 }
 unsigned yxlwip_pool_limit(void) { return 0; }
+unsigned yxlwip_small_limit(void) { return 0; }
+unsigned yxlwip_small_size(void) { return 0; }
 void yxlwip_assert(const char* msg, const char* file, int line) {
     std::fprintf(stderr, "yxnetpeer: lwIP assertion '%s' at %s:%d\n", msg, file, line);
     abort();

@@ -45,10 +45,12 @@ set_source_files_properties(${YX_LWIP_SRC}/src/netif/ppp/auth.c
 # The CHAP peer name copy goes through a bounded formatter (lwip_fixes.c).
 set_source_files_properties(${YX_LWIP_SRC}/src/netif/ppp/chap-new.c
   TARGET_DIRECTORY yxlwip_core PROPERTIES COMPILE_DEFINITIONS ppp_slprintf=yxlwip_name_slprintf)
-# The packet buffer pool is counted against the program's limit
-# (yxlwip_pool_limit), as lwIP's pools live on the program's allocator.
+# The packet buffer pool and the small heap buffers are counted against the
+# program's limits (yxlwip_pool_limit, yxlwip_small_limit), as lwIP's pools
+# and heap live on the program's allocator.
 set_source_files_properties(${YX_LWIP_SRC}/src/core/pbuf.c
-  TARGET_DIRECTORY yxlwip_core PROPERTIES COMPILE_DEFINITIONS "memp_malloc=yxlwip_memp_malloc;memp_free=yxlwip_memp_free")
+  TARGET_DIRECTORY yxlwip_core PROPERTIES COMPILE_DEFINITIONS
+  "memp_malloc=yxlwip_memp_malloc;memp_free=yxlwip_memp_free;mem_malloc=yxlwip_pbuf_mem_malloc;mem_free=yxlwip_pbuf_mem_free;mem_trim=yxlwip_pbuf_mem_trim")
 # LCP and IPCP build their Configure-Reject in place with overlapping
 # copies: they are compiled with copies that are moves (yxlwip_move.h).
 set_source_files_properties(${YX_LWIP_SRC}/src/netif/ppp/lcp.c ${YX_LWIP_SRC}/src/netif/ppp/ipcp.c

@@ -16,7 +16,9 @@
 #include <string.h>
 
 #include "lwip/opt.h"
+#include "lwip/mem.h"
 #include "lwip/memp.h"
+#include "lwip/pbuf.h"
 #include "netif/ppp/ppp_opts.h"
 #include "yxlwip_hooks.h"
 
@@ -40,6 +42,49 @@ void yxlwip_memp_free(memp_t type, void* mem) {
 }
 
 unsigned yxlwip_pool_in_use(void) { return s_pool_in_use; }
+
+/* Small packet buffers: pbuf.c's heap buffers (PBUF_RAM) come here. Those
+   whose packet bytes fit yxlwip_small_size() are counted against
+   yxlwip_small_limit(); past it the allocation fails as an exhausted pool
+   does. Each block carries a tag that says whether it was counted, since a
+   free does not tell the size. The tag is 8 bytes, so the packet keeps the
+   alignment the allocator gives a block. With the C library's allocator
+   lwIP never trims a block, so a trim keeps it whole. */
+typedef struct {
+    unsigned small;
+    unsigned unused;
+} yxlwip_tag;
+
+void* yxlwip_pbuf_mem_malloc(mem_size_t size);
+void yxlwip_pbuf_mem_free(void* mem);
+void* yxlwip_pbuf_mem_trim(void* mem, mem_size_t size);
+
+static unsigned s_small_in_use;
+
+void* yxlwip_pbuf_mem_malloc(mem_size_t size) {
+    const unsigned small = size <= LWIP_MEM_ALIGN_SIZE(sizeof(struct pbuf)) + yxlwip_small_size();
+    const unsigned limit = yxlwip_small_limit();
+    if (small && limit && s_small_in_use >= limit) return NULL;
+    yxlwip_tag* tag = (yxlwip_tag*)mem_malloc((mem_size_t)(sizeof *tag + size));
+    if (!tag) return NULL;
+    tag->small = small;
+    s_small_in_use += small;
+    return tag + 1;
+}
+
+void yxlwip_pbuf_mem_free(void* mem) {
+    if (!mem) return;
+    yxlwip_tag* tag = (yxlwip_tag*)mem - 1;
+    if (tag->small && s_small_in_use) --s_small_in_use;
+    mem_free(tag);
+}
+
+void* yxlwip_pbuf_mem_trim(void* mem, mem_size_t size) {
+    (void)size;
+    return mem;
+}
+
+unsigned yxlwip_small_in_use(void) { return s_small_in_use; }
 
 int ppp_vslprintf(char* buf, int buflen, const char* fmt, va_list args);
 int yxlwip_name_slprintf(char* buf, int buflen, const char* fmt, ...);

@@ -206,6 +206,11 @@ uint32_t yxlwip_rand(void) {
    are PBUF_POOL_BUFSIZE bytes, the big buffer size of the start. */
 unsigned yxlwip_pool_limit(void) { return bigbufs; }
 
+/* The little buffers are the heap's small packet buffers (acknowledgements,
+   small datagrams and segments). */
+unsigned yxlwip_small_limit(void) { return lilbufs; }
+unsigned yxlwip_small_size(void) { return lilbufsiz; }
+
 void yxlwip_assert(const char* msg, const char* file, int line) {
     (void)msg;
     (void)file;

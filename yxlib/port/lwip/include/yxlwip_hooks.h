@@ -20,6 +20,12 @@ void yxlwip_assert(const char* msg, const char* file, int line);
 unsigned yxlwip_pool_limit(void);
 /* How many are (lwip_fixes.c). */
 unsigned yxlwip_pool_in_use(void);
+/* Small packet buffers: how many heap buffers of at most
+   yxlwip_small_size() packet bytes may be in use at once (0 for any), and
+   how many are (lwip_fixes.c). */
+unsigned yxlwip_small_limit(void);
+unsigned yxlwip_small_size(void);
+unsigned yxlwip_small_in_use(void);
 
 #ifdef __cplusplus
 }
