@@ -1,7 +1,7 @@
 // Full-screen blits and fills against memcpy and memset of the same bytes,
 // and text output in characters per second. Report speed as the ratio of
 // the memcpy (memset) time to the drawing call's time (1.0 = as fast as the
-// C library); ratios.py prints those ratios. Each case checks the bytes it
+// C library); bench/run.sh prints those ratios. Each case checks the bytes it
 // produced after timing and fails the run when they are wrong.
 #include <benchmark/benchmark.h>
 

@@ -135,7 +135,38 @@ def card_vs_mcopy(build, work, rounds):
         Side(["mcopy", "-i", fat, *paths, "::"], setup=_fresh_copy(fat_tpl, fat),
              check=lambda: expect(fat_names(), "mdir")),
         rounds)
-    return [large, small]
+    return [large, small, _card_linear(ab, env, card_tpl, card, work, rounds)]
+
+
+def _card_linear(ab, env, card_tpl, card, work, rounds):
+    """3000 files into one folder against 3 x 1000: 1.0 is linear."""
+    def files(n):
+        folder = os.path.join(work, f"linear{n}")
+        os.makedirs(folder)
+        for i in range(n):
+            with open(os.path.join(folder, f"L{i:04d}.BIN"), "wb") as f:
+                f.write(os.urandom(1024))
+        return sorted(os.path.join(folder, x) for x in os.listdir(folder))
+
+    def fresh():
+        shutil.copyfile(card_tpl, card)
+        _run(ab, "card", "mkdir", "--image", card, "yx:\\d", env=env)
+
+    def listed(n):
+        def check():
+            out = _run(ab, "card", "ls", "--image", card, "yx:\\d", env=env).stdout.decode()
+            if sum(1 for line in out.splitlines() if line.strip().endswith(".BIN")) != n:
+                raise CheckFailed(f"card ls does not list the {n} files")
+        return check
+
+    row = Row("card put of 3000 files into one folder")
+    row.peer_name = "3 x 1000 files"
+    thousand, three_thousand = files(1000), files(3000)
+    one = Side([ab, "card", "put", "--image", card, "yx:\\d", *thousand], setup=fresh, check=listed(1000), env=env)
+    three = Side([ab, "card", "put", "--image", card, "yx:\\d", *three_thousand], setup=fresh,
+                 check=listed(3000), env=env)
+    command_rounds(row, three, one, rounds, peer_times=3)
+    return row
 
 
 # ---- the card protocol over a serial line -----------------------------------

@@ -81,7 +81,9 @@ class Side:
         return spent
 
 
-def command_rounds(row, ours, peer, rounds):
+def command_rounds(row, ours, peer, rounds, peer_times=1):
+    """peer_times: the peer's run counts that many times (a linearity row
+    sets 3000 files against three runs of 1000)."""
     try:
         ours.run_once(), peer.run_once()  # warm-up: caches, page cache, dynamic loader
         for i in range(rounds):
@@ -91,6 +93,6 @@ def command_rounds(row, ours, peer, rounds):
             else:
                 b = peer.run_once()
                 a = ours.run_once()
-            row.add(a, b)
+            row.add(a, b * peer_times)
     except CheckFailed as e:
         row.failure = str(e)

@@ -57,13 +57,31 @@ private:
     std::string device_;
 };
 
+// Forwards every call to another link; the test links below change what
+// they need.
+class ForwardingLink : public yx::serial::ByteLink {
+public:
+    explicit ForwardingLink(yx::serial::ByteLink& inner) : inner_(inner) {}
+    bool send_byte(std::uint8_t b) override { return inner_.send_byte(b); }
+    bool send_bytes(const std::uint8_t* p, std::size_t n) override { return inner_.send_bytes(p, n); }
+    bool take_byte(std::uint8_t& b) override { return inner_.take_byte(b); }
+    void clear_ring() override { inner_.clear_ring(); }
+    std::int64_t now_ms() override { return inner_.now_ms(); }
+    void pause_ms(int ms) override { inner_.pause_ms(ms); }
+    void wait_for_data(int ms) override { inner_.wait_for_data(ms); }
+    bool closed() override { return inner_.closed(); }
+
+protected:
+    yx::serial::ByteLink& inner_;
+};
+
 // Forwards to a link and spoils the byte stream sent once: at byte number
 // `at` (counted from the start of this link's life) one byte is inserted
 // before it, dropped or flipped.
-class FaultyLink : public yx::serial::ByteLink {
+class FaultyLink : public ForwardingLink {
 public:
     enum class Fault { None, Insert, Drop, Flip };
-    explicit FaultyLink(yx::serial::ByteLink& inner) : inner_(inner) {}
+    using ForwardingLink::ForwardingLink;
     void arm(Fault fault, std::size_t at, std::uint8_t value) {
         fault_ = fault;
         at_ = sent_ + at;
@@ -72,15 +90,8 @@ public:
     bool spoiled() const { return done_; }
     bool send_byte(std::uint8_t b) override { return send_bytes(&b, 1); }
     bool send_bytes(const std::uint8_t* p, std::size_t n) override;
-    bool take_byte(std::uint8_t& b) override { return inner_.take_byte(b); }
-    void clear_ring() override { inner_.clear_ring(); }
-    std::int64_t now_ms() override { return inner_.now_ms(); }
-    void pause_ms(int ms) override { inner_.pause_ms(ms); }
-    void wait_for_data(int ms) override { inner_.wait_for_data(ms); }
-    bool closed() override { return inner_.closed(); }
 
 private:
-    yx::serial::ByteLink& inner_;
     Fault fault_ = Fault::None;
     std::size_t at_ = 0;
     std::size_t sent_ = 0;
@@ -89,9 +100,9 @@ private:
 };
 
 // Forwards to a link, records the bytes sent and counts those received.
-class RecordingLink : public yx::serial::ByteLink {
+class RecordingLink : public ForwardingLink {
 public:
-    explicit RecordingLink(yx::serial::ByteLink& inner) : inner_(inner) {}
+    using ForwardingLink::ForwardingLink;
     Bytes sent;
     std::size_t received = 0;
     bool send_byte(std::uint8_t b) override {
@@ -107,14 +118,6 @@ public:
         received += got;
         return got;
     }
-    void clear_ring() override { inner_.clear_ring(); }
-    std::int64_t now_ms() override { return inner_.now_ms(); }
-    void pause_ms(int ms) override { inner_.pause_ms(ms); }
-    void wait_for_data(int ms) override { inner_.wait_for_data(ms); }
-    bool closed() override { return inner_.closed(); }
-
-private:
-    yx::serial::ByteLink& inner_;
 };
 
 // A pseudo-terminal pair: the test holds the master, the link opens the
