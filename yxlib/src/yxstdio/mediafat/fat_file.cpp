@@ -608,8 +608,9 @@ static ERR_CODE close_written(udword drv, sOPENED_LIST* r) {
 /* Close of an unlisted file: its data, its trimmed chain in the FAT, then
    its entry. Until the FAT write-back begins, nothing on the card names
    the chain, and a failure gives it back to the free clusters; from then
-   on the chain stays taken, so an entry that did reach the card never
-   names free clusters (a lost chain is the worst a failure leaves). */
+   on a failed write may still have left the entry on the card, so the
+   chain stays taken (a lost chain is the worst that leaves), except when
+   the entry was refused before anything was written. */
 static ERR_CODE close_unlisted(udword drv, sOPENED_LIST* r) {
     ERR_CODE err = sm_WriteCacheToDisk(drv, r);
     if (err != SM_OK) {
@@ -630,6 +631,11 @@ static ERR_CODE close_unlisted(udword drv, sOPENED_LIST* r) {
         err = sm_AddToDirEntry(drv, r->h_parent, r->name, NULL, &st, 0, 0, 0);
     }
     ERR_CODE held = sm_ReleaseBlockUpdates(drv);
+    if (err == ERR_FILE_EXIST || err == ERR_OUT_OF_ROOT_ENTRY) {
+        sm_FreeChain(drv, r->cluster);
+        sm_FATUpdate(drv);
+        return err;
+    }
     if (err == SM_OK) err = held;
     return err != SM_OK ? err : touch_err;
 }
