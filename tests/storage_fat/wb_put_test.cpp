@@ -3,16 +3,14 @@
 // of puts, after which every file is whole or absent.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <map>
 #include <optional>
 
 #include "card/card_check.h"
-#include "card/card_image.h"
 #include "card/card_volume.h"
 #include "card_bytes.h"
+#include "wb_card.h"
 #include "yxsmc.h"
 #include "yxstdio/mediafat/mediafat_internal.h"
 
@@ -22,29 +20,7 @@ using yx::card::CheckReport;
 
 namespace {
 
-struct Card {
-    std::string image;
-    CardVolume vol;
-    Card(int model, const std::string& name) : image(cat({"/tmp/yxput_", std::to_string(::getpid()), "_", name, ".smc"})) {
-        EXPECT_EQ(yx::card::create_image(image, 0, model), yx::card::CreateResult::Ok);
-        reopen();
-        unsigned bad = 0;
-        EXPECT_EQ(vol.format("", false, bad), SM_OK);
-    }
-    ~Card() {
-        vol.close();
-        std::remove(image.c_str());
-    }
-    void reopen() {
-        std::string error;
-        ASSERT_TRUE(vol.open(image, error)) << error;
-    }
-    udword used() {
-        sVOL_INFO v{};
-        EXPECT_EQ(vol.volume_info(v), SM_OK);
-        return v.used_size;
-    }
-};
+using Card = FormattedImage;
 
 // A small file costs its data block and one rewrite of each logical block
 // that holds the changed FAT sector or the entry: on a 16 MB card both FATs
