@@ -12,7 +12,7 @@ root=$(pwd)
 jobs=$(nproc)
 fuzz_seconds=${YX_FUZZ_SECONDS:-10}
 
-step() { printf '\n==== %s ====\n' "$*"; }
+step() { printf '\n==== %s (at %d s) ====\n' "$*" "$SECONDS"; }
 
 step "dependencies"
 scripts/install-deps.sh
