@@ -37,7 +37,7 @@ scratch_clean() {
     exit 1
   fi
 }
-need_mb=3000
+need_mb=2500
 free_mb=$(( $(df -Pk . | awk 'NR == 2 { print $4 }') / 1024 ))
 echo "  ${free_mb} MB free in $root (a whole run needs about ${need_mb} MB)"
 if [ "$free_mb" -lt "$need_mb" ]; then
