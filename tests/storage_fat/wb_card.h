@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
 #include "card/card_image.h"
 #include "card/card_volume.h"
 #include "card_bytes.h"
+#include "scratch_file.h"
 
 namespace fattest {
 
@@ -19,7 +18,7 @@ struct FormattedImage {
     std::string image;
     yx::card::CardVolume vol;
     FormattedImage(int model, const std::string& name)
-        : image(cat({"/tmp/yxwbcard_", std::to_string(::getpid()), "_", name, ".smc"})) {
+        : image(yxtest::scratch_file("yxwbcard", name + ".smc")) {
         EXPECT_EQ(yx::card::create_image(image, 0, model), yx::card::CreateResult::Ok);
         reopen();
         unsigned bad = 0;
