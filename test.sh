@@ -12,12 +12,38 @@ root=$(pwd)
 jobs=$(nproc)
 fuzz_seconds=${YX_FUZZ_SECONDS:-10}
 
-step() { printf '\n==== %s ====\n' "$*"; }
+step() { printf '\n==== %s (at %d s) ====\n' "$*" "$SECONDS"; }
 
 step "dependencies"
 scripts/install-deps.sh
 
 export QT_QPA_PLATFORM=offscreen
+
+step "scratch space (build-tmp/)"
+# The tests write card images of up to 128 MB into TMPDIR. The run keeps
+# them under build-tmp/ and after each step fails on anything a test left
+# there: scratch that outlives its test fills the disk run after run.
+scratch="$root/build-tmp"
+rm -rf "$scratch"
+mkdir -p "$scratch/xdg"
+chmod 700 "$scratch/xdg"
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR="$scratch" XDG_RUNTIME_DIR="$scratch/xdg"
+scratch_clean() {
+  local left
+  left=$(find "$scratch" -mindepth 1 -maxdepth 1 ! -name xdg -printf '  %f\n' | head -20)
+  if [ -n "$left" ]; then
+    printf 'test.sh: %s left files in TMPDIR (%s):\n%s\n' "$1" "$scratch" "$left" >&2
+    exit 1
+  fi
+}
+need_mb=2500
+free_mb=$(( $(df -Pk . | awk 'NR == 2 { print $4 }') / 1024 ))
+echo "  ${free_mb} MB free in $root (a whole run needs about ${need_mb} MB)"
+if [ "$free_mb" -lt "$need_mb" ]; then
+  echo "test.sh: only ${free_mb} MB free in $root; the builds and the tests need about ${need_mb} MB" >&2
+  exit 1
+fi
 
 step "build (build/)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYX_WERROR=ON
@@ -25,11 +51,13 @@ ninja -C build -j "$jobs"
 
 step "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
+scratch_clean "the tests"
 
 step "the programs on an X display (Xvfb and openbox)"
 # Opens each program, switches every utility by keyboard and closes it;
 # each wait inside is bounded, the whole run too.
 timeout 300 tests/desktop/desktop_session.sh build
+scratch_clean "the desktop run"
 
 step "sanitizer build (build-asan/)"
 # -O1 with line tables: quick to build, still readable reports.
@@ -40,12 +68,14 @@ step "tests under ASan and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+scratch_clean "the sanitizer tests"
 
 step "fuzz targets (build-fuzz/, ${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DYX_FUZZ=ON -DYX_BUILD_BENCH=OFF -DYX_WERROR=ON
 ninja -C build-fuzz -j "$jobs" fuzzers
 scripts/run-fuzzers.sh build-fuzz/fuzz "$fuzz_seconds"
+scratch_clean "the fuzz targets"
 
 step "ARM compile check"
 scripts/arm-check.sh
@@ -55,6 +85,7 @@ cmake -S . -B build-arm -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm-none-eabi.cmake -DYX_WERROR=ON
 ninja -C build-arm -j "$jobs"
 ctest --test-dir build-arm --output-on-failure -j "$jobs"
+scratch_clean "the ARM tests"
 
 step "documented option combinations configure (build-options/)"
 mkdir -p build-options
@@ -75,6 +106,7 @@ tests/install/check-install.sh build-install/prefix build-install/template
 step "the Debian package, unpacked into a scratch root (build-install/deb/)"
 cmake -S . -B build -DYX_ARM_BUILD_DIR="$root/build-arm" > /dev/null
 tests/install/check-deb.sh build build-install/deb
+scratch_clean "the install checks"
 
 step "done"
 echo "all tests passed"

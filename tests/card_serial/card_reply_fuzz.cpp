@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "scratch_file.h"
 #include "card/card_tree.h"
 #include "serial/card_protocol.h"
 
@@ -37,7 +38,7 @@ private:
 // A PC file of 70000 bytes for the transfer requests.
 const std::string& pc_file() {
     static const std::string path = [] {
-        std::string p = "/tmp/card_reply_fuzz_" + std::to_string(getpid()) + ".bin";
+        std::string p = yxtest::scratch_file("card_reply_fuzz", "pc.bin");
         if (FILE* f = std::fopen(p.c_str(), "wb")) {
             std::vector<char> bytes(70000, 'x');
             std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 #include "card/card_image.h"
 #include "card/virtual_card.h"
@@ -24,10 +26,34 @@ extern char** environ;
 
 namespace cardtest {
 
+namespace {
+
+// Every folder temp_dir() made, removed when the test program ends: the
+// images in them are 16 MB or more each, and a run makes dozens.
+class TempFolders {
+public:
+    ~TempFolders() {
+        std::error_code ignored;
+        for (const auto& dir : dirs_) std::filesystem::remove_all(dir, ignored);
+    }
+    void add(const std::string& dir) { dirs_.push_back(dir); }
+
+private:
+    std::vector<std::string> dirs_;
+};
+
+TempFolders& temp_folders() {
+    static TempFolders folders;
+    return folders;
+}
+
+}  // namespace
+
 std::string temp_dir() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp ? tmp : "/tmp") + "/yxcard_XXXXXX";
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/yxcard_XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    temp_folders().add(pattern);
     return pattern;
 }
 

@@ -123,3 +123,69 @@ TEST(ProgramFrame, UsageErrorsTwoFailuresOne) {
         expect_prefixed(c.program, r.err, what);
     }
 }
+
+namespace {
+
+// An 8-bit 32 x 32 BMP with a grey palette: the smallest icon an FXE takes.
+conv::Bytes icon_bmp() {
+    conv::Bytes b;
+    auto put = [&b](std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    const std::uint32_t offset = 14 + 40 + 1024, pixels = 32 * 32;
+    b.push_back('B');
+    b.push_back('M');
+    put(offset + pixels, 4), put(0, 4), put(offset, 4);
+    put(40, 4), put(32, 4), put(32, 4), put(1, 2), put(8, 2), put(0, 4), put(pixels, 4);
+    put(0, 4), put(0, 4), put(256, 4), put(0, 4);
+    for (std::uint32_t i = 0; i < 256; ++i) put(i | i << 8 | i << 16, 4);
+    for (std::uint32_t i = 0; i < pixels; ++i) b.push_back(static_cast<std::uint8_t>(i));
+    return b;
+}
+
+// A program image of 64 code bytes and 16 data bytes (header words Lc, Ld).
+conv::Bytes program_image() {
+    conv::Bytes b;
+    const std::uint32_t base = 0x0C000000, words[7] = {0xEA000000u, base, base + 64, base + 64, 0, base + 80, 0};
+    for (std::uint32_t w : words)
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+    b.resize(80, 0x5A);
+    return b;
+}
+
+}  // namespace
+
+// A target in a folder that does not exist: every writer says which file,
+// its own words for the failure, and then why in the system's words.
+TEST(ProgramFrame, CannotCreateSaysWhy) {
+    conv::TempDir t;
+    conv::write_bytes(t.path("a.wav"), conv::make_wav(1, 8000, 8, conv::Bytes(800, 0x80)));
+    conv::write_bytes(t.path("icon.bmp"), icon_bmp());
+    conv::write_bytes(t.path("code.bin"), program_image());
+    ASSERT_TRUE(conv::run("mkdir -p '" + t.path("src") + "' && echo hi > '" + t.path("src/a.txt") + "'"));
+    const std::string missing = t.path("no-such-folder");
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {"assetbench", {"sound", "export", t.path("a.wav"), "-o", missing + "/a.sef"}, "파일을 만들 수 없습니다"},
+        {"assetbench", {"card", "create", "--maker", "samsung", "--model", "DI_1M", missing + "/c.smc"},
+         "파일을 열 수 없었습니다"},
+        {"stampwright", {"--axf", t.path("code.bin"), "--icon", t.path("icon.bmp"), "--title", "T", "-o",
+                         missing + "/a.fxe"},
+         "FXE 파일을 만들 수 없습니다"},
+        {"packwright", {"make", "--app", "A", "--version", "1.0", "--title", "T", "--developer", "D", "--date",
+                        "2026-12-20", t.path("src"), "-o", missing + "/a.fpk"},
+         "대상 파일을 만들 수 없습니다"},
+    };
+    for (const auto& c : cases) {
+        Ran r = run_program(c.program, c.args, t);
+        EXPECT_EQ(r.status, 1) << c.program << "\n" << r.err;
+        EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("(No such file or directory)"), std::string::npos) << r.err;
+        expect_prefixed(c.program, r.err, c.program);
+    }
+    EXPECT_FALSE(conv::exists(missing));
+}

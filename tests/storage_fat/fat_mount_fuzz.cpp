@@ -11,16 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "scratch_file.h"
 #include "yxsmc.h"
 #include "yxstdio/mediafat/mediafat_internal.h"
 
 namespace {
 
-const char* image_path() {
-    static char path[64];
-    if (!path[0]) snprintf(path, sizeof path, "/tmp/yx_fat_fuzz_%d.smc", (int)getpid());
-    return path;
-}
+const char* image_path() { return yxtest::scratch_file("yx_fat_fuzz", "card.smc").c_str(); }
 
 void write_image(const std::vector<uint8_t>& bytes) {
     const int fd = open(image_path(), O_RDWR | O_CREAT | O_TRUNC, 0600);

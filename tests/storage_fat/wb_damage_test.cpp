@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "scratch_file.h"
 #include "card/card_check.h"
 #include "card/card_image.h"
 #include "card/card_volume.h"
@@ -26,7 +27,7 @@ namespace {
 struct Card {
     std::string image;
     CardVolume vol;
-    Card(int model, const std::string& name) : image(cat({"/tmp/yxdmg_", std::to_string(::getpid()), "_", name, ".smc"})) {
+    Card(int model, const std::string& name) : image(yxtest::scratch_file("yxdmg", name + ".smc")) {
         EXPECT_EQ(yx::card::create_image(image, 0, model), yx::card::CreateResult::Ok);
         reopen();
         unsigned bad = 0;

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "scratch_file.h"
 #include "card/card_image.h"
 #include "card/card_volume.h"
 #include "card_bytes.h"
@@ -24,7 +25,7 @@ using yx::card::CardVolume;
 namespace {
 
 std::string temp_path(const std::string& name) {
-    return cat({"/tmp/yxwb_", std::to_string(::getpid()), "_", name});
+    return yxtest::scratch_file("yxwb", name);
 }
 
 // Runs a shell command line of fixed words and test paths; gives its exit

@@ -9,16 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "scratch_file.h"
 #include "yxsmc.h"
 #include "yxstdio/media_internal.h"
 
 namespace {
 
-const char* image_path() {
-    static char path[64];
-    if (!path[0]) snprintf(path, sizeof path, "/tmp/yx_image_fuzz_%d.smc", (int)getpid());
-    return path;
-}
+const char* image_path() { return yxtest::scratch_file("yx_image_fuzz", "card.smc").c_str(); }
 
 // Small chips only, so every run stays quick; other codes test refusal.
 const uint8_t kDevices[] = {0x6E, 0xEA, 0xE3, 0x00, 0x42};

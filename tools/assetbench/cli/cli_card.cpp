@@ -9,6 +9,7 @@
 #include "card/card_image.h"
 #include "cli/cli_args.h"
 #include "cli/command.h"
+#include "fileio/creation_problem.h"
 
 namespace ab {
 
@@ -25,6 +26,8 @@ int card_create(const std::vector<std::string>& args) {
     if (model < 0) return fail("unknown model '" + a.value("--model") + "' (DI_1M, DI_2M, ... DI_128M)");
     const std::string& path = a.plain()[0];
     const yx::card::CreateResult result = yx::card::create_image(path, maker, model);
+    if (result == yx::card::CreateResult::CannotOpen)
+        return fail(yx::with_creation_problem(path + ": " + yx::card::create_message(result), path));
     if (result != yx::card::CreateResult::Ok) return fail(path + ": " + yx::card::create_message(result));
     std::printf("%s: %s %s\n", path.c_str(), yx::card::maker_name(maker), yx::card::model_name(model).c_str());
     return 0;

@@ -5,6 +5,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/command.h"
+#include "export/outcome.h"
 #include "image/bmp_image.h"
 #include "image/image_texts.h"
 #include "image/pcx_image.h"
@@ -137,7 +138,7 @@ int image_export(const std::vector<std::string>& args) {
         ok = pcx->export_to(target, form);
         text = pcx->error_text();
     }
-    if (!ok) return fail(text.empty() ? target + ": cannot be created" : text);
+    if (!ok) return fail(text.empty() ? yx::msg_cannot_create(target) : text);
     return 0;
 }
 

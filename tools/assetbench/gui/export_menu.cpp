@@ -4,7 +4,6 @@
 #include <QMenu>
 
 #include "export/outcome.h"
-#include "fileio/creation_problem.h"
 
 namespace ab::gui {
 
@@ -36,10 +35,7 @@ bool usable_chosen_path(const std::string& path) {
 }
 
 std::string export_failure_text(const std::string& message, const std::string& target) {
-    const std::string cannot = yx::msg_cannot_create(target);
-    if (!message.empty() && message != cannot) return message;
-    const std::string why = yx::creation_problem(target);
-    return why.empty() ? cannot : cannot + "\n(" + why + ")";
+    return message.empty() ? yx::msg_cannot_create(target) : message;
 }
 
 }  // namespace ab::gui

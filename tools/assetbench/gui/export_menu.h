@@ -34,9 +34,8 @@ private:
 // has a folder separator after its first byte.
 bool usable_chosen_path(const std::string& path);
 
-// The text of a failed export. A target that could not be created (the
-// engine's "cannot create" text, or no text at all) is named together with
-// what stood in the way; any other text is kept.
+// The text of a failed export: the engine's, or when it has none, that the
+// target could not be created.
 std::string export_failure_text(const std::string& message, const std::string& target);
 
 }  // namespace ab::gui

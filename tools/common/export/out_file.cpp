@@ -7,11 +7,12 @@
 #include <filesystem>
 
 #include "export/outcome.h"
+#include "fileio/creation_problem.h"
 
 namespace yx {
 
 std::string msg_cannot_create(const std::string& path) {
-    return path + "\n파일을 만들 수 없습니다";
+    return with_creation_problem(path + "\n파일을 만들 수 없습니다", path);
 }
 
 std::string msg_target_is_source(const std::string& path) {

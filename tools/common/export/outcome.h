@@ -22,7 +22,9 @@ struct Outcome {
 inline constexpr const char* kMsgAllDone = "모두 끝났습니다";
 
 // No message of the utilities covers a target that cannot be written; this
-// one names the file the way the transfer errors do.
+// one names the file the way the transfer errors do, and adds in brackets
+// what stands in the way when that can be found ("No such file or
+// directory", "Permission denied").
 std::string msg_cannot_create(const std::string& path);
 // An export never writes over its own source (the same file, also through
 // a symbolic link): the conversion would destroy what it reads.

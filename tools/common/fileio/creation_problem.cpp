@@ -47,4 +47,9 @@ std::string creation_problem(const std::string& path) {
     return error ? reason(error) : std::string();
 }
 
+std::string with_creation_problem(const std::string& text, const std::string& path) {
+    const std::string why = creation_problem(path);
+    return why.empty() ? text : text + "\n(" + why + ")";
+}
+
 }  // namespace yx

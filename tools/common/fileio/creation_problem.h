@@ -11,4 +11,8 @@ namespace yx {
 // Empty when nothing in the way can be found (the path looks creatable).
 std::string creation_problem(const std::string& path);
 
+// TEXT, and under it in brackets what keeps PATH from being created, when
+// that can be found: the message of a failed create that says why.
+std::string with_creation_problem(const std::string& text, const std::string& path);
+
 }  // namespace yx

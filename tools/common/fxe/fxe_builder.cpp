@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "export/outcome.h"
+#include "fileio/creation_problem.h"
 #include "fileio/replacing_file.h"
 #include "fileio/same_file.h"
 #include "pathinspect/path_inspector.h"
@@ -107,7 +108,7 @@ FxeProblem write_fxe(const std::string& target, const FxeRequest& request) {
     problem = read_fxe_image(request.image_path, image);
     if (!problem.ok()) return problem;
     if (!write_whole_file(target, build_fxe(request, image)))
-        return {FxeField::Target, target + "\nFXE 파일을 만들 수 없습니다"};
+        return {FxeField::Target, with_creation_problem(target + "\nFXE 파일을 만들 수 없습니다", target)};
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "export/out_file.h"
+#include "export/outcome.h"
 #include "fileio/replacing_file.h"
 #include "pathinspect/path_inspector.h"
 
@@ -181,7 +182,10 @@ ExportResult write_image_file(const std::string& target, OutputForm form, const 
     if (!result.error.empty()) return result;
     ReplacingFile file;
     std::FILE* f = file.open(target);
-    if (!f) return result;  // no text: the caller has nothing to add
+    if (!f) {
+        result.error = msg_cannot_create(target);
+        return result;
+    }
     std::string out;
     if (form == OutputForm::Binary) out.assign("yxg \0\0\0\0", 8);
     result.bytes = job.run(out, pixels, progress);
@@ -194,6 +198,7 @@ ExportResult write_image_file(const std::string& target, OutputForm form, const 
         ok = file.commit();
     else
         file.abandon();
+    if (!ok) result.error = msg_cannot_create(target);
     result.ok = ok && (result.bytes > 0);
     return result;
 }

@@ -1,6 +1,7 @@
 // Variants, header checks and the texts of the result codes.
 #include "package/package.h"
 
+#include "fileio/creation_problem.h"
 #include "text/console_text.h"
 
 namespace yx {
@@ -51,6 +52,8 @@ std::string Package::failure_text() const {
     if (!failed_item_.empty()) text = failed_item_ + "\n";
     text += failure_detail_.empty() ? package_message(result_) : failure_detail_;
     text += " (" + std::to_string(result_) + ")";
+    // A target that cannot be created: say what stands in the way.
+    if (result_ == kPackageCannotCreate) text = with_creation_problem(text, failed_item_);
     return text;
 }
 
