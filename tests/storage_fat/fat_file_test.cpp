@@ -22,6 +22,45 @@ protected:
     }
 };
 
+// A file created unlisted is listed only by its close, whole and with its
+// size. One refused at its close (a file of its name came meanwhile) or
+// abandoned leaves its clusters free.
+TEST_F(FatFileTest, UnlistedFileAppearsWholeAtItsClose) {
+    sVOL_INFO start;
+    ASSERT_EQ(smGetVolInfo("yx:", &start), SM_OK);
+    const std::vector<uint8_t> u = pattern(20000, 3);
+    F_HANDLE h;
+    ASSERT_EQ(sm_CreateFileUnlisted("yx:\\u.bin", NOT_IF_EXIST, &h), SM_OK);
+    ASSERT_EQ(YxFileWrite(h, u.data(), u.size()), SM_OK);
+    EXPECT_TRUE(list_dir("yx:\\").empty());
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+    EXPECT_EQ(list_dir("yx:\\"), std::vector<std::string>{"U.BIN"});
+    std::vector<uint8_t> back;
+    ASSERT_EQ(get_file("yx:\\u.bin", back), SM_OK);
+    EXPECT_EQ(back, u);
+
+    ASSERT_EQ(sm_CreateFileUnlisted("yx:\\v.bin", NOT_IF_EXIST, &h), SM_OK);
+    ASSERT_EQ(YxFileWrite(h, u.data(), 5000), SM_OK);
+    ASSERT_EQ(put_file("yx:\\v.bin", pattern(10, 4)), SM_OK);
+    EXPECT_EQ(YxFileClose(h), ERR_FILE_EXIST);
+    ASSERT_EQ(get_file("yx:\\v.bin", back), SM_OK);
+    EXPECT_EQ(back, pattern(10, 4));
+
+    ASSERT_EQ(sm_CreateFileUnlisted("yx:\\w.bin", NOT_IF_EXIST, &h), SM_OK);
+    ASSERT_EQ(YxFileWrite(h, u.data(), 9000), SM_OK);
+    ASSERT_EQ(sm_AbandonFile(h), SM_OK);
+    EXPECT_EQ(YxFileClose(h), ERR_FILE_NOT_OPENED);
+    ASSERT_EQ(YxFileCreate("yx:\\x.bin", NOT_IF_EXIST, &h), SM_OK);
+    EXPECT_EQ(sm_AbandonFile(h), ERR_INVALID_PARAM);  // a listed file is closed, not abandoned
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+
+    ASSERT_EQ(sm_FATInit(0), SM_OK);
+    sVOL_INFO end;
+    ASSERT_EQ(smGetVolInfo("yx:", &end), SM_OK);
+    const udword cluster = 16 * 512;
+    EXPECT_EQ(end.used_size, start.used_size + (3 + 1 + 1) * cluster);  // u, v and the empty x
+}
+
 TEST_F(FatFileTest, CachedBytesReadBackBeforeAnyFlush) {
     F_HANDLE h;
     ASSERT_EQ(YxFileCreate("yx:\\c.bin", NOT_IF_EXIST, &h), SM_OK);

@@ -144,8 +144,12 @@ int CardVolume::put_from(const std::string& dir, const std::string& name, uint64
     }
     const std::string path = as_dir(dir) + target;
     if (opt.stored_as) *opt.stored_as = path;
+    // The file is listed only at its close, after its data and its FAT: a
+    // cut or a failure on the way leaves no file rather than a short one,
+    // and a small file costs its data block and one rewrite of each block
+    // that holds the FAT and the entry.
     F_HANDLE h;
-    ERR_CODE err = YxFileCreate(path.c_str(), opt.replace ? ALWAYS_CREATE : NOT_IF_EXIST, &h);
+    ERR_CODE err = sm_CreateFileUnlisted(path.c_str(), opt.replace ? ALWAYS_CREATE : NOT_IF_EXIST, &h);
     if (err != SM_OK) return err;
     // Pieces of 32 KiB as the card utility writes them; the header leads
     // the first piece.
@@ -166,9 +170,12 @@ int CardVolume::put_from(const std::string& dir, const std::string& name, uint64
         done += n;
         if (opt.progress && err == SM_OK) opt.progress((size_t)done);
     }
-    ERR_CODE close_err = YxFileClose(h);
-    if (err == SM_OK) err = close_err;
-    // Nothing half-written stays on the card.
+    if (err != SM_OK) {
+        sm_AbandonFile(h);
+        return err;
+    }
+    err = YxFileClose(h);
+    // A close that failed after the entry went out must not leave it.
     if (err != SM_OK) YxFileRemove(path.c_str());
     return err;
 }

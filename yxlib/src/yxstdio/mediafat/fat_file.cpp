@@ -238,12 +238,15 @@ static int is_dot_name(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-ERR_CODE smCreateFile(const char* p_filename, udword fcreate_mode, F_HANDLE* p_handle) {
+/* What every create does first: the parent and the last name of the path,
+   an existing file of that name removed (ALWAYS_CREATE) or refused, then
+   a first cluster (marked last in the table in memory) and a record. */
+static ERR_CODE begin_create(const char* p_filename, udword fcreate_mode, udword* p_drv, char* last,
+                             sOPENED_LIST** p_rec) {
     udword drv;
     ERR_CODE err = sm_EnterDrive(p_filename, &drv);
     if (err != SM_OK) return err;
     F_HANDLE parent;
-    char last[MAX_FILE_NAME_LEN + 1];
     err = sm_ResolveParent(drv, p_filename, &parent, last);
     if (err != SM_OK) return err;
     if (is_dot_name(last)) return ERR_INVALID_PARAM;
@@ -266,12 +269,23 @@ ERR_CODE smCreateFile(const char* p_filename, udword fcreate_mode, F_HANDLE* p_h
     err = smcAllocCluster(drv, &c);
     if (err != SM_OK) return err;
     sm_SetFAT(drv, c, LAST_CLUSTER);
-    sOPENED_LIST* r;
-    err = new_record(drv, c, parent, 0, OPEN_R | OPEN_W, 0, &r);
+    err = new_record(drv, c, parent, 0, OPEN_R | OPEN_W, 0, p_rec);
     if (err != SM_OK) {
         sm_SetFAT(drv, c, UNUSED_CLUSTER);
         return err;
     }
+    *p_drv = drv;
+    return SM_OK;
+}
+
+ERR_CODE smCreateFile(const char* p_filename, udword fcreate_mode, F_HANDLE* p_handle) {
+    udword drv;
+    char last[MAX_FILE_NAME_LEN + 1];
+    sOPENED_LIST* r;
+    ERR_CODE err = begin_create(p_filename, fcreate_mode, &drv, last, &r);
+    if (err != SM_OK) return err;
+    udword c = r->cluster;
+    F_HANDLE parent = r->h_parent;
     /* The card's FAT owns the cluster before an entry names it: after a
        power loss in between, the card holds a lost cluster at worst, never
        an entry whose cluster a later file would be given as well. */
@@ -290,6 +304,18 @@ ERR_CODE smCreateFile(const char* p_filename, udword fcreate_mode, F_HANDLE* p_h
         sm_FATUpdate(drv);
         return err;
     }
+    *p_handle = make_handle(drv, r);
+    return SM_OK;
+}
+
+ERR_CODE sm_CreateFileUnlisted(const char* p_filename, udword fcreate_mode, F_HANDLE* p_handle) {
+    udword drv;
+    sOPENED_LIST* r;
+    char last[MAX_FILE_NAME_LEN + 1];
+    ERR_CODE err = begin_create(p_filename, fcreate_mode, &drv, last, &r);
+    if (err != SM_OK) return err;
+    r->unlisted = TRUE;
+    sm_cstrcpy(r->name, last);
     *p_handle = make_handle(drv, r);
     return SM_OK;
 }
@@ -579,11 +605,62 @@ static ERR_CODE close_written(udword drv, sOPENED_LIST* r) {
     return flush_err != SM_OK ? flush_err : touch_err;
 }
 
+/* Close of an unlisted file: its data, its trimmed chain in the FAT, then
+   its entry. Until the FAT write-back begins, nothing on the card names
+   the chain, and a failure gives it back to the free clusters; from then
+   on a failed write may still have left the entry on the card, so the
+   chain stays taken (a lost chain is the worst that leaves), except when
+   the entry was refused before anything was written. */
+static ERR_CODE close_unlisted(udword drv, sOPENED_LIST* r) {
+    ERR_CODE err = sm_WriteCacheToDisk(drv, r);
+    if (err != SM_OK) {
+        sm_FreeChain(drv, r->cluster);
+        return err;
+    }
+    udword last = trim_chain(drv, r->cluster, r->size);
+    ERR_CODE touch_err = touch_end(drv, last, r->size);
+    sm_HoldBlockUpdates(drv);
+    err = sm_FATUpdate(drv);
+    if (err == SM_OK) {
+        sFILE_STAT st;
+        sm_memset(&st, 0, sizeof(st));
+        st.attr = ATTRIB_FILE;
+        st.cluster = r->cluster;
+        st.size = r->size;
+        sm_GetTime(&st.time);
+        err = sm_AddToDirEntry(drv, r->h_parent, r->name, NULL, &st, 0, 0, 0);
+    }
+    ERR_CODE held = sm_ReleaseBlockUpdates(drv);
+    if (err == ERR_FILE_EXIST || err == ERR_OUT_OF_ROOT_ENTRY) {
+        sm_FreeChain(drv, r->cluster);
+        sm_FATUpdate(drv);
+        return err;
+    }
+    if (err == SM_OK) err = held;
+    return err != SM_OK ? err : touch_err;
+}
+
+ERR_CODE sm_AbandonFile(F_HANDLE h_file) {
+    udword drv;
+    sOPENED_LIST* r;
+    ERR_CODE err = enter_handle(h_file, &drv, &r);
+    if (err != SM_OK) return err;
+    if (!r->unlisted) return ERR_INVALID_PARAM;
+    sm_FreeChain(drv, r->cluster);
+    release_record(drv, r);
+    return SM_OK;
+}
+
 ERR_CODE smCloseFile(F_HANDLE h_file) {
     udword drv;
     sOPENED_LIST* r;
     ERR_CODE err = enter_handle(h_file, &drv, &r);
     if (err != SM_OK) return err;
+    if (r->unlisted) {
+        err = close_unlisted(drv, r);
+        release_record(drv, r);
+        return err;
+    }
     if ((r->mode & OPEN_W) && r->cluster != 0) {
         err = close_written(drv, r);
         /* Without its entry the record stays open, so the close can be
