@@ -186,8 +186,9 @@ TEST_F(ChipCycles, ShortReadIsCutIntoHeadAndTailPieces) {
     std::vector<ubyte> buf(700);
     ASSERT_EQ(smlReadPhysBlock(0, 5, 100, buf.data(), 700), SM_OK);
     std::string l = log();
-    // Skip the table build (256 redundant-area reads) that came first.
-    l = l.substr(l.rfind("C50"));
+    // Skip a table build (redundant-area reads) if one came first.
+    const size_t build = l.rfind("C50");
+    if (build != std::string::npos) l = l.substr(build);
     l = l.substr(l.find("C00"));
     EXPECT_EQ(l, "C00 A64 A50 A00 R156 C00 A00 A51 A00 R256 C00 A00 A52 A00 R256 C00 A00 A53 A00 R32 ");
 }

@@ -60,6 +60,40 @@ TEST(TableBuild, ParityZonesAndTheHigherBlockRule) {
     EXPECT_EQ(c.free, 2048u - 5u);
 }
 
+// Address word of block n of a zone, n up to 1023 (past the zone's 1000
+// logical blocks when damaged).
+uint16_t address_word(unsigned n) {
+    unsigned w = 0x1000 | n << 1;
+    return (uint16_t)(w | __builtin_parity(w));
+}
+
+// The table is built zone by zone as blocks are asked for; whatever zone
+// comes first, the mapping is the one a build of the whole card gives: a
+// zone-0 block whose word names block 1005 maps logical block 1005 unless
+// a zone-1 block (a higher one) claims it.
+TEST(TableBuild, ZonesBuiltInAnyOrderMapAsTheWholeCard) {
+    for (int order = 0; order < 2; ++order) {
+        SCOPED_TRACE(order);
+        TestCard card(storage_test::kDI_64M);
+        card.stamp_block(20, 0xFF, address_word(1005));
+        card.stamp_block(21, 0xFF, address_word(1006));
+        card.stamp_block(1100, 0xFF, address_word(6));  // zone 1: logical block 1006
+        card.stamp_block(3500, 0xFF, address_word(7));  // zone 3: logical block 3007
+        ASSERT_EQ(card.rebuild(), SM_OK);
+        if (order == 1) {
+            EXPECT_EQ(YxGetPbaFromLba(5), 0u);  // zone 0 first
+        }
+        EXPECT_EQ(YxGetPbaFromLba(1005), 20u);
+        EXPECT_EQ(YxGetPbaFromLba(1006), 1100u);
+        EXPECT_EQ(YxGetPbaFromLba(3007), 3500u);
+        EXPECT_EQ(sm_PBlockEntry(0, 21), address_word(1006));
+        sBLOCK_CENSUS c;
+        ASSERT_EQ(sm_LPTCensus(0, &c), SM_OK);
+        EXPECT_EQ(c.mapped, 3u);
+        EXPECT_EQ(c.unmapped, 1u);  // block 21, which lost to block 1100
+    }
+}
+
 TEST(Placement, FirstBlockZeroLandsFromBlockThreeUp) {
     TestCard card(storage_test::kDI_16M);
     ASSERT_EQ(smlFormatVol(0, LPT_FORMAT_NORMAL, nullptr), SM_OK);

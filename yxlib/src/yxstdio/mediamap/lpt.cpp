@@ -32,6 +32,13 @@ static uword* s_lBlock[MAX_DRIVE];
 static int s_lptFlag[MAX_DRIVE];
 static udword s_pBlockSearchStart[MAX_DRIVE];
 
+/* The tables are built zone by zone, each when it is first needed: a
+   command that works in one zone of a large card reads the redundant
+   areas of that zone only. */
+#define MAX_ZONES 8 /* 8192 blocks of the largest card */
+static ubyte s_zoneBuilt[MAX_DRIVE][MAX_ZONES];
+static void sm_ensureZone(udword drv_no, udword zone);
+
 static const sDEV_INFO* sm_info(udword drv_no) {
     return &s_devInfo[s_devID[drv_no].device];
 }
@@ -94,52 +101,70 @@ static ERR_CODE sm_identify(udword drv_no) {
     return sm_LookupDevice(id[0], id[1], &s_devID[drv_no].manufacture, &s_devID[drv_no].device);
 }
 
-static ERR_CODE sm_readBlockEntries(udword drv_no) {
-    const sDEV_INFO* info = sm_info(drv_no);
-    SM_FREE(s_pBlock[drv_no]);
-    s_pBlock[drv_no] = (uword*)SM_MALLOC(info->PBpV * sizeof(uword));
-    if (!s_pBlock[drv_no]) return ERR_INTERNAL;
-    for (udword pb = 0; pb < info->PBpV; pb++) {
-        ubyte spare[8];
-        const ERR_CODE err = smpFlashReadSpare(drv_no, sm_blockAddr(drv_no, pb), spare, 8);
-        if (err != SM_OK) {
-            SM_FREE(s_pBlock[drv_no]);
-            s_pBlock[drv_no] = NULL;
-            return err;
-        }
-        s_pBlock[drv_no][pb] = sm_statusGood(spare[SPARE_BLOCK_STATUS])
-                                   ? (uword)(spare[SPARE_ADDR1] << 8 | spare[SPARE_ADDR1 + 1])
-                                   : (uword)INVALID_PBLOCK;
-    }
-    return SM_OK;
+static udword sm_zoneCount(udword drv_no) {
+    return (sm_info(drv_no)->PBpV + P_ZONE_MAX - 1) / P_ZONE_MAX;
 }
 
-/* Maps every logical block to the physical block that carries its address;
-   of two carrying the same address the higher-numbered one wins. */
-static ERR_CODE sm_buildLogicalTable(udword drv_no) {
+static ERR_CODE sm_allocTables(udword drv_no) {
     const sDEV_INFO* info = sm_info(drv_no);
-    SM_FREE(s_lBlock[drv_no]);
+    sm_freeTables(drv_no);
+    s_pBlock[drv_no] = (uword*)SM_MALLOC(info->PBpV * sizeof(uword));
     s_lBlock[drv_no] = (uword*)SM_MALLOC(info->PBpV * sizeof(uword));
-    if (!s_lBlock[drv_no]) {
+    if (!s_pBlock[drv_no] || !s_lBlock[drv_no]) {
         sm_freeTables(drv_no);
         return ERR_INTERNAL;
     }
     for (udword i = 0; i < info->PBpV; i++) s_lBlock[drv_no][i] = UNUSED_LBLOCK;
-    for (udword pb = 0; pb < info->PBpV; pb++) {
+    sm_memset(s_zoneBuilt[drv_no], 0, sizeof s_zoneBuilt[drv_no]);
+    return SM_OK;
+}
+
+/* Reads the status byte and address word of every block of the zone and
+   maps the logical blocks they name; of two physical blocks carrying the
+   same address the higher-numbered one wins, whichever zone is built first.
+   A block whose redundant area cannot be read counts as bad. */
+static void sm_buildZone(udword drv_no, udword zone) {
+    const sDEV_INFO* info = sm_info(drv_no);
+    const udword first = zone * P_ZONE_MAX;
+    const udword end = first + P_ZONE_MAX < info->PBpV ? first + P_ZONE_MAX : info->PBpV;
+    for (udword pb = first; pb < end; pb++) {
+        ubyte spare[8];
+        const ERR_CODE err = smpFlashReadSpare(drv_no, sm_blockAddr(drv_no, pb), spare, 8);
+        s_pBlock[drv_no][pb] = err == SM_OK && sm_statusGood(spare[SPARE_BLOCK_STATUS])
+                                   ? (uword)(spare[SPARE_ADDR1] << 8 | spare[SPARE_ADDR1 + 1])
+                                   : (uword)INVALID_PBLOCK;
+    }
+    for (udword pb = first; pb < end; pb++) {
         const int in_zone = sm_AddressBlockInZone(s_pBlock[drv_no][pb]);
         if (in_zone < 0) continue;
-        const udword lb = (pb / P_ZONE_MAX) * L_ZONE_MAX + (udword)in_zone;
+        const udword lb = zone * L_ZONE_MAX + (udword)in_zone;
         if (lb >= info->PBpV) continue;
-        s_lBlock[drv_no][lb] = (uword)pb;
+        if (s_lBlock[drv_no][lb] == UNUSED_LBLOCK || s_lBlock[drv_no][lb] < pb) s_lBlock[drv_no][lb] = (uword)pb;
     }
-    return SM_OK;
+}
+
+static void sm_ensureZone(udword drv_no, udword zone) {
+    if (zone >= MAX_ZONES || zone >= sm_zoneCount(drv_no) || s_zoneBuilt[drv_no][zone]) return;
+    s_zoneBuilt[drv_no][zone] = 1;
+    sm_buildZone(drv_no, zone);
+}
+
+/* A logical block's entry may come from its own zone or, through an
+   address word out of the zone's range (1000..1023), from the zone before. */
+static void sm_ensureLogical(udword drv_no, udword lblock) {
+    const udword zone = lblock / L_ZONE_MAX;
+    sm_ensureZone(drv_no, zone);
+    if (zone > 0 && lblock % L_ZONE_MAX < P_ZONE_MAX - L_ZONE_MAX) sm_ensureZone(drv_no, zone - 1);
+}
+
+static void sm_ensureAllZones(udword drv_no) {
+    for (udword z = 0; z < sm_zoneCount(drv_no); z++) sm_ensureZone(drv_no, z);
 }
 
 ERR_CODE sm_LPTInit(udword drv_no) {
     s_lptFlag[drv_no] = NOT_INITIALIZED;
     ERR_CODE err = sm_identify(drv_no);
-    if (err == SM_OK) err = sm_readBlockEntries(drv_no);
-    if (err == SM_OK) err = sm_buildLogicalTable(drv_no);
+    if (err == SM_OK) err = sm_allocTables(drv_no);
     if (err != SM_OK) return err;
     s_pBlockSearchStart[drv_no] = (udword)SM_RANDOM() % sm_info(drv_no)->PBpV;
     s_lptFlag[drv_no] = INITIALIZED;
@@ -159,18 +184,22 @@ void sm_LPTMarkUninitialized(udword drv_no) {
 /* ---- Table access -------------------------------------------------------------- */
 
 uword sm_PBlockEntry(udword drv_no, udword pblock) {
+    sm_ensureZone(drv_no, pblock / P_ZONE_MAX);
     return s_pBlock[drv_no][pblock];
 }
 
 void sm_SetPBlockEntry(udword drv_no, udword pblock, uword entry) {
+    sm_ensureZone(drv_no, pblock / P_ZONE_MAX);
     s_pBlock[drv_no][pblock] = entry;
 }
 
 udword sm_LBlockEntry(udword drv_no, udword lblock) {
+    sm_ensureLogical(drv_no, lblock);
     return s_lBlock[drv_no][lblock];
 }
 
 void sm_SetLBlockEntry(udword drv_no, udword lblock, udword pblock) {
+    sm_ensureLogical(drv_no, lblock);
     s_lBlock[drv_no][lblock] = (uword)pblock;
 }
 
@@ -178,6 +207,7 @@ ERR_CODE sm_LPTCensus(udword drv_no, sBLOCK_CENSUS* p_census) {
     const ERR_CODE err = sm_PreLPT(drv_no);
     if (err != SM_OK) return err;
     const sDEV_INFO* info = sm_info(drv_no);
+    sm_ensureAllZones(drv_no);
     sm_memset(p_census, 0, sizeof *p_census);
     for (udword lb = 0; lb < info->PBpV; lb++)
         if (s_lBlock[drv_no][lb] != UNUSED_LBLOCK) p_census->mapped++;
@@ -196,7 +226,7 @@ ERR_CODE sm_LPTCensus(udword drv_no, sBLOCK_CENSUS* p_census) {
 
 udword YxGetPbaFromLba(udword lba) {
     if (!s_lBlock[0] || lba >= sm_info(0)->PBpV) return 0;
-    return s_lBlock[0][lba];
+    return sm_LBlockEntry(0, lba);
 }
 
 ERR_CODE smlGetDeviceInfo(udword drv_no, const sDEV_INFO** p_dev_info) {
@@ -218,6 +248,7 @@ ERR_CODE smlOptimizeVol(udword drv_no, udword) {
 static ERR_CODE sm_SearchFreePBlock(udword drv_no, udword lblock, udword* p_pblock) {
     const sDEV_INFO* info = sm_info(drv_no);
     if (lblock >= info->LBpV) return ERR_INVALID_PARAM;
+    sm_ensureLogical(drv_no, lblock);
     if (s_lBlock[drv_no][lblock] != UNUSED_LBLOCK) {
         *p_pblock = s_lBlock[drv_no][lblock];
         return SM_OK;
@@ -253,7 +284,7 @@ ERR_CODE smlGetNewSpecifiedBlock(udword drv_no, udword lblock_no, udword* p_chan
     ERR_CODE err = sm_PreLPT(drv_no);
     if (err != SM_OK) return err;
     if (lblock_no >= sm_info(drv_no)->LBpV) return ERR_INVALID_PARAM;
-    const udword previous = s_lBlock[drv_no][lblock_no];
+    const udword previous = sm_LBlockEntry(drv_no, lblock_no);
     s_lBlock[drv_no][lblock_no] = UNUSED_LBLOCK;
     for (;;) {
         udword pb = 0;
@@ -285,7 +316,7 @@ ERR_CODE smlDiscardPhysBlock(udword drv_no, udword pba) {
         sm_markBadBlock(drv_no, pba);
         return SM_OK;
     }
-    s_pBlock[drv_no][pba] = UNUSED_PBLOCK;
+    sm_SetPBlockEntry(drv_no, pba, UNUSED_PBLOCK);
     return SM_OK;
 }
 
@@ -301,7 +332,7 @@ void sm_markBadBlock(udword drv_no, udword pblock) {
     const sDEV_INFO* info = sm_info(drv_no);
     smpFlashEraseBlock(drv_no, sm_blockAddr(drv_no, pblock));
     for (udword s = 0; s < info->SpB; s++) smpFlashWriteSector(drv_no, pblock * info->SpB + s, data, spare);
-    s_pBlock[drv_no][pblock] = INVALID_PBLOCK;
+    sm_SetPBlockEntry(drv_no, pblock, INVALID_PBLOCK);
     smbFreeBuf(data);
 }
 
