@@ -45,10 +45,16 @@ TEST(CardPut, SmallFileCostsItsDataBlockAndOneRewritePerSystemBlock) {
     }
 }
 
-// A put that cannot finish (the PC file comes up short, the card is full)
-// leaves neither a file nor taken clusters behind.
+// A put that cannot finish (the PC file comes up short, the card is full,
+// the name is taken) leaves neither a file nor taken clusters behind, and
+// the file that holds the name keeps it.
 TEST(CardPut, PutThatFailsLeavesNothing) {
     Card card(DI_1M, "fail");
+    ASSERT_EQ(card.vol.put("yx:\\", "kept.bin", pattern(300, 5)), SM_OK);
+    EXPECT_EQ(card.vol.put("yx:\\", "kept.bin", pattern(5000, 6)), ERR_FILE_EXIST);
+    std::vector<uint8_t> back;
+    ASSERT_EQ(card.vol.get("yx:\\kept.bin", back), SM_OK);
+    EXPECT_EQ(back, pattern(300, 5));
     const udword start = card.used();
     CardVolume::PutOptions opt;
     size_t given = 0;
@@ -71,8 +77,9 @@ TEST(CardPut, PutThatFailsLeavesNothing) {
 }
 
 // Batched puts: listed only together (in order, each named to the caller),
-// at the latest before any other call or a put into a pending name, and a
-// batch of small files costs little more than their data blocks.
+// at the latest before any other call or a put into a pending name; a
+// batch of small files costs little more than their data blocks, and a
+// taken name stops the listing at its file.
 TEST(CardPut, BatchedPutsAreListedTogether) {
     Card card(DI_64M, "batch");
     std::vector<std::string> listed;
@@ -92,9 +99,15 @@ TEST(CardPut, BatchedPutsAreListedTogether) {
                                                 "yx:\\f3.bin 1024", "yx:\\f4.bin 1024"}));
     EXPECT_EQ(sm_BlockRewriteCount() - before, 5u + 2u);  // the data, then FAT 1's block and block 2
 
-    // A put into a pending name lists the batch first, so the name is seen.
+    // A name already taken is refused when the batch is listed: the listing
+    // stops there, names the file, and stores none from it on. A put into a
+    // pending name lists the batch first, so a replacement sees the name.
     ASSERT_EQ(card.vol.put("yx:\\", "g.bin", pattern(100, 7)), SM_OK);
-    EXPECT_EQ(card.vol.put("yx:\\", "g.bin", pattern(100, 8)), ERR_FILE_EXIST);
+    ASSERT_EQ(card.vol.put("yx:\\", "g.bin", pattern(100, 8)), SM_OK);
+    ASSERT_EQ(card.vol.put("yx:\\", "h.bin", pattern(100, 10)), SM_OK);
+    EXPECT_EQ(card.vol.list_puts(), ERR_FILE_EXIST);
+    EXPECT_EQ(card.vol.detail(), "yx:\\g.bin");
+    EXPECT_EQ(YxFileAttr("yx:\\H.BIN", &a), ERR_NOT_FOUND);
     CardVolume::PutOptions replace;
     replace.replace = true;
     const std::vector<uint8_t> g = pattern(300, 9);
@@ -114,6 +127,9 @@ TEST(CardPut, BatchedPutsAreListedTogether) {
     EXPECT_EQ(back, g);
     ASSERT_EQ(card.vol.get("yx:\\F3.BIN", back), SM_OK);
     EXPECT_EQ(back, pattern(1024, 3));
+    CheckReport report;  // nothing refused or dropped keeps its clusters
+    ASSERT_EQ(yx::card::check_volume(card.vol, report), SM_OK);
+    EXPECT_TRUE(report.clean()) << (report.lines.empty() ? "" : report.lines[0]);
 }
 
 // Power cut after every flash operation of a session of puts (a small

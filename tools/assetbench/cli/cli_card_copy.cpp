@@ -92,10 +92,12 @@ struct Putter {
         return fail(line);
     }
 
-    // Lists the files put so far; each is printed as it is listed.
+    // Lists the files put so far; each is printed as it is listed. A
+    // failure names the card file it stopped at.
     int settle() {
         const int code = card.list_puts();
-        return code == SM_OK ? 0 : failed("", code);
+        if (code == SM_OK) return 0;
+        return fail(to_pc_name(card.detail()) + "\n파일을 전송하는 도중 오류가 발생했습니다 (" + err_name(code) + ")");
     }
 
     // A PC folder as a card directory of the same name below `dir`, with

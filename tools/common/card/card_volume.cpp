@@ -209,8 +209,10 @@ int CardVolume::put_from(const std::string& dir, const std::string& name, uint64
         return pending_.size() >= batch_ || bytes >= kBatchBytes ? list_puts() : SM_OK;
     }
     err = YxFileClose(h);
-    // A close that failed after the entry went out must not leave it.
-    if (err != SM_OK) YxFileRemove(path.c_str());
+    // A close that failed after the entry went out must not leave it; a
+    // refused entry (the name taken, the root full) never went out, and
+    // the name may be another file's.
+    if (err != SM_OK && err != ERR_FILE_EXIST && err != ERR_OUT_OF_ROOT_ENTRY) YxFileRemove(path.c_str());
     return err;
 }
 
@@ -245,7 +247,7 @@ int CardVolume::list_puts() {
     for (udword i = 0; i < listed; ++i)
         if (listed_) listed_(batch[i].path, batch[i].size);
     if (err == SM_OK) return SM_OK;
-    detail_ = batch[listed].path + ": not stored";
+    detail_ = batch[listed].path;
     // A write that failed may have left entries of the rest: none stays.
     if (err != ERR_FILE_EXIST && err != ERR_OUT_OF_ROOT_ENTRY)
         for (size_t i = listed; i < batch.size(); ++i) YxFileRemove(batch[i].path.c_str());

@@ -79,8 +79,9 @@ public:
     // rewrites of one file. `files` of 0 or 1 lists each file at its close.
     using Listed = std::function<void(const std::string& path, uint64_t size)>;
     void batch_puts(size_t files, Listed listed);
-    // Lists the pending puts; a failure names its file in detail(), and no
-    // file of the batch after the one listed last stays on the card.
+    // Lists the pending puts; a failure gives the card path of the file it
+    // stopped at in detail(), and no file of the batch from that one on
+    // stays on the card.
     int list_puts();
 
     // Reads a file whole. Its size is checked against its cluster chain

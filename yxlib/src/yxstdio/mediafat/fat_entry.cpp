@@ -384,6 +384,80 @@ ERR_CODE sm_AddToDirEntry(udword drv_no, F_HANDLE h_dir, const char* long_name, 
     return sm_WriteEntry(drv_no, slot_cluster, slot_offset, e);
 }
 
+/* ---- Many entries into one directory ------------------------------------ */
+
+void sm_FreeDirImage(sDIR_IMAGE* img) {
+    if (img->clusters != NULL) SM_FREE(img->clusters);
+    if (img->bytes != NULL) SM_FREE(img->bytes);
+    sm_memset(img, 0, sizeof(*img));
+}
+
+ERR_CODE sm_ReadDirImage(udword drv, F_HANDLE h_dir, sDIR_IMAGE* img) {
+    sm_memset(img, 0, sizeof(*img));
+    img->dir = h_dir;
+    udword first = (udword)h_dir;
+    img->piece = first == 0 ? sm_RootBytes(drv) : sm_ClusterBytes(drv);
+    img->count = 1;
+    if (first != 0) {
+        udword len = 0;
+        ERR_CODE err = sm_ChainLength(drv, first, &len);
+        if (err != SM_OK) return err;
+        img->count = len;
+    }
+    img->clusters = (udword*)SM_MALLOC(img->count * sizeof(udword));
+    img->bytes = (ubyte*)SM_MALLOC(img->count * img->piece);
+    if (img->clusters == NULL || img->bytes == NULL) {
+        sm_FreeDirImage(img);
+        return ERR_OUT_OF_MEMORY;
+    }
+    udword c = first;
+    for (udword k = 0; k < img->count; k++) {
+        img->clusters[k] = c;
+        ERR_CODE err = smcReadCluster(drv, c, 0, img->bytes + k * img->piece, img->piece);
+        if (err != SM_OK) {
+            sm_FreeDirImage(img);
+            return err;
+        }
+        if (c != 0) c = sm_GetFAT(drv, c);
+    }
+    return SM_OK;
+}
+
+/* The searches of sm_AddToDirEntry, in the image: the name among the
+   entries before the end mark, then the first deleted entry before it, else
+   the first unused one. */
+ERR_CODE sm_AddEntryInImage(udword drv, sDIR_IMAGE* img, const char* name, const sFILE_STAT* p_stat) {
+    ubyte fat_name[12];
+    if (sm_ConvertToFATName(name, fat_name) != 0) return ERR_NOT_FOUND; /* a tail is needed */
+    const udword entries = img->count * img->piece / DIR_ENTRY_SIZE;
+    udword deleted = entries, unused = entries, i = 0;
+    for (; i < entries; i++) {
+        const ubyte* e = img->bytes + i * DIR_ENTRY_SIZE;
+        if (e[0] == 0x00) break;
+        if (is_deleted(e)) {
+            if (deleted == entries) deleted = i;
+            continue;
+        }
+        if (is_long_name(e)) continue;
+        ubyte stored[11];
+        sm_EntryName(e, stored);
+        if (sm_memcmp(stored, fat_name, 11) == 0) return ERR_FILE_EXIST;
+    }
+    for (; i < entries && deleted == entries; i++)
+        if (img->bytes[i * DIR_ENTRY_SIZE] == 0x00) {
+            unused = i;
+            break;
+        }
+    const udword slot = deleted != entries ? deleted : unused;
+    if (slot == entries) return ERR_NOT_FOUND; /* the directory must grow */
+    ubyte e[DIR_ENTRY_SIZE];
+    sm_EncodeEntry(e, fat_name, p_stat);
+    const udword at = slot * DIR_ENTRY_SIZE;
+    ERR_CODE err = sm_WriteEntry(drv, img->clusters[at / img->piece], at % img->piece, e);
+    if (err == SM_OK) sm_memcpy(img->bytes + at, e, DIR_ENTRY_SIZE);
+    return err;
+}
+
 /* ---- Deleting ------------------------------------------------------------ */
 
 /* Marks the long-name entries that directly precede (cluster, offset)

@@ -239,9 +239,10 @@ static int is_dot_name(const char* name) {
 }
 
 /* What every create does first: the parent and the last name of the path,
-   an existing file of that name removed (ALWAYS_CREATE) or refused, then
-   a first cluster (marked last in the table in memory) and a record. */
-static ERR_CODE begin_create(const char* p_filename, udword fcreate_mode, udword* p_drv, char* last,
+   an existing file of that name removed (ALWAYS_CREATE) or, when
+   `check_name`, refused, then a first cluster (marked last in the table in
+   memory) and a record. */
+static ERR_CODE begin_create(const char* p_filename, udword fcreate_mode, int check_name, udword* p_drv, char* last,
                              sOPENED_LIST** p_rec) {
     udword drv;
     ERR_CODE err = sm_EnterDrive(p_filename, &drv);
@@ -251,7 +252,9 @@ static ERR_CODE begin_create(const char* p_filename, udword fcreate_mode, udword
     if (err != SM_OK) return err;
     if (is_dot_name(last)) return ERR_INVALID_PARAM;
     ubyte e[DIR_ENTRY_SIZE];
-    err = sm_FindEntryInDirectory(drv, FIND_FILE_NAME, parent, (uintptr_t)last, e, NULL, NULL);
+    err = check_name || fcreate_mode == ALWAYS_CREATE
+              ? sm_FindEntryInDirectory(drv, FIND_FILE_NAME, parent, (uintptr_t)last, e, NULL, NULL)
+              : ERR_NOT_FOUND;
     if (err == SM_OK) {
         if (fcreate_mode != ALWAYS_CREATE) return ERR_FILE_EXIST;
         /* Replacing a directory would drop everything below it; replacing
@@ -282,7 +285,7 @@ ERR_CODE smCreateFile(const char* p_filename, udword fcreate_mode, F_HANDLE* p_h
     udword drv;
     char last[MAX_FILE_NAME_LEN + 1];
     sOPENED_LIST* r;
-    ERR_CODE err = begin_create(p_filename, fcreate_mode, &drv, last, &r);
+    ERR_CODE err = begin_create(p_filename, fcreate_mode, TRUE, &drv, last, &r);
     if (err != SM_OK) return err;
     udword c = r->cluster;
     F_HANDLE parent = r->h_parent;
@@ -312,7 +315,7 @@ ERR_CODE sm_CreateFileUnlisted(const char* p_filename, udword fcreate_mode, F_HA
     udword drv;
     sOPENED_LIST* r;
     char last[MAX_FILE_NAME_LEN + 1];
-    ERR_CODE err = begin_create(p_filename, fcreate_mode, &drv, last, &r);
+    ERR_CODE err = begin_create(p_filename, fcreate_mode, FALSE, &drv, last, &r);
     if (err != SM_OK) return err;
     r->unlisted = TRUE;
     sm_cstrcpy(r->name, last);
@@ -642,6 +645,10 @@ ERR_CODE sm_ListFiles(udword drv_no, const sUNLISTED_FILE* files, udword count, 
     if (count == 0) return SM_OK;
     sm_HoldBlockUpdates(drv_no);
     ERR_CODE err = sm_FATUpdate(drv_no);
+    /* Files of one directory follow one another: it is read once for them
+       (a file alone is searched for as usual, reading no more than that). */
+    sDIR_IMAGE dir;
+    int have_dir = FALSE;
     udword i = 0;
     for (; i < count && err == SM_OK; i++) {
         sFILE_STAT st;
@@ -650,8 +657,21 @@ ERR_CODE sm_ListFiles(udword drv_no, const sUNLISTED_FILE* files, udword count, 
         st.cluster = files[i].cluster;
         st.size = files[i].size;
         st.time = files[i].time;
-        err = sm_AddToDirEntry(drv_no, files[i].parent, files[i].name, NULL, &st, 0, 0, 0);
+        if (have_dir && dir.dir != files[i].parent) {
+            sm_FreeDirImage(&dir);
+            have_dir = FALSE;
+        }
+        if (!have_dir && count > 1) have_dir = sm_ReadDirImage(drv_no, files[i].parent, &dir) == SM_OK;
+        err = have_dir ? sm_AddEntryInImage(drv_no, &dir, files[i].name, &st) : ERR_NOT_FOUND;
+        if (err == ERR_NOT_FOUND) {
+            /* A tail, a directory to grow, or no image: the general way,
+               after which the directory is read again. */
+            if (have_dir) sm_FreeDirImage(&dir);
+            have_dir = FALSE;
+            err = sm_AddToDirEntry(drv_no, files[i].parent, files[i].name, NULL, &st, 0, 0, 0);
+        }
     }
+    if (have_dir) sm_FreeDirImage(&dir);
     ERR_CODE held = sm_ReleaseBlockUpdates(drv_no);
     if (err == ERR_FILE_EXIST || err == ERR_OUT_OF_ROOT_ENTRY) {
         /* File i - 1 was refused before anything of it was written. */

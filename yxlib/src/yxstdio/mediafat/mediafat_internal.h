@@ -168,6 +168,23 @@ ERR_CODE sm_EnterDrive(const char* p_path, udword* p_drv);
 void sm_EntryName(const ubyte* p_entry, ubyte* p_name11);
 /* TRUE when directory h is ancestor or lies below it. */
 int sm_IsInsideDir(udword drv, F_HANDLE h, F_HANDLE ancestor);
+/* A directory's entries in memory, read once for adding many entries in a
+   row (only this directory may change meanwhile, and only through
+   sm_AddEntryInImage). */
+typedef struct {
+    F_HANDLE dir;
+    udword piece;     /* bytes per cluster; the root's size for the root */
+    udword count;     /* clusters of the directory (1 for the root) */
+    udword* clusters; /* their numbers (0 for the root) */
+    ubyte* bytes;
+} sDIR_IMAGE;
+ERR_CODE sm_ReadDirImage(udword drv, F_HANDLE h_dir, sDIR_IMAGE* img);
+void sm_FreeDirImage(sDIR_IMAGE* img);
+/* sm_AddToDirEntry for a name that needs no tail, its searches done in the
+   image (which follows the write): ERR_FILE_EXIST for a name there, and
+   ERR_NOT_FOUND when the name needs a tail or the directory has no free
+   entry (sm_AddToDirEntry then does what is needed). */
+ERR_CODE sm_AddEntryInImage(udword drv, sDIR_IMAGE* img, const char* name, const sFILE_STAT* p_stat);
 /* Writes one 32-byte entry at (cluster, offset). */
 ERR_CODE sm_WriteEntry(udword drv_no, udword cluster, udword offset, const ubyte* p_entry);
 
@@ -177,10 +194,12 @@ extern sOPENED_LIST* s_openedFile[MAX_DRIVE];
 /* A create (as smCreateFile) whose directory entry is written only when
    the file is closed, after its data and its FAT: a cut before then leaves
    no file, and one after it the whole file, never a shorter one. Until the
-   close no listing shows the file, and another file of the same name
-   created meanwhile makes the close fail with ERR_FILE_EXIST. The FAT and
-   the entry go out under one hold (sm_HoldBlockUpdates), so where they
-   share a block it is rewritten once. */
+   close no listing shows the file. With NOT_IF_EXIST the name is checked
+   when the entry is written, so a name that is taken (already, or by a
+   file created meanwhile) makes the close fail with ERR_FILE_EXIST, the
+   file's clusters free again; ALWAYS_CREATE removes a file of that name at
+   once. The FAT and the entry go out under one hold (sm_HoldBlockUpdates),
+   so where they share a block it is rewritten once. */
 ERR_CODE sm_CreateFileUnlisted(const char* p_filename, udword fcreate_mode, F_HANDLE* p_handle);
 /* Ends a record of sm_CreateFileUnlisted without listing the file: its
    clusters return to the free ones. ERR_INVALID_PARAM for other records. */
