@@ -70,11 +70,60 @@ TEST(CardPut, PutThatFailsLeavesNothing) {
     EXPECT_TRUE(report.clean()) << (report.lines.empty() ? "" : report.lines[0]);
 }
 
+// Batched puts: listed only together (in order, each named to the caller),
+// at the latest before any other call or a put into a pending name, and a
+// batch of small files costs little more than their data blocks.
+TEST(CardPut, BatchedPutsAreListedTogether) {
+    Card card(DI_64M, "batch");
+    std::vector<std::string> listed;
+    card.vol.batch_puts(8, [&](const std::string& path, uint64_t size) {
+        listed.push_back(path + " " + std::to_string(size));
+    });
+    const udword before = sm_BlockRewriteCount();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(card.vol.put("yx:\\", cat({"f", std::to_string(i), ".bin"}), pattern(1024, i)), SM_OK);
+    EXPECT_TRUE(listed.empty());
+    YXFILEATTR a{};
+    EXPECT_EQ(YxFileAttr("yx:\\F0.BIN", &a), ERR_NOT_FOUND);
+    std::vector<CardVolume::Entry> entries;
+    ASSERT_EQ(card.vol.list("yx:\\", entries), SM_OK);  // lists the batch first
+    EXPECT_EQ(entries.size(), 5u);
+    EXPECT_EQ(listed, (std::vector<std::string>{"yx:\\f0.bin 1024", "yx:\\f1.bin 1024", "yx:\\f2.bin 1024",
+                                                "yx:\\f3.bin 1024", "yx:\\f4.bin 1024"}));
+    EXPECT_EQ(sm_BlockRewriteCount() - before, 5u + 2u);  // the data, then FAT 1's block and block 2
+
+    // A put into a pending name lists the batch first, so the name is seen.
+    ASSERT_EQ(card.vol.put("yx:\\", "g.bin", pattern(100, 7)), SM_OK);
+    EXPECT_EQ(card.vol.put("yx:\\", "g.bin", pattern(100, 8)), ERR_FILE_EXIST);
+    CardVolume::PutOptions replace;
+    replace.replace = true;
+    const std::vector<uint8_t> g = pattern(300, 9);
+    size_t pos = 0;
+    ASSERT_EQ(card.vol.put_from("yx:\\", "g.bin", g.size(),
+                                [&](uint8_t* buf, size_t n) {
+                                    std::copy_n(g.begin() + pos, n, buf);
+                                    pos += n;
+                                    return n;
+                                },
+                                replace),
+              SM_OK);
+    ASSERT_EQ(card.vol.list_puts(), SM_OK);
+    card.reopen();
+    std::vector<uint8_t> back;
+    ASSERT_EQ(card.vol.get("yx:\\G.BIN", back), SM_OK);
+    EXPECT_EQ(back, g);
+    ASSERT_EQ(card.vol.get("yx:\\F3.BIN", back), SM_OK);
+    EXPECT_EQ(back, pattern(1024, 3));
+}
+
 // Power cut after every flash operation of a session of puts (a small
-// file, one of several clusters, an empty one, a replacement): after each
-// cut every file is whole (the replaced one old or new) or absent, and the
-// check finds nothing worse than lost clusters and blocks mapped twice.
-TEST(CardPut, PowerCutLeavesEveryFileWholeOrAbsent) {
+// file, one of several clusters, an empty one, a replacement), one by one
+// or batched: after each cut every file is whole (the replaced one old or
+// new) or absent, and the check finds nothing worse than lost clusters and
+// blocks mapped twice.
+class CardPutCut : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(CardPutCut, PowerCutLeavesEveryFileWholeOrAbsent) {
     Card card(DI_1M, "cut");
     const std::vector<uint8_t> old_base = pattern(5000, 1), new_base = pattern(7000, 2);
     ASSERT_EQ(card.vol.put("yx:\\", "base.bin", old_base), SM_OK);
@@ -86,6 +135,7 @@ TEST(CardPut, PowerCutLeavesEveryFileWholeOrAbsent) {
         SCOPED_TRACE(cut);
         write_host_file(card.image, start);
         card.reopen();
+        card.vol.batch_puts(GetParam(), {});
         yxsmc_fault_power_cut(cut, (int)(cut & 1));
         for (const auto& [name, bytes] : puts)
             if (!yxsmc_power_lost()) card.vol.put("yx:\\", name, bytes);
@@ -101,6 +151,7 @@ TEST(CardPut, PowerCutLeavesEveryFileWholeOrAbsent) {
                               },
                               replace);
         }
+        if (!yxsmc_power_lost()) card.vol.list_puts();
         const bool lost = yxsmc_power_lost();
         card.reopen();
         auto state = [&](const std::string& name) -> std::optional<std::vector<uint8_t>> {
@@ -126,5 +177,8 @@ TEST(CardPut, PowerCutLeavesEveryFileWholeOrAbsent) {
         }
     }
 }
+
+// Each file listed at its close, and all of them listed together.
+INSTANTIATE_TEST_SUITE_P(Batches, CardPutCut, ::testing::Values(size_t{1}, size_t{8}));
 
 }  // namespace

@@ -185,6 +185,29 @@ ERR_CODE sm_CreateFileUnlisted(const char* p_filename, udword fcreate_mode, F_HA
 /* Ends a record of sm_CreateFileUnlisted without listing the file: its
    clusters return to the free ones. ERR_INVALID_PARAM for other records. */
 ERR_CODE sm_AbandonFile(F_HANDLE h_file);
+
+/* What the entry of a closed unlisted file will say. */
+typedef struct {
+    F_HANDLE parent;
+    udword cluster;
+    udword size;
+    sTIME time;
+    char name[MAX_FILE_NAME_LEN + 1];
+} sUNLISTED_FILE;
+/* Ends a record of sm_CreateFileUnlisted with its data on the card and its
+   chain in the FAT in memory only, and gives what its entry will say: files
+   closed so are listed together by sm_ListFiles, which costs the FAT and
+   directory writes of one file for all of them. Until then no listing
+   shows them, and their names are not checked against files created
+   meanwhile. A failure gives the chain back to the free clusters. */
+ERR_CODE sm_CloseUnlisted(F_HANDLE h_file, sUNLISTED_FILE* p_file);
+/* Lists closed unlisted files in order: the FAT first (the chains of all
+   of them), then their entries, under one hold. A cut leaves every one of
+   them whole or absent. Stops at the first that fails, whose error is
+   returned; *p_listed gets how many were listed before it, and the chains
+   of the others go back to the free clusters (on a write that failed on
+   the card they stay taken, as an entry may be there). */
+ERR_CODE sm_ListFiles(udword drv_no, const sUNLISTED_FILE* files, udword count, udword* p_listed);
 void sm_ReleaseAllOpened(udword drv_no);
 /* TRUE when any record of the drive has this first cluster. */
 int sm_IsFileOpened(udword drv_no, udword cluster);
