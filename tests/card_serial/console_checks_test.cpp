@@ -106,6 +106,22 @@ TEST_F(CardConsoleChecks, FileShorterThanAnnounced) {
     EXPECT_TRUE(names_on_card().empty());
 }
 
+// Nothing may follow the closing length: a byte that comes with it (here a
+// "format") means the two ends disagree about where the file ended, so the
+// file, already closed, is removed again and the byte is never run.
+TEST_F(CardConsoleChecks, ByteAfterTheClosingLengthRefusesTheFile) {
+    announce("a.bin", 50);
+    ASSERT_EQ(say({50, 0}), 0xD3);
+    ASSERT_EQ(say(Bytes(50, 7)), 0xD2);
+    EXPECT_EQ(say({0, 0, 0x80}), 0xFE);
+    quiet();
+    announce("a.bin", 50);  // the name is free again
+    ASSERT_EQ(say({50, 0}), 0xD3);
+    ASSERT_EQ(say(Bytes(50, 7)), 0xD2);
+    EXPECT_EQ(say({0, 0}), 0xD4);
+    EXPECT_EQ(names_on_card(), std::vector<std::string>{"A.BIN"});
+}
+
 TEST_F(CardConsoleChecks, StalledSenderIsDroppedAndTheNextRequestServed) {
     announce("a.bin", 100);
     ASSERT_EQ(say({100, 0}), 0xD3);

@@ -234,8 +234,10 @@ TEST_F(SerialHostile, CancelEndsATransfer) {
     ASSERT_TRUE(link.open(peer.device(), 115200));
     std::vector<TransferFile> files{{file_}};
     TransferObserver obs;
-    int polls = 0;
-    obs.cancelled = [&] { return ++polls > 3; };
+    int polls = 0, inside = 0;
+    // Cancelled in the middle of the file, however late the peer's 0xD1
+    // comes (but not later than some seconds).
+    obs.cancelled = [&] { return ++polls > 2000 || (files[0].state == ItemState::Transferring && ++inside > 3); };
     set_time_scale(100);  // without the cancel this would wait 50 minutes
     const Outcome o = transfer_files(link, "yx:\\", files, obs);
     set_time_scale(0.02);

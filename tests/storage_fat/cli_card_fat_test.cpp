@@ -2,6 +2,7 @@
 // the program a user runs: output, exit status and the card afterwards.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +161,34 @@ TEST_F(FatCardCli, Refusals) {
     r = assetbench({"card", "ls", "--image", blank, "yx:\\"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.out.find("ERR_NOT_FORMATTED"), std::string::npos) << r.out;
+}
+
+// A put of several files that stops at one the card refuses keeps the
+// files before it and names each of them; two PC files of one card name
+// in one put store the first and refuse the second.
+TEST_F(FatCardCli, PutThatStopsKeepsTheFilesBeforeIt) {
+    ASSERT_EQ(assetbench({"card", "format", "--image", img_}).status, 0);
+    const std::string one = host("one.bin", 700, 1), two = host("two.bin", 900, 2);
+    Result r = assetbench({"card", "put", "--image", img_, "yx:\\", one, two, host("abcdefghi.tx", 5, 3)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("yx:\\one.bin 700\nyx:\\two.bin 900\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("not an 8.3 name"), std::string::npos) << r.out;
+    r = assetbench({"card", "ls", "--image", img_, "yx:\\"});
+    EXPECT_NE(r.out.find("ONE.BIN"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("TWO.BIN"), std::string::npos) << r.out;
+
+    const std::string sub = cat({dir_, "/sub"});
+    ASSERT_EQ(::mkdir(sub.c_str(), 0777), 0);
+    write_host_file(sub + "/ONE.BIN", pattern(10, 9));
+    const std::string three = host("three.bin", 50, 4);
+    r = assetbench({"card", "put", "--image", img_, "yx:\\", three, sub + "/ONE.BIN"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("ERR_FILE_EXIST"), std::string::npos) << r.out;
+    const std::string got = cat({dir_, "/got.bin"});
+    ASSERT_EQ(assetbench({"card", "get", "--image", img_, "yx:\\one.bin", got}).status, 0);
+    EXPECT_EQ(read_host_file(got), pattern(700, 1));
+    ASSERT_EQ(assetbench({"card", "get", "--image", img_, "yx:\\three.bin", got}).status, 0);
+    EXPECT_EQ(read_host_file(got), pattern(50, 4));
 }
 
 // PC names in UTF-8 become KS C 5601 names on the card and come back as

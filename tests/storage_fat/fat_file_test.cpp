@@ -22,6 +22,75 @@ protected:
     }
 };
 
+// A file created unlisted is listed only by its close, whole and with its
+// size. One refused at its close (a file of its name came meanwhile) or
+// abandoned leaves its clusters free.
+TEST_F(FatFileTest, UnlistedFileAppearsWholeAtItsClose) {
+    sVOL_INFO start;
+    ASSERT_EQ(smGetVolInfo("yx:", &start), SM_OK);
+    const std::vector<uint8_t> u = pattern(20000, 3);
+    F_HANDLE h;
+    ASSERT_EQ(sm_CreateFileUnlisted("yx:\\u.bin", NOT_IF_EXIST, &h), SM_OK);
+    ASSERT_EQ(YxFileWrite(h, u.data(), u.size()), SM_OK);
+    EXPECT_TRUE(list_dir("yx:\\").empty());
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+    EXPECT_EQ(list_dir("yx:\\"), std::vector<std::string>{"U.BIN"});
+    std::vector<uint8_t> back;
+    ASSERT_EQ(get_file("yx:\\u.bin", back), SM_OK);
+    EXPECT_EQ(back, u);
+
+    ASSERT_EQ(sm_CreateFileUnlisted("yx:\\v.bin", NOT_IF_EXIST, &h), SM_OK);
+    ASSERT_EQ(YxFileWrite(h, u.data(), 5000), SM_OK);
+    ASSERT_EQ(put_file("yx:\\v.bin", pattern(10, 4)), SM_OK);
+    EXPECT_EQ(YxFileClose(h), ERR_FILE_EXIST);
+    ASSERT_EQ(get_file("yx:\\v.bin", back), SM_OK);
+    EXPECT_EQ(back, pattern(10, 4));
+
+    ASSERT_EQ(sm_CreateFileUnlisted("yx:\\w.bin", NOT_IF_EXIST, &h), SM_OK);
+    ASSERT_EQ(YxFileWrite(h, u.data(), 9000), SM_OK);
+    ASSERT_EQ(sm_AbandonFile(h), SM_OK);
+    EXPECT_EQ(YxFileClose(h), ERR_FILE_NOT_OPENED);
+    ASSERT_EQ(YxFileCreate("yx:\\x.bin", NOT_IF_EXIST, &h), SM_OK);
+    EXPECT_EQ(sm_AbandonFile(h), ERR_INVALID_PARAM);  // a listed file is closed, not abandoned
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+
+    ASSERT_EQ(sm_FATInit(0), SM_OK);
+    sVOL_INFO end;
+    ASSERT_EQ(smGetVolInfo("yx:", &end), SM_OK);
+    const udword cluster = 16 * 512;
+    EXPECT_EQ(end.used_size, start.used_size + (3 + 1 + 1) * cluster);  // u, v and the empty x
+}
+
+// Files closed unlisted are listed together, in order; the listing stops
+// at one whose name was taken meanwhile, and its clusters and those of the
+// files after it are free again.
+TEST_F(FatFileTest, UnlistedFilesListedTogetherStopAtARefusedOne) {
+    sVOL_INFO start;
+    ASSERT_EQ(smGetVolInfo("yx:", &start), SM_OK);
+    const char* names[] = {"yx:\\a.bin", "yx:\\b.bin", "yx:\\c.bin"};
+    sUNLISTED_FILE files[3];
+    for (int i = 0; i < 3; ++i) {
+        F_HANDLE h;
+        ASSERT_EQ(sm_CreateFileUnlisted(names[i], NOT_IF_EXIST, &h), SM_OK);
+        const std::vector<uint8_t> bytes = pattern(9000 * (i + 1), 20 + i);
+        ASSERT_EQ(YxFileWrite(h, bytes.data(), bytes.size()), SM_OK);
+        ASSERT_EQ(sm_CloseUnlisted(h, &files[i]), SM_OK);
+    }
+    EXPECT_TRUE(list_dir("yx:\\").empty());
+    ASSERT_EQ(put_file("yx:\\b.bin", pattern(10, 4)), SM_OK);
+    udword listed = 9;
+    EXPECT_EQ(sm_ListFiles(0, files, 3, &listed), ERR_FILE_EXIST);
+    EXPECT_EQ(listed, 1u);
+    EXPECT_EQ(list_dir("yx:\\"), (std::vector<std::string>{"B.BIN", "A.BIN"}));
+    std::vector<uint8_t> back;
+    ASSERT_EQ(get_file("yx:\\a.bin", back), SM_OK);
+    EXPECT_EQ(back, pattern(9000, 20));
+    ASSERT_EQ(sm_FATInit(0), SM_OK);
+    sVOL_INFO end;
+    ASSERT_EQ(smGetVolInfo("yx:", &end), SM_OK);
+    EXPECT_EQ(end.used_size, start.used_size + (2 + 1) * 16 * 512u);  // a, and the other b
+}
+
 TEST_F(FatFileTest, CachedBytesReadBackBeforeAnyFlush) {
     F_HANDLE h;
     ASSERT_EQ(YxFileCreate("yx:\\c.bin", NOT_IF_EXIST, &h), SM_OK);

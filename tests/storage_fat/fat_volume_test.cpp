@@ -238,6 +238,63 @@ TEST_F(FatCard16, SmallFileBlockRewrites) {
     EXPECT_EQ(back, pattern(1024, 2));
 }
 
+// A write-back that follows a remount brings in line a FAT sector that the
+// second copy holds otherwise (as a cut between the copies leaves it),
+// although the change it writes lies in another sector.
+TEST_F(FatCard16, WriteBackBringsAStaleCopySectorInLine) {
+    boot_with_card(img_, true);
+    ASSERT_EQ(put_file("yx:\\a.bin", pattern(1000, 1)), SM_OK);
+    // FAT 1 is card sectors 42..44, FAT 2 45..47, all in logical block 1.
+    const std::vector<uint8_t> junk = pattern(512, 9);
+    ASSERT_EQ(smcUpdateBlock(0, 1, (47 - 32) * 512, junk.data(), 512), SM_OK);
+    ASSERT_EQ(sm_FATInit(0), SM_OK);
+    ASSERT_EQ(put_file("yx:\\b.bin", pattern(1000, 2)), SM_OK);  // FAT sector 0 changes
+    EXPECT_EQ(read_sector(47), read_sector(44));
+    EXPECT_EQ(read_sector(45), read_sector(42));
+}
+
+// Updates gathered under a hold: rewrites of one block that follow one
+// another reach the card as one, reads in between see them, an update of
+// another block sends the held one out first, and an update that programs
+// erased sectors in place is not held.
+TEST_F(FatCard16, HeldRewritesOfOneBlockGoOutOnce) {
+    boot_with_card(img_, true);
+    const udword root = (48 - 32) * 512;  // the root's place in logical block 1
+    const std::vector<uint8_t> a = pattern(32, 1), b = pattern(40, 2), c = pattern(600, 3), d = pattern(64, 4);
+    udword prev = 0;
+    ASSERT_EQ(smlGetNewSpecifiedBlock(0, 40, &prev), SM_OK);  // mapped, every sector erased
+    const udword before = sm_BlockRewriteCount();
+    sm_HoldBlockUpdates(0);
+    ASSERT_EQ(smcUpdateBlock(0, 1, root, a.data(), a.size()), SM_OK);
+    ASSERT_EQ(smcUpdateBlock(0, 1, root + 600, b.data(), b.size()), SM_OK);
+    EXPECT_EQ(sm_BlockRewriteCount(), before);
+    std::vector<uint8_t> seen(1024);
+    ASSERT_EQ(smcReadCluster(0, 0, 0, seen.data(), seen.size()), SM_OK);
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), seen.begin()));
+    EXPECT_TRUE(std::equal(b.begin(), b.end(), seen.begin() + 600));
+    EXPECT_EQ(seen[40], 0);  // the root's own bytes between them
+
+    ASSERT_EQ(smcUpdateBlock(0, 5, 100, c.data(), c.size()), SM_OK);  // a block not on the card yet
+    EXPECT_EQ(sm_BlockRewriteCount(), before + 1);                     // block 1 went out first
+    ASSERT_EQ(smcUpdateBlock(0, 40, 0, d.data(), d.size()), SM_OK);    // in place, at once
+    EXPECT_EQ(sm_BlockRewriteCount(), before + 2);
+    std::vector<uint8_t> direct(64);
+    ASSERT_EQ(smlReadBlock(0, 40, 0, direct.data(), direct.size()), SM_OK);
+    EXPECT_EQ(direct, d);
+    ASSERT_EQ(sm_ReleaseBlockUpdates(0), SM_OK);
+    EXPECT_EQ(sm_BlockRewriteCount(), before + 2);
+
+    ASSERT_EQ(sm_FATInit(0), SM_OK);
+    std::vector<uint8_t> s48 = read_sector(48), s49 = read_sector(49);
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), s48.begin()));
+    EXPECT_TRUE(std::equal(b.begin(), b.end(), s49.begin() + 88));
+    std::vector<uint8_t> back(c.size());
+    ASSERT_EQ(smlReadBlock(0, 5, 100, back.data(), back.size()), SM_OK);
+    EXPECT_EQ(back, c);
+    ASSERT_EQ(smlReadBlock(0, 5, 0, back.data(), 100), SM_OK);
+    EXPECT_TRUE(std::all_of(back.begin(), back.begin() + 100, [](uint8_t x) { return x == 0xFF; }));
+}
+
 // A rewrite that meets an unreadable sector in the previous block copies it
 // as read and goes on: the other sectors keep their bytes, and the error
 // is reported.

@@ -10,11 +10,10 @@
 #include <cstdio>
 #include <functional>
 
-#include "scratch_file.h"
 #include "card/card_check.h"
-#include "card/card_image.h"
 #include "card/card_volume.h"
 #include "card_bytes.h"
+#include "wb_card.h"
 #include "yxsmc.h"
 #include "yxstdio/mediafat/mediafat_internal.h"
 
@@ -24,24 +23,7 @@ using yx::card::CheckReport;
 
 namespace {
 
-struct Card {
-    std::string image;
-    CardVolume vol;
-    Card(int model, const std::string& name) : image(yxtest::scratch_file("yxdmg", name + ".smc")) {
-        EXPECT_EQ(yx::card::create_image(image, 0, model), yx::card::CreateResult::Ok);
-        reopen();
-        unsigned bad = 0;
-        EXPECT_EQ(vol.format("", false, bad), SM_OK);
-    }
-    ~Card() {
-        vol.close();
-        std::remove(image.c_str());
-    }
-    void reopen() {
-        std::string error;
-        ASSERT_TRUE(vol.open(image, error)) << error;
-    }
-};
+using Card = FormattedImage;
 
 // The raw 32-byte entry of a root file, changed by `edit` and written back.
 void edit_entry(const char* path, const std::function<void(ubyte*)>& edit) {

@@ -13,22 +13,22 @@ namespace {
 
 constexpr int kHangUpPollMs = 10;  // how often a wait for the next PC looks again
 
-std::int64_t now_ms() {
+}  // namespace
+
+std::int64_t Line::clock_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-}  // namespace
 
 // Waits for bytes. A hang-up stays reported until a new PC opens the line,
 // so a wait without limit polls again every few milliseconds instead of
 // spinning on it.
 bool Line::fill(int limit_ms) {
-    const std::int64_t deadline = limit_ms < 0 ? 0 : now_ms() + limit_ms;
+    const std::int64_t deadline = limit_ms < 0 ? 0 : clock_ms() + limit_ms;
     for (;;) {
         int wait = -1;
         if (limit_ms >= 0) {
-            const std::int64_t left = deadline - now_ms();
+            const std::int64_t left = deadline - clock_ms();
             if (left < 0) {
                 end_ = End::TimedOut;
                 return false;
@@ -72,10 +72,18 @@ int Line::get(int limit_ms) {
 
 bool Line::get_bytes(std::uint8_t* out, std::size_t count, int limit_ms) {
     for (std::size_t i = 0; i < count;) {
-        if (pos_ == have_ && !fill(limit_ms)) return false;
-        while (i < count && pos_ < have_) out[i++] = buf_[pos_++];
+        const std::size_t got = get_some(out + i, count - i, limit_ms);
+        if (got == 0) return false;
+        i += got;
     }
     return true;
+}
+
+std::size_t Line::get_some(std::uint8_t* out, std::size_t max, int limit_ms) {
+    if (max == 0 || (pos_ == have_ && !fill(limit_ms))) return 0;
+    std::size_t n = 0;
+    while (n < max && pos_ < have_) out[n++] = buf_[pos_++];
+    return n;
 }
 
 bool Line::put_bytes(const std::uint8_t* bytes, std::size_t count) {

@@ -30,6 +30,9 @@ public:
     // `count` bytes, each within `limit_ms` of the one before; false on a
     // time-out, hang-up or stop.
     bool get_bytes(std::uint8_t* out, std::size_t count, int limit_ms);
+    // What has arrived, at least one byte within `limit_ms` and at most
+    // `max`; 0 on a time-out, hang-up or stop.
+    std::size_t get_some(std::uint8_t* out, std::size_t max, int limit_ms);
     bool put(std::uint8_t byte) { return put_bytes(&byte, 1); }
     bool put_bytes(const std::uint8_t* bytes, std::size_t count);
     // Drops whatever the sender still pushes after a refused or broken
@@ -41,6 +44,9 @@ public:
     // True when a byte has arrived that was not taken yet, or arrives
     // within `wait_ms`; nothing is consumed.
     bool pending(int wait_ms);
+
+    // Milliseconds on the monotonic clock the waits are measured by.
+    static std::int64_t clock_ms();
 
     End end() const { return end_; }
     bool stopped() const { return end_ == End::Stopped; }

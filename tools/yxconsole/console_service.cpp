@@ -12,10 +12,11 @@ namespace {
 
 constexpr std::size_t kBlock = 32768;
 constexpr std::size_t kMaxWirePath = 255;
-// How long a byte that trails the end of a file may take to arrive and
-// still be caught: a few byte times at the lowest speed, and a USB
-// adapter's latency.
-constexpr int kLastWordMs = 20;
+// Block bytes go to the card as they arrive, in pieces that end at file
+// offsets divisible by this: a whole erase block of every card size (4, 8
+// or 16 KiB). A write that ends inside an erase block has the card copy
+// that block again at the next write.
+constexpr std::size_t kStorePiece = 16384;
 
 // Requests and replies of the protocol.
 enum : std::uint8_t {
@@ -227,6 +228,27 @@ void Service::transfer() {
     }
 }
 
+// The `n` bytes of a block that starts at file offset `at` into `buf`,
+// written to the file a piece at a time as they arrive: the card is
+// written while the rest of the block is still on its way. A failed write
+// ends the writing but not the reading, so the reply still goes out when
+// the whole block is in; `err` is the first write's failure. False when
+// the block does not arrive whole.
+bool Service::receive_block(F_HANDLE h, std::size_t at, std::uint8_t* buf, std::size_t n, ERR_CODE& err) {
+    std::size_t got = 0, stored = 0;
+    while (got < n) {
+        const std::size_t more = line_.get_some(buf + got, n - got, opt_.stall_ms);
+        if (more == 0) return false;
+        got += more;
+        const std::size_t piece_end = (at + got) / kStorePiece * kStorePiece;
+        const std::size_t ready = got == n ? n : piece_end > at ? piece_end - at : 0;
+        if (ready <= stored) continue;
+        if (err == SM_OK) err = YxFileWrite(h, buf + stored, static_cast<udword>(ready - stored));
+        stored = ready;
+    }
+    return true;
+}
+
 // One file into `dir`. False when it did not arrive whole; the file is
 // then removed and the exchange ends.
 bool Service::receive_file(const std::string& dir) {
@@ -288,16 +310,24 @@ bool Service::receive_file(const std::string& dir) {
         if (n > kBlock || n > size - received) return give_up(kMissing, "block longer than announced");
         if (overrun(0)) return give_up(kMissing, "after a block length");
         line_.put(kSendBlock);
-        if (!line_.get_bytes(block.data(), n, opt_.stall_ms)) return give_up(kMissing, "inside a block");
-        const ERR_CODE written = YxFileWrite(h, block.data(), static_cast<udword>(n));
+        ERR_CODE written = SM_OK;
+        if (!receive_block(h, received, block.data(), n, written)) return give_up(kMissing, "inside a block");
         if (written != SM_OK) return give_up(reply_for(written), "write failed");
         received += static_cast<std::uint32_t>(n);
     }
     if (received != size) return give_up(kMissing, "file shorter than announced");
-    if (overrun(kLastWordMs)) return give_up(kMissing, "after the end of a file");
+    // The file is closed while a byte that trails the last length may still
+    // be on its way; one that comes within the grace removes it again.
+    const std::int64_t last_length = Line::clock_ms();
     if (YxFileClose(h) != SM_OK) {
         YxFileRemove(target.c_str());
         abandon(kMissing, "close failed");
+        return false;
+    }
+    const std::int64_t grace_left = opt_.late_byte_ms - (Line::clock_ms() - last_length);
+    if (overrun(grace_left > 0 ? static_cast<int>(grace_left) : 0)) {
+        YxFileRemove(target.c_str());
+        abandon(kMissing, "after the end of a file");
         return false;
     }
     line_.put(kStored);

@@ -14,11 +14,16 @@
 #include <string>
 
 #include "console_line.h"
+#include "yxstdio.h"
 
 namespace yxconsole {
 
 struct ServiceOptions {
     int stall_ms = 10000;  // longest pause inside a request
+    // How long a byte may trail the one before it on this line and still
+    // be caught at the end of a file: a few byte times at the lowest
+    // speed, and a USB adapter's latency.
+    int late_byte_ms = 20;
     bool verbose = false;  // one line per request on stderr
 };
 
@@ -40,6 +45,7 @@ private:
     void remove_dir();
     void transfer();
     bool receive_file(const std::string& dir);
+    bool receive_block(F_HANDLE h, std::size_t at, std::uint8_t* buf, std::size_t n, ERR_CODE& err);
     bool read_text(std::string& out);
     void refuse(const char* why);
     void abandon(std::uint8_t reply, const std::string& why);

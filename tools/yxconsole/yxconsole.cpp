@@ -36,6 +36,8 @@ extern "C" void YxMain(void*) {}
 
 namespace {
 
+constexpr int kPtyLateByteMs = 2;
+
 void usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: yxconsole --image FILE.smc [--device PATH [--baud N] | --pty [--link PATH]]\n"
@@ -209,6 +211,10 @@ int main(int argc, char** argv) {
 
     const int fd = open_line(o);
     if (fd < 0) return 1;
+    // A pseudo-terminal has no byte times and no adapter: what the PC
+    // writes at once arrives at once. The grace there only covers a PC that
+    // writes its bytes one at a time and is put aside between two of them.
+    if (o.pty) o.service.late_byte_ms = kPtyLateByteMs;
     yxconsole::Line line(fd, s_stop_pipe[0], o.pty);
     yxconsole::Service service(line, o.service);
     service.serve();

@@ -27,6 +27,9 @@ using yx::card::err_name;
 using yx::card::to_pc_name;
 
 const char kPutUsage[] = "put --image FILE.smc [--replace] [-r] [--as NAME] DIR FILE...";
+// Files listed together on the card: each batch costs the FAT and
+// directory rewrites of one file.
+constexpr size_t kPutBatch = 64;
 const char kGetUsage[] = "get --image FILE.smc [-r] PATH OUT";
 
 std::string base_name(std::string path) {
@@ -77,18 +80,22 @@ struct Putter {
             if (f) std::fclose(f);
             return fail(host + ": 파일을 찾을 수 없습니다");
         }
-        std::string stored;
-        options.stored_as = &stored;
         auto source = [&](uint8_t* buf, size_t n) { return std::fread(buf, 1, n, f); };
         const int code = card.put_from(dir, name, (uint64_t)st.st_size, source, options);
         std::fclose(f);
-        if (code != SM_OK) {
-            std::string line = host + "\n파일을 전송하는 도중 오류가 발생했습니다 (" + err_name(code) + ")";
-            if (!card.detail().empty()) line += "\n" + card.detail();
-            return fail(line);
-        }
-        std::printf("%s %lld\n", to_pc_name(stored).c_str(), (long long)st.st_size);
-        return 0;
+        return code == SM_OK ? 0 : failed(host, code);
+    }
+
+    int failed(const std::string& what, int code) {
+        std::string line = what + "\n파일을 전송하는 도중 오류가 발생했습니다 (" + err_name(code) + ")";
+        if (!card.detail().empty()) line += "\n" + to_pc_name(card.detail());
+        return fail(line);
+    }
+
+    // Lists the files put so far; each is printed as it is listed.
+    int settle() {
+        const int code = card.list_puts();
+        return code == SM_OK ? 0 : failed("", code);
     }
 
     // A PC folder as a card directory of the same name below `dir`, with
@@ -97,6 +104,7 @@ struct Putter {
         std::string name;
         if (int rc = card_name(base_name(host), name)) return rc;
         const std::string sub = (dir.back() == '\\' ? dir : dir + "\\") + name;
+        if (int rc = settle()) return rc;  // a file of that name may be pending
         YXFILEATTR attr{};
         if (YxFileAttr(sub.c_str(), &attr) != SM_OK || !(attr.attr & ATTRIB_DIR)) {
             const int code = card.make_dir(sub);
@@ -122,16 +130,29 @@ int card_put(const std::vector<std::string>& args) {
     if (!card_path(a.plain()[0], dir, why)) return fail(why);
     Putter put{card, {}};
     put.options.replace = a.has("--replace");
-    for (size_t i = 1; i < a.plain().size(); ++i) {
-        const std::string& host = a.plain()[i];
-        if (is_dir(host)) {
-            if (!a.has("-r")) return fail(host + ": a folder; copy it with -r");
-            if (a.has("--as")) return usage_error("--as names a file, not a folder");
-            if (int rc = put.folder(host, dir)) return rc;
-            continue;
+    card.batch_puts(kPutBatch, [](const std::string& path, uint64_t size) {
+        std::printf("%s %lld\n", to_pc_name(path).c_str(), (long long)size);
+    });
+    // What was put before a failure stays on the card, and is listed and
+    // shown before the command ends.
+    auto put_all = [&]() {
+        for (size_t i = 1; i < a.plain().size(); ++i) {
+            const std::string& host = a.plain()[i];
+            if (is_dir(host)) {
+                if (!a.has("-r")) return fail(host + ": a folder; copy it with -r");
+                if (a.has("--as")) return usage_error("--as names a file, not a folder");
+                if (int rc = put.folder(host, dir)) return rc;
+                continue;
+            }
+            if (int rc = put.file(host, dir, a.has("--as") ? a.value("--as") : base_name(host))) return rc;
         }
-        if (int rc = put.file(host, dir, a.has("--as") ? a.value("--as") : base_name(host))) return rc;
+        return 0;
+    };
+    if (int rc = put_all()) {
+        card.list_puts();
+        return rc;
     }
+    if (int rc = put.settle()) return rc;
     std::printf("모두 전송했습니다\n");
     return 0;
 }

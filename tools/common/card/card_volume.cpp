@@ -14,6 +14,9 @@ namespace {
 const char kRoot[] = "yx:\\";
 constexpr size_t kPutBlock = 32768;  // the card utility's write size
 constexpr size_t kGetBlock = 256 * 1024;
+// A batch of puts is listed at the latest once this much is pending, so a
+// cut never takes more than a second or so of copying with it.
+constexpr uint64_t kBatchBytes = 1 << 20;
 
 // "yx:" and "yx:\dir" become "yx:\" and "yx:\dir\".
 std::string as_dir(const std::string& dir) {
@@ -31,6 +34,13 @@ bool ends_with_mid(const std::string& name) {
 
 }  // namespace
 
+struct CardVolume::Pending {
+    sUNLISTED_FILE file;
+    std::string path;
+    uint64_t size = 0;
+};
+
+CardVolume::CardVolume() = default;
 CardVolume::~CardVolume() { close(); }
 
 bool CardVolume::open(const std::string& path, std::string& error, Access access) {
@@ -50,11 +60,13 @@ bool CardVolume::open(const std::string& path, std::string& error, Access access
 
 void CardVolume::close() {
     if (!open_) return;
+    list_puts();
     yxsmc_close();
     open_ = false;
 }
 
 int CardVolume::format(const std::string& label, bool rescue, unsigned& bad_blocks) {
+    if (int err = list_puts()) return err;
     udword bad = 0;
     // Without a label the volume gets the name FAT tools give an unnamed
     // one: eleven blanks read to them as a damaged label.
@@ -65,6 +77,7 @@ int CardVolume::format(const std::string& label, bool rescue, unsigned& bad_bloc
 }
 
 int CardVolume::list(const std::string& dir, std::vector<Entry>& entries) {
+    if (int err = list_puts()) return err;
     entries.clear();
     const std::string d = as_dir(dir);
     udword num = 0;
@@ -92,9 +105,13 @@ int CardVolume::tree(std::vector<std::string>& dirs) {
     return SM_OK;
 }
 
-int CardVolume::make_dir(const std::string& path) { return YxDirCreate(path.c_str(), 0); }
+int CardVolume::make_dir(const std::string& path) {
+    if (int err = list_puts()) return err;
+    return YxDirCreate(path.c_str(), 0);
+}
 
 int CardVolume::remove_dir(const std::string& path) {
+    if (int err = list_puts()) return err;
     YXFILEATTR attr;
     ERR_CODE err = YxFileAttr(path.c_str(), &attr);
     if (err != SM_OK) return err;
@@ -102,7 +119,10 @@ int CardVolume::remove_dir(const std::string& path) {
     return YxDirRemove(path.c_str(), ALWAYS_DELETE);
 }
 
-int CardVolume::remove_file(const std::string& path) { return YxFileRemove(path.c_str()); }
+int CardVolume::remove_file(const std::string& path) {
+    if (int err = list_puts()) return err;
+    return YxFileRemove(path.c_str());
+}
 
 bool is_short_name(const std::string& name) {
     if (name.empty() || name.size() > MAX_FILE_NAME_LEN || name == "." || name == "..") return false;
@@ -144,8 +164,15 @@ int CardVolume::put_from(const std::string& dir, const std::string& name, uint64
     }
     const std::string path = as_dir(dir) + target;
     if (opt.stored_as) *opt.stored_as = path;
+    // A pending put of the same name is listed first, so the create sees it.
+    if (pending_holds(path))
+        if (int e = list_puts()) return e;
+    // The file is listed only at its close, after its data and its FAT: a
+    // cut or a failure on the way leaves no file rather than a short one,
+    // and a small file costs its data block and one rewrite of each block
+    // that holds the FAT and the entry.
     F_HANDLE h;
-    ERR_CODE err = YxFileCreate(path.c_str(), opt.replace ? ALWAYS_CREATE : NOT_IF_EXIST, &h);
+    ERR_CODE err = sm_CreateFileUnlisted(path.c_str(), opt.replace ? ALWAYS_CREATE : NOT_IF_EXIST, &h);
     if (err != SM_OK) return err;
     // Pieces of 32 KiB as the card utility writes them; the header leads
     // the first piece.
@@ -166,10 +193,62 @@ int CardVolume::put_from(const std::string& dir, const std::string& name, uint64
         done += n;
         if (opt.progress && err == SM_OK) opt.progress((size_t)done);
     }
-    ERR_CODE close_err = YxFileClose(h);
-    if (err == SM_OK) err = close_err;
-    // Nothing half-written stays on the card.
+    if (err != SM_OK) {
+        sm_AbandonFile(h);
+        return err;
+    }
+    if (batch_ > 1) {
+        Pending p;
+        err = sm_CloseUnlisted(h, &p.file);
+        if (err != SM_OK) return err;
+        p.path = path;
+        p.size = size;
+        pending_.push_back(std::move(p));
+        uint64_t bytes = 0;
+        for (const Pending& q : pending_) bytes += q.size;
+        return pending_.size() >= batch_ || bytes >= kBatchBytes ? list_puts() : SM_OK;
+    }
+    err = YxFileClose(h);
+    // A close that failed after the entry went out must not leave it.
     if (err != SM_OK) YxFileRemove(path.c_str());
+    return err;
+}
+
+void CardVolume::batch_puts(size_t files, Listed listed) {
+    list_puts();
+    batch_ = files;
+    listed_ = std::move(listed);
+}
+
+bool CardVolume::pending_holds(const std::string& path) {
+    if (pending_.empty()) return false;
+    F_HANDLE parent;
+    char last[MAX_FILE_NAME_LEN + 1];
+    ubyte name[12], other[12];
+    if (sm_ResolveParent(0, path.c_str(), &parent, last) != SM_OK) return false;
+    sm_ConvertToFATName(last, name);
+    for (const Pending& p : pending_) {
+        sm_ConvertToFATName(p.file.name, other);
+        if (p.file.parent == parent && std::memcmp(name, other, 11) == 0) return true;
+    }
+    return false;
+}
+
+int CardVolume::list_puts() {
+    if (pending_.empty()) return SM_OK;
+    std::vector<Pending> batch;
+    batch.swap(pending_);
+    std::vector<sUNLISTED_FILE> files;
+    for (const Pending& p : batch) files.push_back(p.file);
+    udword listed = 0;
+    const ERR_CODE err = sm_ListFiles(0, files.data(), (udword)files.size(), &listed);
+    for (udword i = 0; i < listed; ++i)
+        if (listed_) listed_(batch[i].path, batch[i].size);
+    if (err == SM_OK) return SM_OK;
+    detail_ = batch[listed].path + ": not stored";
+    // A write that failed may have left entries of the rest: none stays.
+    if (err != ERR_FILE_EXIST && err != ERR_OUT_OF_ROOT_ENTRY)
+        for (size_t i = listed; i < batch.size(); ++i) YxFileRemove(batch[i].path.c_str());
     return err;
 }
 
@@ -214,6 +293,7 @@ int CardVolume::get(const std::string& path, std::vector<uint8_t>& bytes) {
 }
 
 int CardVolume::get_to(const std::string& path, const std::function<void(uint64_t size)>& start, const Sink& sink) {
+    if (int err = list_puts()) return err;
     detail_.clear();
     YXFILEATTR attr{};
     ERR_CODE err = YxFileAttr(path.c_str(), &attr);
@@ -246,9 +326,13 @@ int CardVolume::get_to(const std::string& path, const std::function<void(uint64_
     return err;
 }
 
-int CardVolume::volume_info(sVOL_INFO& info) { return smGetVolInfo("yx:", &info); }
+int CardVolume::volume_info(sVOL_INFO& info) {
+    if (int err = list_puts()) return err;
+    return smGetVolInfo("yx:", &info);
+}
 
 int CardVolume::export_sectors(std::vector<uint8_t>& image) {
+    if (int err = list_puts()) return err;
     image.clear();
     const sDEV_INFO* dev = nullptr;
     ERR_CODE err = smlGetDeviceInfo(0, &dev);
@@ -267,6 +351,7 @@ int CardVolume::export_sectors(std::vector<uint8_t>& image) {
 }
 
 int CardVolume::volume_span(uint32_t& first, uint32_t& count) {
+    if (int err = list_puts()) return err;
     ERR_CODE err = sm_PreFAT(0);
     if (err != SM_OK) return err;
     first = s_smInfo[0].mbr.partition_entry[0].start_lba_sector;
@@ -329,6 +414,7 @@ int CardVolume::import_volume(const std::vector<uint8_t>& volume) {
 }
 
 int CardVolume::import_sectors(const std::vector<uint8_t>& image) {
+    if (int err = list_puts()) return err;
     const sDEV_INFO* dev = nullptr;
     ERR_CODE err = smlGetDeviceInfo(0, &dev);
     if (err != SM_OK) return err;

@@ -17,7 +17,7 @@ namespace yx::card {
 // The image that the workbench stack works on; one at a time.
 class CardVolume {
 public:
-    CardVolume() = default;
+    CardVolume();
     ~CardVolume();
     CardVolume(const CardVolume&) = delete;
     CardVolume& operator=(const CardVolume&) = delete;
@@ -69,6 +69,20 @@ public:
     using Source = std::function<size_t(uint8_t* buf, size_t n)>;
     int put_from(const std::string& dir, const std::string& name, uint64_t size, const Source& source,
                  const PutOptions& options);
+    // Puts listed together. From now on put_from leaves each file unlisted
+    // once its data are on the card and lists the pending ones together:
+    // when `files` are pending, before a put into a name one of them
+    // holds, and at list_puts(). `listed` gets the path and the PC size of
+    // each file as it is listed. Every other call lists the pending ones
+    // first (close() without a word on failure). A cut leaves each pending
+    // file whole or absent, and a batch costs the FAT and directory
+    // rewrites of one file. `files` of 0 or 1 lists each file at its close.
+    using Listed = std::function<void(const std::string& path, uint64_t size)>;
+    void batch_puts(size_t files, Listed listed);
+    // Lists the pending puts; a failure names its file in detail(), and no
+    // file of the batch after the one listed last stays on the card.
+    int list_puts();
+
     // Reads a file whole. Its size is checked against its cluster chain
     // first (ERR_INCORRECT_FAT, with detail(), when the chain cannot hold
     // it, loops, or is longer than the size needs), so a damaged entry
@@ -102,6 +116,9 @@ public:
     int volume_span(uint32_t& first, uint32_t& count);
 
 private:
+    struct Pending;  // a put listed with the next batch
+    // TRUE when a pending put holds the name that `path` gives.
+    bool pending_holds(const std::string& path);
     int check_chain(const std::string& path, const YXFILEATTR& attr);
     // The volume's span and every logical sector of the card.
     int span_and_sectors(uint32_t& first, uint32_t& count, std::vector<uint8_t>& whole);
@@ -109,6 +126,9 @@ private:
     bool open_ = false;
     bool in_use_ = false;
     std::string detail_;
+    size_t batch_ = 0;
+    Listed listed_;
+    std::vector<Pending> pending_;
 };
 
 // TRUE when `name` is stored on the card exactly as given (8.3, no tail).

@@ -4,6 +4,8 @@
 // data, as the chip would take it.
 #include "host_card.h"
 
+#include <cstddef>
+
 #include "yxhost.h"
 #include "yxsmc.h"
 #include "yxstdio/media_internal.h"
@@ -20,6 +22,25 @@ struct Lines {
 Lines s_lines;
 bool s_present = false;
 
+// Data cycles on their way to the emulation. The chip driver clocks a page
+// through the write routine one byte at a time; the bytes are collected
+// here and handed over as one run (the same as one write each) before any
+// other cycle, read or wait reaches the chip, so the emulation sees every
+// cycle in its order and a program has its data before its confirm.
+unsigned char s_data[1024];
+std::size_t s_data_count = 0;
+bool s_data_cycle = false;  // a byte written now is a data cycle for the chip
+
+void hand_over_data() {
+    if (s_data_count == 0) return;
+    yxsmc_write_run(s_data, s_data_count);
+    s_data_count = 0;
+}
+
+void lines_changed() {
+    s_data_cycle = s_present && s_lines.chip && !s_lines.cle && !s_lines.ale;
+}
+
 // Addresses are decoded by the geometry of the chip the header names.
 void set_geometry_from_header() {
     unsigned char id[2];
@@ -31,33 +52,44 @@ void set_geometry_from_header() {
 }
 
 void card_write(ubyte data) {
+    if (s_data_cycle) {
+        s_data[s_data_count++] = data;
+        if (s_data_count == sizeof s_data) hand_over_data();
+        return;
+    }
     if (!s_present || !s_lines.chip) return;
+    hand_over_data();
     if (s_lines.cle)
         yxsmc_command(data);
-    else if (s_lines.ale)
-        yxsmc_address(data);
     else
-        yxsmc_write(data);
+        yxsmc_address(data);
 }
 
 ubyte card_read() {
     if (!s_present || !s_lines.chip) return 0xFF;
+    hand_over_data();
     return yxsmc_read();
 }
 
 // The emulated chip is always ready; the wait is a firmware call and so an
-// interrupt point of the machine.
+// interrupt point of the machine (where a card may be taken out).
 void card_busy() {
+    hand_over_data();
     yxhost_irq_point();
 }
 
+void set_line(bool& line, bool on) {
+    line = on;
+    lines_changed();
+}
+
 void card_nothing() {}
-void ale_on(int) { s_lines.ale = true; }
-void ale_off(int) { s_lines.ale = false; }
-void cle_on(int) { s_lines.cle = true; }
-void cle_off(int) { s_lines.cle = false; }
-void chip_on(int) { s_lines.chip = true; }
-void chip_off(int) { s_lines.chip = false; }
+void ale_on(int) { set_line(s_lines.ale, true); }
+void ale_off(int) { set_line(s_lines.ale, false); }
+void cle_on(int) { set_line(s_lines.cle, true); }
+void cle_off(int) { set_line(s_lines.cle, false); }
+void chip_on(int) { set_line(s_lines.chip, true); }
+void chip_off(int) { set_line(s_lines.chip, false); }
 void wp_off() { s_lines.write_protect = false; }
 void wp_on() { s_lines.write_protect = true; }
 
@@ -76,6 +108,7 @@ int yxhost_card_insert(const char* path) {
     set_geometry_from_header();
     s_lines = Lines();
     s_present = true;
+    lines_changed();
     return 0;
 }
 
@@ -85,12 +118,15 @@ int yxhost_card_insert_memory(unsigned char* image, size_t size) {
     set_geometry_from_header();
     s_lines = Lines();
     s_present = true;
+    lines_changed();
     return 0;
 }
 
 void yxhost_card_eject(void) {
+    hand_over_data();
     if (s_present) yxsmc_close();
     s_present = false;
+    lines_changed();
 }
 
 int yxhost_card_present(void) {

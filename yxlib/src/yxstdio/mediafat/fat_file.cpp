@@ -238,12 +238,15 @@ static int is_dot_name(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-ERR_CODE smCreateFile(const char* p_filename, udword fcreate_mode, F_HANDLE* p_handle) {
+/* What every create does first: the parent and the last name of the path,
+   an existing file of that name removed (ALWAYS_CREATE) or refused, then
+   a first cluster (marked last in the table in memory) and a record. */
+static ERR_CODE begin_create(const char* p_filename, udword fcreate_mode, udword* p_drv, char* last,
+                             sOPENED_LIST** p_rec) {
     udword drv;
     ERR_CODE err = sm_EnterDrive(p_filename, &drv);
     if (err != SM_OK) return err;
     F_HANDLE parent;
-    char last[MAX_FILE_NAME_LEN + 1];
     err = sm_ResolveParent(drv, p_filename, &parent, last);
     if (err != SM_OK) return err;
     if (is_dot_name(last)) return ERR_INVALID_PARAM;
@@ -266,12 +269,23 @@ ERR_CODE smCreateFile(const char* p_filename, udword fcreate_mode, F_HANDLE* p_h
     err = smcAllocCluster(drv, &c);
     if (err != SM_OK) return err;
     sm_SetFAT(drv, c, LAST_CLUSTER);
-    sOPENED_LIST* r;
-    err = new_record(drv, c, parent, 0, OPEN_R | OPEN_W, 0, &r);
+    err = new_record(drv, c, parent, 0, OPEN_R | OPEN_W, 0, p_rec);
     if (err != SM_OK) {
         sm_SetFAT(drv, c, UNUSED_CLUSTER);
         return err;
     }
+    *p_drv = drv;
+    return SM_OK;
+}
+
+ERR_CODE smCreateFile(const char* p_filename, udword fcreate_mode, F_HANDLE* p_handle) {
+    udword drv;
+    char last[MAX_FILE_NAME_LEN + 1];
+    sOPENED_LIST* r;
+    ERR_CODE err = begin_create(p_filename, fcreate_mode, &drv, last, &r);
+    if (err != SM_OK) return err;
+    udword c = r->cluster;
+    F_HANDLE parent = r->h_parent;
     /* The card's FAT owns the cluster before an entry names it: after a
        power loss in between, the card holds a lost cluster at worst, never
        an entry whose cluster a later file would be given as well. */
@@ -290,6 +304,18 @@ ERR_CODE smCreateFile(const char* p_filename, udword fcreate_mode, F_HANDLE* p_h
         sm_FATUpdate(drv);
         return err;
     }
+    *p_handle = make_handle(drv, r);
+    return SM_OK;
+}
+
+ERR_CODE sm_CreateFileUnlisted(const char* p_filename, udword fcreate_mode, F_HANDLE* p_handle) {
+    udword drv;
+    sOPENED_LIST* r;
+    char last[MAX_FILE_NAME_LEN + 1];
+    ERR_CODE err = begin_create(p_filename, fcreate_mode, &drv, last, &r);
+    if (err != SM_OK) return err;
+    r->unlisted = TRUE;
+    sm_cstrcpy(r->name, last);
     *p_handle = make_handle(drv, r);
     return SM_OK;
 }
@@ -579,11 +605,118 @@ static ERR_CODE close_written(udword drv, sOPENED_LIST* r) {
     return flush_err != SM_OK ? flush_err : touch_err;
 }
 
+/* The end of an unlisted file's writing: its cached bytes to the card and
+   its chain trimmed to its size (in memory), and what its entry will say.
+   A flush that fails gives the chain back to the free clusters, as nothing
+   on the card names it. */
+static ERR_CODE finish_unlisted(udword drv, sOPENED_LIST* r, sUNLISTED_FILE* f, ERR_CODE* p_touch_err) {
+    ERR_CODE err = sm_WriteCacheToDisk(drv, r);
+    if (err != SM_OK) {
+        sm_FreeChain(drv, r->cluster);
+        return err;
+    }
+    udword last = trim_chain(drv, r->cluster, r->size);
+    *p_touch_err = touch_end(drv, last, r->size);
+    sm_memset(f, 0, sizeof(*f));
+    f->parent = r->h_parent;
+    f->cluster = r->cluster;
+    f->size = r->size;
+    sm_GetTime(&f->time);
+    sm_cstrcpy(f->name, r->name);
+    return SM_OK;
+}
+
+/* Frees the chains of files [from, count), which no entry names. */
+static void free_chains(udword drv, const sUNLISTED_FILE* files, udword from, udword count) {
+    for (udword i = from; i < count; i++) sm_FreeChain(drv, files[i].cluster);
+}
+
+/* The FAT, then the entries, as the listing of sm_ListFiles. Until the FAT
+   write-back begins nothing on the card names the chains; from then on a
+   failed write may have left entries on the card, so the chains stay taken
+   (lost chains are the worst that leaves), except those of the file whose
+   entry was refused before anything was written and of the files after it. */
+ERR_CODE sm_ListFiles(udword drv_no, const sUNLISTED_FILE* files, udword count, udword* p_listed) {
+    *p_listed = 0;
+    if (drv_no >= MAX_DRIVE) return ERR_INVALID_PARAM;
+    if (count == 0) return SM_OK;
+    sm_HoldBlockUpdates(drv_no);
+    ERR_CODE err = sm_FATUpdate(drv_no);
+    udword i = 0;
+    for (; i < count && err == SM_OK; i++) {
+        sFILE_STAT st;
+        sm_memset(&st, 0, sizeof(st));
+        st.attr = ATTRIB_FILE;
+        st.cluster = files[i].cluster;
+        st.size = files[i].size;
+        st.time = files[i].time;
+        err = sm_AddToDirEntry(drv_no, files[i].parent, files[i].name, NULL, &st, 0, 0, 0);
+    }
+    ERR_CODE held = sm_ReleaseBlockUpdates(drv_no);
+    if (err == ERR_FILE_EXIST || err == ERR_OUT_OF_ROOT_ENTRY) {
+        /* File i - 1 was refused before anything of it was written. */
+        free_chains(drv_no, files, i - 1, count);
+        ERR_CODE freed = sm_FATUpdate(drv_no);
+        if (held == SM_OK && freed == SM_OK) {
+            *p_listed = i - 1;
+            return err;
+        }
+        return held != SM_OK ? held : freed;
+    }
+    if (err == SM_OK) err = held;
+    if (err == SM_OK) *p_listed = count;
+    return err;
+}
+
+/* Close of an unlisted file: finished, then listed alone. */
+static ERR_CODE close_unlisted(udword drv, sOPENED_LIST* r) {
+    sUNLISTED_FILE f;
+    ERR_CODE touch_err = SM_OK;
+    ERR_CODE err = finish_unlisted(drv, r, &f, &touch_err);
+    if (err != SM_OK) return err;
+    udword listed = 0;
+    err = sm_ListFiles(drv, &f, 1, &listed);
+    return err != SM_OK ? err : touch_err;
+}
+
+ERR_CODE sm_CloseUnlisted(F_HANDLE h_file, sUNLISTED_FILE* p_file) {
+    udword drv;
+    sOPENED_LIST* r;
+    ERR_CODE err = enter_handle(h_file, &drv, &r);
+    if (err != SM_OK) return err;
+    if (!r->unlisted) return ERR_INVALID_PARAM;
+    ERR_CODE touch_err = SM_OK;
+    err = finish_unlisted(drv, r, p_file, &touch_err);
+    if (err == SM_OK && touch_err != SM_OK) {
+        /* The file is not listed, so its chain is free again. */
+        sm_FreeChain(drv, r->cluster);
+        err = touch_err;
+    }
+    release_record(drv, r);
+    return err;
+}
+
+ERR_CODE sm_AbandonFile(F_HANDLE h_file) {
+    udword drv;
+    sOPENED_LIST* r;
+    ERR_CODE err = enter_handle(h_file, &drv, &r);
+    if (err != SM_OK) return err;
+    if (!r->unlisted) return ERR_INVALID_PARAM;
+    sm_FreeChain(drv, r->cluster);
+    release_record(drv, r);
+    return SM_OK;
+}
+
 ERR_CODE smCloseFile(F_HANDLE h_file) {
     udword drv;
     sOPENED_LIST* r;
     ERR_CODE err = enter_handle(h_file, &drv, &r);
     if (err != SM_OK) return err;
+    if (r->unlisted) {
+        err = close_unlisted(drv, r);
+        release_record(drv, r);
+        return err;
+    }
     if ((r->mode & OPEN_W) && r->cluster != 0) {
         err = close_written(drv, r);
         /* Without its entry the record stays open, so the close can be

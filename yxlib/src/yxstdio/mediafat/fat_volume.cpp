@@ -17,9 +17,11 @@ int s_fatFlag[MAX_DRIVE];
 int bNoFATUpdate[MAX_DRIVE];
 int bInnerNoFATUpdate[MAX_DRIVE];
 
-/* TRUE while the table in memory differs from the card's FAT: a
-   write-back with nothing changed is skipped. */
-static int s_fatDirty[MAX_DRIVE];
+/* The FAT sectors in which the table in memory differs from the card's
+   FAT, as a range [first, end): a write-back writes only those (in every
+   copy), and one with nothing changed is skipped. */
+static udword s_dirtyFirst[MAX_DRIVE];
+static udword s_dirtyEnd[MAX_DRIVE];
 
 static SM_CARD_CALLBACK s_pfCBInserted;
 static SM_CARD_CALLBACK s_pfCBEjected;
@@ -45,11 +47,41 @@ udword sm_GetFAT(udword drv_no, udword cluster) {
     return s_fat[drv_no][cluster];
 }
 
+static int fat_dirty(udword drv_no) { return s_dirtyFirst[drv_no] < s_dirtyEnd[drv_no]; }
+
+static void mark_dirty(udword drv_no, udword first, udword end) {
+    if (end > s_fat1Sectors[drv_no]) end = s_fat1Sectors[drv_no];
+    if (first >= end) return;
+    if (!fat_dirty(drv_no)) {
+        s_dirtyFirst[drv_no] = first;
+        s_dirtyEnd[drv_no] = end;
+        return;
+    }
+    if (first < s_dirtyFirst[drv_no]) s_dirtyFirst[drv_no] = first;
+    if (end > s_dirtyEnd[drv_no]) s_dirtyEnd[drv_no] = end;
+}
+
+static void mark_all_dirty(udword drv_no) { mark_dirty(drv_no, 0, s_fat1Sectors[drv_no]); }
+
+/* The FAT sectors that hold an entry's bytes: a FAT12 entry takes a byte
+   and a half and may straddle two sectors. */
+static void mark_entry_dirty(udword drv_no, udword cluster) {
+    udword first_byte, last_byte;
+    if (s_smInfo[drv_no].pbr.file_sys_type == FS_FAT12) {
+        first_byte = cluster * 3 / 2;
+        last_byte = first_byte + 1;
+    } else {
+        first_byte = cluster * 2;
+        last_byte = first_byte + 1;
+    }
+    mark_dirty(drv_no, first_byte / FAT_SECTOR, last_byte / FAT_SECTOR + 1);
+}
+
 void sm_SetFAT(udword drv_no, udword cluster, udword val) {
     if (s_fat[drv_no] == NULL || cluster >= s_fatTableIndexCount[drv_no]) return;
     if (s_fat[drv_no][cluster] == (uword)val) return;
     s_fat[drv_no][cluster] = (uword)val;
-    s_fatDirty[drv_no] = TRUE;
+    mark_entry_dirty(drv_no, cluster);
 }
 
 udword sm_ClusterBytes(udword drv_no) { return s_smInfo[drv_no].pbr.bpb.sectors_per_cluster * FAT_SECTOR; }
@@ -120,6 +152,7 @@ void sm_FATInitDefaultValue(void) {
 }
 
 void sm_FATForgetMemory(void) {
+    sm_ForgetBlockUpdates();
     for (udword d = 0; d < MAX_DRIVE; d++) {
         s_fat[d] = NULL;
         s_fatTableIndexCount[d] = 0;
@@ -223,7 +256,7 @@ ERR_CODE smFATUpdate(const char* p_volumn_name) {
     ERR_CODE err = sm_EnterDrive(p_volumn_name, &drv);
     if (err != SM_OK) return err;
     bNoFATUpdate[drv] = FALSE;
-    s_fatDirty[drv] = TRUE; /* asked for: every copy is written */
+    mark_all_dirty(drv); /* asked for: every copy is written whole */
     sm_FATUpdate(drv);
     return SM_OK;
 }
@@ -410,6 +443,32 @@ static ERR_CODE find_fat_copy(udword drv_no, ubyte* buf, udword* p_copy) {
     return unreadable ? ERR_INTERNAL : ERR_INVALID_FAT;
 }
 
+static void encode_fat_sector(udword drv_no, udword s, ubyte* buf);
+
+/* Marks every FAT sector that some copy does not hold as the table encodes
+   it (a copy left behind by a cut between the copies, or values written
+   in another form): the next write-back brings it in line, as a write-back
+   of the whole table would. */
+static void mark_stale_sectors(udword drv_no, ubyte* buf) {
+    ubyte* want = (ubyte*)SM_MALLOC(FAT_SECTOR);
+    if (want == NULL) {
+        mark_all_dirty(drv_no);
+        return;
+    }
+    udword fats = s_smInfo[drv_no].pbr.bpb.fat_num;
+    for (udword s = 0; s < s_fat1Sectors[drv_no]; s++) {
+        encode_fat_sector(drv_no, s, want);
+        for (udword c = 0; c < fats; c++) {
+            ERR_CODE err = smlReadSector(drv_no, s_fat1StartSector[drv_no] + c * s_fat1Sectors[drv_no] + s, 0, buf,
+                                         FAT_SECTOR);
+            if (read_ok(err) && sm_memcmp(buf, want, FAT_SECTOR) == 0) continue;
+            mark_dirty(drv_no, s, s + 1);
+            break;
+        }
+    }
+    SM_FREE(want);
+}
+
 static ERR_CODE fat_init(udword drv_no, ubyte* buf) {
     ERR_CODE err = smlReadSector(drv_no, 0, 0, buf, FAT_SECTOR);
     if (err == ERR_INVALID_BLOCK) return ERR_NOT_FORMATTED;
@@ -454,7 +513,9 @@ static ERR_CODE fat_init(udword drv_no, ubyte* buf) {
     s_cacheSize[drv_no] = 512;
     /* A table that came (in part) from another copy than the first goes
        back to every copy at the next write-back. */
-    s_fatDirty[drv_no] = other;
+    s_dirtyFirst[drv_no] = s_dirtyEnd[drv_no] = 0;
+    if (other) mark_all_dirty(drv_no);
+    else mark_stale_sectors(drv_no, buf);
     s_fatFlag[drv_no] = FAT_INITIALIZED;
     return SM_OK;
 }
@@ -511,45 +572,61 @@ static void encode_fat_sector(udword drv_no, udword s, ubyte* buf) {
     }
 }
 
-/* Writes `count` bytes of the FAT image from card sector `start` on, split
-   at logical-block boundaries. */
-static ERR_CODE write_sectors(udword drv_no, udword start, const ubyte* image, udword count) {
-    udword spb = sm_BlockSectors(drv_no);
-    if (spb == 0) return ERR_INTERNAL;
-    udword block_bytes = spb * FAT_SECTOR;
-    udword pos = 0;
-    while (pos < count) {
-        udword byte_addr = start * FAT_SECTOR + pos;
-        udword block = byte_addr / block_bytes;
-        udword offset = byte_addr % block_bytes;
-        udword n = block_bytes - offset;
-        if (n > count - pos) n = count - pos;
-        ERR_CODE err = smcUpdateBlock(drv_no, block, offset, image + pos, n);
-        if (err != SM_OK) return err;
-        pos += n;
+/* The FAT area on the card holds the copies back to back: its sector k is
+   sector k % F of copy k / F, F the sectors of one copy. */
+static int area_sector_dirty(udword drv_no, udword k) {
+    udword s = k % s_fat1Sectors[drv_no];
+    return s >= s_dirtyFirst[drv_no] && s < s_dirtyEnd[drv_no];
+}
+
+/* Writes the dirty sectors of the FAT area in ascending order, one block
+   update per logical block that holds any: within a block, from its first
+   dirty sector to its last, clean ones between included (they are written
+   with what they already hold). `encoded` holds the dirty range of the
+   table; `piece` room for one block. */
+static ERR_CODE write_dirty_area(udword drv_no, const ubyte* encoded, ubyte* piece, udword spb) {
+    udword f = s_fat1Sectors[drv_no];
+    udword k = s_dirtyFirst[drv_no];
+    udword end = (s_smInfo[drv_no].pbr.bpb.fat_num - 1) * f + s_dirtyEnd[drv_no];
+    while (k < end) {
+        udword card = s_fat1StartSector[drv_no] + k;
+        udword piece_end = k + (spb - card % spb);
+        if (piece_end > end) piece_end = end;
+        udword lo = k, hi = piece_end;
+        while (lo < hi && !area_sector_dirty(drv_no, lo)) lo++;
+        while (hi > lo && !area_sector_dirty(drv_no, hi - 1)) hi--;
+        for (udword j = lo; j < hi; j++) {
+            udword s = j % f;
+            if (s >= s_dirtyFirst[drv_no] && s < s_dirtyEnd[drv_no])
+                sm_memcpy(piece + (j - lo) * FAT_SECTOR, encoded + (s - s_dirtyFirst[drv_no]) * FAT_SECTOR, FAT_SECTOR);
+            else
+                encode_fat_sector(drv_no, s, piece + (j - lo) * FAT_SECTOR);
+        }
+        if (lo < hi) {
+            udword at = s_fat1StartSector[drv_no] + lo;
+            ERR_CODE err = smcUpdateBlock(drv_no, at / spb, (at % spb) * FAT_SECTOR, piece, (hi - lo) * FAT_SECTOR);
+            if (err != SM_OK) return err;
+        }
+        k = piece_end;
     }
     return SM_OK;
 }
 
+/* Writes back the FAT sectors that changed, in every copy. Sectors that did
+   not change already hold what a write-back of the whole table would give
+   them, so a cut leaves the same states as one, and a table changed in one
+   entry costs one sector's encoding and the blocks of its copies. */
 ERR_CODE sm_FATUpdate(udword drv_no) {
-    if (bNoFATUpdate[drv_no] || !s_fatDirty[drv_no]) return SM_OK;
+    if (bNoFATUpdate[drv_no] || !fat_dirty(drv_no)) return SM_OK;
     if (s_fat[drv_no] == NULL) return ERR_INTERNAL;
-    udword fats = s_smInfo[drv_no].pbr.bpb.fat_num;
-    udword copy_bytes = s_fat1Sectors[drv_no] * FAT_SECTOR;
-    ubyte* image = (ubyte*)SM_MALLOC(fats * copy_bytes);
-    if (image == NULL) return ERR_OUT_OF_MEMORY;
-    ubyte* buf = smbAllocBuf();
-    if (buf == NULL) {
-        SM_FREE(image);
-        return ERR_OUT_OF_MEMORY;
-    }
-    for (udword s = 0; s < s_fat1Sectors[drv_no]; s++) {
-        encode_fat_sector(drv_no, s, buf);
-        for (udword c = 0; c < fats; c++) sm_memcpy(image + c * copy_bytes + s * FAT_SECTOR, buf, FAT_SECTOR);
-    }
-    smbFreeBuf(buf);
-    ERR_CODE err = write_sectors(drv_no, s_fat1StartSector[drv_no], image, fats * copy_bytes);
-    SM_FREE(image);
-    if (err == SM_OK) s_fatDirty[drv_no] = FALSE;
+    udword spb = sm_BlockSectors(drv_no);
+    if (spb == 0) return ERR_INTERNAL;
+    udword first = s_dirtyFirst[drv_no], count = s_dirtyEnd[drv_no] - first;
+    ubyte* encoded = (ubyte*)SM_MALLOC((count + spb) * FAT_SECTOR);
+    if (encoded == NULL) return ERR_OUT_OF_MEMORY;
+    for (udword s = 0; s < count; s++) encode_fat_sector(drv_no, first + s, encoded + s * FAT_SECTOR);
+    ERR_CODE err = write_dirty_area(drv_no, encoded, encoded + count * FAT_SECTOR, spb);
+    SM_FREE(encoded);
+    if (err == SM_OK) s_dirtyFirst[drv_no] = s_dirtyEnd[drv_no] = 0;
     return err;
 }

@@ -58,6 +58,8 @@ typedef struct tagsOPENED_LIST {
     udword mode;
     udword id;
     sCACHE cache;
+    int unlisted;                      /* the entry is written at close */
+    char name[MAX_FILE_NAME_LEN + 1];  /* its name, for that entry */
 } sOPENED_LIST;
 
 /* At most the head and ten more records per drive. */
@@ -94,6 +96,15 @@ ERR_CODE smcUpdateBlock(udword drv_no, udword block, udword offset, const ubyte*
 /* Block updates that moved a logical block to a new physical block since
    start-up (a measure of the cost of small writes). */
 udword sm_BlockRewriteCount(void);
+/* Between these two calls, rewrites of one logical block that follow one
+   another reach the card as one rewrite (at the latest when the hold ends,
+   whose result is the first error of a held rewrite); reads through
+   smcReadCluster see the held bytes. Nothing else may read or write the
+   card meanwhile. Holds do not nest. */
+void sm_HoldBlockUpdates(udword drv_no);
+ERR_CODE sm_ReleaseBlockUpdates(udword drv_no);
+/* Drops a hold without writing (its memory is released with the stack's). */
+void sm_ForgetBlockUpdates(void);
 
 /* FAT table access; out-of-range reads give 0, writes there do nothing. */
 udword sm_GetFAT(udword drv_no, udword cluster);
@@ -163,6 +174,40 @@ ERR_CODE sm_WriteEntry(udword drv_no, udword cluster, udword offset, const ubyte
 /* ---- Open files (fat_file.cpp) ------------------------------------------ */
 
 extern sOPENED_LIST* s_openedFile[MAX_DRIVE];
+/* A create (as smCreateFile) whose directory entry is written only when
+   the file is closed, after its data and its FAT: a cut before then leaves
+   no file, and one after it the whole file, never a shorter one. Until the
+   close no listing shows the file, and another file of the same name
+   created meanwhile makes the close fail with ERR_FILE_EXIST. The FAT and
+   the entry go out under one hold (sm_HoldBlockUpdates), so where they
+   share a block it is rewritten once. */
+ERR_CODE sm_CreateFileUnlisted(const char* p_filename, udword fcreate_mode, F_HANDLE* p_handle);
+/* Ends a record of sm_CreateFileUnlisted without listing the file: its
+   clusters return to the free ones. ERR_INVALID_PARAM for other records. */
+ERR_CODE sm_AbandonFile(F_HANDLE h_file);
+
+/* What the entry of a closed unlisted file will say. */
+typedef struct {
+    F_HANDLE parent;
+    udword cluster;
+    udword size;
+    sTIME time;
+    char name[MAX_FILE_NAME_LEN + 1];
+} sUNLISTED_FILE;
+/* Ends a record of sm_CreateFileUnlisted with its data on the card and its
+   chain in the FAT in memory only, and gives what its entry will say: files
+   closed so are listed together by sm_ListFiles, which costs the FAT and
+   directory writes of one file for all of them. Until then no listing
+   shows them, and their names are not checked against files created
+   meanwhile. A failure gives the chain back to the free clusters. */
+ERR_CODE sm_CloseUnlisted(F_HANDLE h_file, sUNLISTED_FILE* p_file);
+/* Lists closed unlisted files in order: the FAT first (the chains of all
+   of them), then their entries, under one hold. A cut leaves every one of
+   them whole or absent. Stops at the first that fails, whose error is
+   returned; *p_listed gets how many were listed before it, and the chains
+   of the others go back to the free clusters (on a write that failed on
+   the card they stay taken, as an entry may be there). */
+ERR_CODE sm_ListFiles(udword drv_no, const sUNLISTED_FILE* files, udword count, udword* p_listed);
 void sm_ReleaseAllOpened(udword drv_no);
 /* TRUE when any record of the drive has this first cluster. */
 int sm_IsFileOpened(udword drv_no, udword cluster);
