@@ -46,7 +46,10 @@ if [ "$free_mb" -lt "$need_mb" ]; then
 fi
 
 step "build (build/)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYX_WERROR=ON
+# Line tables only (-g1): a third less compile time than full debug
+# information, and crash reports and profiles still name file and line.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYX_WERROR=ON \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 ninja -C build -j "$jobs"
 
 step "tests"

@@ -30,6 +30,28 @@ using namespace cardtest;
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kPayload = 4u << 20;
 
+// Counts the bytes that cross the wire; unlike the tests' recording link it
+// keeps none of them, so the protocol side does no work the raw copy does
+// not do.
+class CountingLink : public ForwardingLink {
+public:
+    using ForwardingLink::ForwardingLink;
+    std::size_t sent = 0, received = 0;
+    bool send_byte(std::uint8_t b) override {
+        ++sent;
+        return inner_.send_byte(b);
+    }
+    bool send_bytes(const std::uint8_t* p, std::size_t n) override {
+        sent += n;
+        return inner_.send_bytes(p, n);
+    }
+    bool take_byte(std::uint8_t& b) override {
+        const bool got = inner_.take_byte(b);
+        received += got;
+        return got;
+    }
+};
+
 bool g_failed = false;
 
 void fail(benchmark::State& state, const std::string& why) {
@@ -90,7 +112,7 @@ void BM_SendFourMiB(benchmark::State& state) {
         // A new directory per round keeps the name free.
         const std::string target = "yx:\\r" + std::to_string(files);
         yx::serial::create_dir(link, target);
-        RecordingLink count(link);
+        CountingLink count(link);
         std::vector<yx::serial::TransferFile> list{{pc}};
         const auto start = Clock::now();
         const auto out = yx::serial::transfer_files(count, target + "\\", list);
@@ -107,7 +129,7 @@ void BM_SendFourMiB(benchmark::State& state) {
         std::fprintf(stderr, "round %.6f %.6f\n", protocol_s, raw_s);
         spent += protocol_s;
         raw += raw_s;
-        wire += count.sent.size() + count.received;
+        wire += count.sent + count.received;
         ++files;
     }
     link.close();
