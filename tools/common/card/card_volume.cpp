@@ -38,6 +38,7 @@ struct CardVolume::Pending {
     sUNLISTED_FILE file;
     std::string path;
     uint64_t size = 0;
+    ubyte fat_name[12];  // the name as the directory stores it
 };
 
 CardVolume::CardVolume() = default;
@@ -203,6 +204,7 @@ int CardVolume::put_from(const std::string& dir, const std::string& name, uint64
         if (err != SM_OK) return err;
         p.path = path;
         p.size = size;
+        sm_ConvertToFATName(p.file.name, p.fat_name);
         pending_.push_back(std::move(p));
         uint64_t bytes = 0;
         for (const Pending& q : pending_) bytes += q.size;
@@ -226,13 +228,11 @@ bool CardVolume::pending_holds(const std::string& path) {
     if (pending_.empty()) return false;
     F_HANDLE parent;
     char last[MAX_FILE_NAME_LEN + 1];
-    ubyte name[12], other[12];
+    ubyte name[12];
     if (sm_ResolveParent(0, path.c_str(), &parent, last) != SM_OK) return false;
     sm_ConvertToFATName(last, name);
-    for (const Pending& p : pending_) {
-        sm_ConvertToFATName(p.file.name, other);
-        if (p.file.parent == parent && std::memcmp(name, other, 11) == 0) return true;
-    }
+    for (const Pending& p : pending_)
+        if (p.file.parent == parent && std::memcmp(name, p.fat_name, 11) == 0) return true;
     return false;
 }
 
