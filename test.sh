@@ -27,7 +27,8 @@ scratch="$root/build-tmp"
 rm -rf "$scratch"
 mkdir -p "$scratch/xdg"
 chmod 700 "$scratch/xdg"
-trap 'rm -rf "$scratch"' EXIT
+# Kept when a step fails: a fuzz target's crash input is among them.
+trap 'if [ $? -eq 0 ]; then rm -rf "$scratch"; else echo "test.sh: scratch files kept in $scratch" >&2; fi' EXIT
 export TMPDIR="$scratch" XDG_RUNTIME_DIR="$scratch/xdg"
 scratch_clean() {
   local left

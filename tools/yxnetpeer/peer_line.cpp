@@ -65,7 +65,7 @@ bool peer_ppp_start() {
 }
 
 void peer_ppp_input(const unsigned char* data, int len) {
-    if (s_pcb && len > 0) pppos_input(s_pcb, (u8_t*)data, len);
+    if (s_pcb && len > 0) yxlwip_pppos_input(s_pcb, data, len);
 }
 
 // Ends the session at once in whatever phase, as a modem dropping the

@@ -20,7 +20,10 @@
 #include "lwip/memp.h"
 #include "lwip/pbuf.h"
 #include "netif/ppp/ppp_opts.h"
+#include "netif/ppp/ppp_impl.h"
+#include "netif/ppp/pppos.h"
 #include "yxlwip_hooks.h"
+#include "yxlwip_ppp_hooks.h"
 
 void* yxlwip_memp_malloc(memp_t type);
 void yxlwip_memp_free(memp_t type, void* mem);
@@ -104,4 +107,22 @@ int yxlwip_name_slprintf(char* buf, int buflen, const char* fmt, ...) {
     }
     va_end(ap);
     return n;
+}
+
+/* A frame that ends right after its protocol field has no data buffer yet
+   (in_tail is allocated with the first data byte). Before its closing flag
+   reaches pppos_input, the frame is put back one state, so the flag drops
+   it as an incomplete packet (and counts it) instead of dispatching it. */
+void yxlwip_pppos_input(ppp_pcb* ppp, const u8_t* data, int len) {
+    pppos_pcb* pppos = (pppos_pcb*)ppp->link_ctx_cb;
+    while (len > 0) {
+        const u8_t* flag = (const u8_t*)memchr(data, PPP_FLAG, (size_t)len);
+        const int run = flag ? (int)(flag - data) : len;
+        if (run > 0) pppos_input(ppp, (u8_t*)data, run);
+        if (!flag) return;
+        if (pppos->in_state == PDDATA && pppos->in_tail == NULL) pppos->in_state = PDPROTOCOL2;
+        pppos_input(ppp, (u8_t*)flag, 1);
+        data = flag + 1;
+        len -= run + 1;
+    }
 }

@@ -86,7 +86,7 @@ extern "C" int lwppp_open(int unit, const nsppp_config* cfg) {
 }
 
 extern "C" void lwppp_input(int unit, const unsigned char* data, int len) {
-    if (unit == 0 && s_pcb && len > 0) pppos_input(s_pcb, (u8_t*)data, len);
+    if (unit == 0 && s_pcb && len > 0) yxlwip_pppos_input(s_pcb, data, len);
 }
 
 extern "C" void lwppp_close(int unit) {

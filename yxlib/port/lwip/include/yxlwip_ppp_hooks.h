@@ -10,6 +10,13 @@
 extern "C" {
 #endif
 
+/* Received line bytes into PPP (lwip_fixes.c): pppos_input, except that a
+   frame which ends right after its protocol field is dropped. lwIP takes
+   such a frame as a packet when its check sequence comes out good (flag,
+   00 00, flag is one: the check of no bytes at all) and reads a data buffer
+   it never allocated. */
+void yxlwip_pppos_input(ppp_pcb* ppp, const u8_t* data, int len);
+
 /* The CHAP secret for client (as the one being asked, am_server 0) or the
    secret a peer named client must know (am_server 1). 1 with secret and
    *secret_len set (at most MAXSECRETLEN bytes), 0 when there is none. */
