@@ -699,12 +699,19 @@ static ERR_CODE close_unlisted(udword drv, sOPENED_LIST* r) {
     return err != SM_OK ? err : touch_err;
 }
 
+/* The record of a file opened by sm_CreateFileUnlisted; any other handle
+   is refused. */
+static ERR_CODE enter_unlisted(F_HANDLE h, udword* p_drv, sOPENED_LIST** p_rec) {
+    ERR_CODE err = enter_handle(h, p_drv, p_rec);
+    if (err != SM_OK) return err;
+    return (*p_rec)->unlisted ? SM_OK : ERR_INVALID_PARAM;
+}
+
 ERR_CODE sm_CloseUnlisted(F_HANDLE h_file, sUNLISTED_FILE* p_file) {
     udword drv;
     sOPENED_LIST* r;
-    ERR_CODE err = enter_handle(h_file, &drv, &r);
+    ERR_CODE err = enter_unlisted(h_file, &drv, &r);
     if (err != SM_OK) return err;
-    if (!r->unlisted) return ERR_INVALID_PARAM;
     ERR_CODE touch_err = SM_OK;
     err = finish_unlisted(drv, r, p_file, &touch_err);
     if (err == SM_OK && touch_err != SM_OK) {
@@ -719,9 +726,8 @@ ERR_CODE sm_CloseUnlisted(F_HANDLE h_file, sUNLISTED_FILE* p_file) {
 ERR_CODE sm_AbandonFile(F_HANDLE h_file) {
     udword drv;
     sOPENED_LIST* r;
-    ERR_CODE err = enter_handle(h_file, &drv, &r);
+    ERR_CODE err = enter_unlisted(h_file, &drv, &r);
     if (err != SM_OK) return err;
-    if (!r->unlisted) return ERR_INVALID_PARAM;
     sm_FreeChain(drv, r->cluster);
     release_record(drv, r);
     return SM_OK;
