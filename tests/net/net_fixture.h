@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "test_machine.h"
+#include "net_boot.h"
 #include "yxlib.h"
 #include "yxfw_net.h"
 
@@ -21,11 +21,7 @@ inline std::string& net_console_text() {
 class NetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        yxtest_boot_library();
-        std::memset(&yx_comm_opt, 0, sizeof yx_comm_opt);
-        std::memset(&yx_inet_opt, 0, sizeof yx_inet_opt);
-        yx_comm_mem.malloc = [](unsigned n) { return std::malloc(n); };
-        yx_comm_mem.free = [](void* p) { std::free(p); };
+        net_boot_on_c_library();
         std::memset(&netsettings, 0, sizeof netsettings);
         users_clear();
         init_calls = 0;

@@ -11,7 +11,7 @@
 #include "lwip/netif.h"
 #include "netif/ppp/ppp.h"
 #include "netif/ppp/pppos.h"
-#include "test_machine.h"
+#include "net_boot.h"
 #include "yxlib.h"
 #include "yxlwip_ppp_hooks.h"
 
@@ -58,9 +58,7 @@ Bytes framed(const Bytes& body) {
 class EmptyFrames : public ::testing::Test {
 protected:
     void SetUp() override {
-        yxtest_boot_library();
-        yx_comm_mem.malloc = [](unsigned n) { return std::malloc(n); };
-        yx_comm_mem.free = [](void* p) { std::free(p); };
+        net_boot_on_c_library();
         ASSERT_EQ(YxNetInit(100), YXC_ENET_OK);
         pcb_ = pppos_create(&netif_, keep_output, ignore_status, nullptr);
         ASSERT_NE(pcb_, nullptr);

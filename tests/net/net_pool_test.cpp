@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lwip/pbuf.h"
-#include "test_machine.h"
+#include "net_boot.h"
 #include "yxlib.h"
 #include "yxlwip_hooks.h"
 
@@ -23,11 +23,7 @@ namespace {
 class PoolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        yxtest_boot_library();
-        std::memset(&yx_comm_opt, 0, sizeof yx_comm_opt);
-        std::memset(&yx_inet_opt, 0, sizeof yx_inet_opt);
-        yx_comm_mem.malloc = [](unsigned n) { return std::malloc(n); };
-        yx_comm_mem.free = [](void* p) { std::free(p); };
+        net_boot_on_c_library();
     }
 };
 

@@ -6,7 +6,7 @@
 #include "fileio/same_file.h"
 #include "gxf/gxf_builder.h"
 #include "gxf/gxf_icon.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 
 namespace ab {
 

@@ -10,7 +10,7 @@
 #include "image/image_texts.h"
 #include "image/pcx_image.h"
 #include "image/picture_kind.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 #include "settings/settings_store.h"
 
 namespace ab {

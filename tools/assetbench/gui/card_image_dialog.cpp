@@ -8,7 +8,7 @@
 
 #include "card/card_image.h"
 #include "gui/prompts.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 
 namespace ab::gui {
 

@@ -18,7 +18,7 @@
 #include "gui/serial_wait.h"
 #include "gui/workbench_file_dialog.h"
 #include "card/card_paths.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 #include "serial/link_settings.h"
 
 namespace ab::gui {

@@ -13,7 +13,7 @@
 #include "gui/picture_preview.h"
 #include "gui/prompts.h"
 #include "gxf/gxf_builder.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 #include "text/console_text.h"
 
 namespace ab::gui {

@@ -18,7 +18,7 @@
 #include "gui/workbench_file_dialog.h"
 #include "gui/export_menu.h"
 #include "image/export_name.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 
 namespace ab::gui {
 

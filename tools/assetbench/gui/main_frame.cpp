@@ -21,7 +21,7 @@
 #include "gui/prompts.h"
 #include "gui/sample_rate_dialog.h"
 #include "gui/serial_dialog.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 
 namespace ab::gui {
 

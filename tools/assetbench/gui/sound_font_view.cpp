@@ -6,7 +6,7 @@
 
 #include "gui/export_menu.h"
 #include "gui/prompts.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 
 namespace ab::gui {
 

@@ -13,7 +13,7 @@
 #include "gui/prompts.h"
 #include "gui/same_name_dialog.h"
 #include "gui/workbench_file_dialog.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 #include "sound/wav.h"
 
 namespace ab::gui {

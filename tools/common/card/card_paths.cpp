@@ -1,6 +1,6 @@
 #include "card/card_paths.h"
 
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 
 namespace yx::card {
 

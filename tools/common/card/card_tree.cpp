@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 
 
 namespace yx::card {

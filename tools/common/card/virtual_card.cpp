@@ -8,7 +8,7 @@
 
 #include "card/card_names.h"
 #include "card/host_files.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 
 namespace yx::card {
 

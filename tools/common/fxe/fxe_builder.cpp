@@ -9,7 +9,7 @@
 #include "fileio/creation_problem.h"
 #include "fileio/replacing_file.h"
 #include "fileio/same_file.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 #include "text/console_text.h"
 
 namespace yx {

@@ -7,7 +7,7 @@
 #include "fileio/replacing_file.h"
 #include "fileio/same_file.h"
 #include "gxf/gxf_icon.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 #include "text/console_text.h"
 
 namespace yx {

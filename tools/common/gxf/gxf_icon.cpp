@@ -1,7 +1,7 @@
 #include "gxf/gxf_icon.h"
 
 #include "image/image_texts.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 
 namespace yx {
 

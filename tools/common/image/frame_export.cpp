@@ -5,7 +5,7 @@
 #include "export/out_file.h"
 #include "export/outcome.h"
 #include "fileio/replacing_file.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 
 namespace yx {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 
 namespace yx {
 

@@ -1,6 +1,6 @@
 #include "settings/ini_file.h"
 
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 
 namespace yx {
 

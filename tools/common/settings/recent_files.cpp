@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 
 namespace yx {
 

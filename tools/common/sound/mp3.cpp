@@ -7,7 +7,7 @@
 #include "export/array_text.h"
 #include "fileio/same_file.h"
 #include "sound/id3v2.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 #include "sound/sound_source.h"
 #include "text/console_text.h"
 

@@ -7,7 +7,7 @@
 
 #include "cli/program_frame.h"
 #include "fxe/fxe_builder.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 
 namespace sw {
 

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/desktop_app.h"
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 
 namespace sw {
 

@@ -1,4 +1,4 @@
-#include "pathinspect/path_inspector.h"
+#include "pathinfo/path_info.h"
 
 #include <sys/stat.h>
 
