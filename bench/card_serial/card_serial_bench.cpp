@@ -1,8 +1,9 @@
-// card_serial_bench: one 4 MiB file sent through the card protocol to
-// yxconsole over a pseudo-terminal, against the same bytes copied through
-// a pseudo-terminal pair with no protocol (the line's own limit). Both
-// outputs are checked: every byte the raw copy received, and every file
-// read back from the card image at the end; a difference fails the run.
+// card_serial_bench: one file (4 MiB unless --mib says otherwise) sent
+// through the card protocol to yxconsole over a pseudo-terminal, against
+// the same bytes copied through a pseudo-terminal pair with no protocol
+// (the line's own limit). Both outputs are checked: every byte the raw
+// copy received, and the file read back from the card after every round;
+// a difference fails the run.
 //   wire_per_payload  bytes on the wire (both directions) per payload byte
 //   time_vs_raw       protocol wall time / raw copy wall time
 #include <benchmark/benchmark.h>
@@ -28,7 +29,6 @@ namespace {
 
 using namespace cardtest;
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t kPayload = 4u << 20;
 
 // Counts the bytes that cross the wire; unlike the tests' recording link it
 // keeps none of them, so the protocol side does no work the raw copy does
@@ -89,36 +89,64 @@ double raw_copy_seconds(const Bytes& data, Bytes& got_back) {
     return s;
 }
 
-// Each round sends the file through the protocol and then copies the same
-// bytes through a raw pair, so both meet the same machine; every round's
-// pair of times goes to standard error as "round PROTOCOL_S RAW_S" for
-// bench/run.py, and a file the console did not take whole fails the run.
+// Each round puts the file on a blank card through a fresh console (so no
+// round finds a fuller card than the one before), stops the console and
+// reads the file back, then copies the same bytes through a raw pair, so
+// both meet the same machine; every round's pair of times goes to standard
+// error as "round PROTOCOL_S RAW_S" for bench/run.py, and a file that did
+// not arrive whole fails the run.
 int g_rounds = 8;
+std::size_t g_payload = 4u << 20;
 
-void BM_SendFourMiB(benchmark::State& state) {
-    const std::string dir = temp_dir();
-    const std::string image = formatted_image(dir, 7);  // 128 MB: room for every round
-    const std::string pc = dir + "/payload.bin";
-    const Bytes payload = pattern(kPayload, 2);
-    write_file(pc, payload);
+// The smallest card model (0 = 1 MB ... 7 = 128 MB) with room for twice
+// `bytes`.
+int card_model_for(std::size_t bytes) {
+    int model = 0;
+    while (model < 7 && (std::size_t{1} << (20 + model)) < 2 * bytes) ++model;
+    return model;
+}
+
+// Seconds of one put of `pc` (0 when it failed: `why` says how).
+double put_once(const std::string& dir, const std::string& pc, const Bytes& payload, std::size_t& wire,
+                std::string& why) {
+    const std::string image = formatted_image(dir, card_model_for(payload.size()));
     auto console = std::make_unique<Console>(image);
     yx::serial::CSerialLink link;
-    // A skipped state runs no round; the clean-up below still runs.
-    if (!link.open(console->device(), 115200)) fail(state, "cannot open the console's line");
+    if (!link.open(console->device(), 115200)) {
+        why = "cannot open the console's line: " + link.error();
+        return 0;
+    }
+    CountingLink count(link);
+    std::vector<yx::serial::TransferFile> list{{pc}};
+    const auto start = Clock::now();
+    const auto out = yx::serial::transfer_files(count, "yx:\\", list);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    link.close();
+    console.reset();  // the image is free to be read back
+    Bytes back;
+    if (!out.ok()) why = out.messages[0].text;
+    else if (!card_file(image, "yx:\\payload.bin", back) || back != payload)
+        why = "the file on the card differs from the payload";
+    std::error_code ec;
+    std::filesystem::remove(image, ec);
+    wire += count.sent + count.received;
+    return why.empty() ? seconds : 0;
+}
+
+void BM_SendFile(benchmark::State& state) {
+    const std::string dir = temp_dir();
+    const std::string pc = dir + "/payload.bin";
+    const Bytes payload = pattern(g_payload, 2);
+    write_file(pc, payload);
     Bytes raw_back;
     double spent = 0, raw = 0;
-    std::size_t wire = 0, files = 0;
+    std::size_t wire = 0, rounds = 0;
     for (auto _ : state) {
-        // A new directory per round keeps the name free.
-        const std::string target = "yx:\\r" + std::to_string(files);
-        yx::serial::create_dir(link, target);
-        CountingLink count(link);
-        std::vector<yx::serial::TransferFile> list{{pc}};
-        const auto start = Clock::now();
-        const auto out = yx::serial::transfer_files(count, target + "\\", list);
-        const double protocol_s = std::chrono::duration<double>(Clock::now() - start).count();
-        if (!out.ok()) {
-            fail(state, out.messages[0].text);
+        state.PauseTiming();
+        std::string why;
+        const double protocol_s = put_once(dir, pc, payload, wire, why);
+        if (!why.empty()) {
+            fail(state, why);
             break;
         }
         const double raw_s = raw_copy_seconds(payload, raw_back);
@@ -126,41 +154,39 @@ void BM_SendFourMiB(benchmark::State& state) {
             fail(state, "the raw copy did not deliver the payload");
             break;
         }
+        state.ResumeTiming();
         std::fprintf(stderr, "round %.6f %.6f\n", protocol_s, raw_s);
         spent += protocol_s;
         raw += raw_s;
-        wire += count.sent + count.received;
-        ++files;
-    }
-    link.close();
-    console.reset();  // the image is free to be read back
-    for (std::size_t i = 0; i < files && !g_failed; ++i) {
-        Bytes back;
-        const std::string path = "yx:\\r" + std::to_string(i) + "\\payload.bin";
-        if (!card_file(image, path, back) || back != payload) fail(state, path + " on the card differs from the payload");
+        ++rounds;
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
-    if (files == 0 || g_failed) return;
-    state.SetBytesProcessed(static_cast<std::int64_t>(files * kPayload));
-    state.counters["wire_per_payload"] = static_cast<double>(wire) / static_cast<double>(files * kPayload);
-    state.counters["payload_per_wire"] = static_cast<double>(files * kPayload) / static_cast<double>(wire);
-    state.counters["raw_copy_ms"] = raw / static_cast<double>(files) * 1000;
+    if (rounds == 0 || g_failed) return;
+    const double payload_bytes = static_cast<double>(rounds * g_payload);
+    state.counters["wire_per_payload"] = static_cast<double>(wire) / payload_bytes;
+    state.counters["payload_per_wire"] = payload_bytes / static_cast<double>(wire);
+    state.counters["put_ms"] = spent / static_cast<double>(rounds) * 1000;
+    state.counters["raw_copy_ms"] = raw / static_cast<double>(rounds) * 1000;
     state.counters["time_vs_raw"] = spent / raw;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --rounds=N (default 8) before the benchmark library's own flags.
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
-            g_rounds = std::max(1, std::atoi(argv[i] + 9));
-            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-            --argc;
-            --i;
-        }
-    benchmark::RegisterBenchmark("BM_SendFourMiB", BM_SendFourMiB)
+    // --rounds=N (default 8) and --mib=N (the file's size, default 4)
+    // before the benchmark library's own flags.
+    for (int i = 1; i < argc; ++i) {
+        const bool rounds = std::strncmp(argv[i], "--rounds=", 9) == 0;
+        const bool mib = std::strncmp(argv[i], "--mib=", 6) == 0;
+        if (!rounds && !mib) continue;
+        if (rounds) g_rounds = std::max(1, std::atoi(argv[i] + 9));
+        if (mib) g_payload = static_cast<std::size_t>(std::clamp(std::atoi(argv[i] + 6), 1, 60)) << 20;
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        --i;
+    }
+    benchmark::RegisterBenchmark("BM_SendFile", BM_SendFile)
         ->Iterations(g_rounds)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

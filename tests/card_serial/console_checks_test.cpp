@@ -89,12 +89,18 @@ TEST_F(CardConsoleChecks, PathsAndNamesRefused) {
     EXPECT_EQ(names_on_card(), std::vector<std::string>{"OK"});
 }
 
+// While more of the file is due the console asks for the block's bytes
+// together with its length (0xD2 0xD3), so a length it cannot take is
+// answered after that 0xD3: the PC, which sent no bytes yet, stops at the
+// 0xFE that follows.
 TEST_F(CardConsoleChecks, BlockLongerThanAnnounced) {
     announce("a.bin", 10);
-    EXPECT_EQ(say({20, 0}), 0xFE);
+    ASSERT_EQ(say({20, 0}), 0xD3);
+    EXPECT_EQ(say({}), 0xFE);
     quiet();
     announce("b.bin", 40000);
-    EXPECT_EQ(say({0x01, 0x90}), 0xFE);  // 36865 bytes: more than a block
+    ASSERT_EQ(say({0x01, 0x90}), 0xD3);  // 36865 bytes: more than a block
+    EXPECT_EQ(say({}), 0xFE);
     EXPECT_TRUE(names_on_card().empty());
 }
 
@@ -102,8 +108,21 @@ TEST_F(CardConsoleChecks, FileShorterThanAnnounced) {
     announce("a.bin", 100);
     ASSERT_EQ(say({50, 0}), 0xD3);
     ASSERT_EQ(say(Bytes(50, 7)), 0xD2);
-    EXPECT_EQ(say({0, 0}), 0xFE);
+    ASSERT_EQ(say({0, 0}), 0xD3);  // asked for with the length: 50 bytes are still due
+    EXPECT_EQ(say({}), 0xFE);
     EXPECT_TRUE(names_on_card().empty());
+}
+
+// The last block's length is asked for alone: once the announced bytes
+// are in, only the closing length may come.
+TEST_F(CardConsoleChecks, LastLengthIsAskedForAlone) {
+    announce("a.bin", 40000);
+    ASSERT_EQ(say({0x00, 0x80}), 0xD3);
+    ASSERT_EQ(say(Bytes(32768, 1)), 0xD2);
+    ASSERT_EQ(say({0x40, 0x1C}), 0xD3);  // 7232 bytes
+    ASSERT_EQ(say(Bytes(7232, 2)), 0xD2);
+    EXPECT_EQ(say({0, 0}), 0xD4);
+    EXPECT_EQ(names_on_card(), std::vector<std::string>{"A.BIN"});
 }
 
 // Nothing may follow the closing length: a byte that comes with it (here a

@@ -3,6 +3,8 @@
 // what ends up on its card.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "card/card_tree.h"
 #include "serial/card_protocol.h"
 #include "serial_fixture.h"
@@ -156,6 +158,24 @@ TEST_F(SerialExchange, FileAlreadyOnTheCardFailsAndStops) {
     EXPECT_EQ(out.messages[0].caption, "확인");
     EXPECT_EQ(again[0].state, ItemState::Error);
     EXPECT_EQ(again[1].state, ItemState::Ready);
+}
+
+// Another program cuts the PC file short after the first block went out:
+// the file fails, says why, and leaves nothing on the card.
+TEST_F(SerialExchange, FileCutShortWhileSentFailsAndSaysWhy) {
+    const std::string pc = dir_ + "/cut.bin";
+    write_file(pc, pattern(100000, 3));
+    std::vector<TransferFile> files{{pc}};
+    yx::serial::TransferObserver obs;
+    obs.bytes = [&](std::uint64_t sent, std::uint64_t) {
+        if (sent == 32768) std::filesystem::resize_file(pc, 40000);
+    };
+    const auto out = yx::serial::transfer_files(link_, "yx:\\", files, obs);
+    EXPECT_FALSE(out.ok());
+    EXPECT_EQ(out.reason, "the file got shorter while it was sent");
+    EXPECT_EQ(files[0].state, ItemState::Error);
+    finish();
+    EXPECT_TRUE(card_names(image_, "yx:\\").empty());
 }
 
 TEST_F(SerialExchange, TargetDirectoryThatCannotBeMade) {

@@ -3,8 +3,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace yxconsole {
@@ -81,8 +83,9 @@ bool Line::get_bytes(std::uint8_t* out, std::size_t count, int limit_ms) {
 
 std::size_t Line::get_some(std::uint8_t* out, std::size_t max, int limit_ms) {
     if (max == 0 || (pos_ == have_ && !fill(limit_ms))) return 0;
-    std::size_t n = 0;
-    while (n < max && pos_ < have_) out[n++] = buf_[pos_++];
+    const std::size_t n = std::min(max, have_ - pos_);
+    std::memcpy(out, buf_ + pos_, n);
+    pos_ += n;
     return n;
 }
 

@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::size_t kBlock = 32768;
 constexpr std::size_t kMaxWirePath = 255;
-// Block bytes go to the card as they arrive, in pieces that end at file
-// offsets divisible by this: a whole erase block of every card size (4, 8
-// or 16 KiB). A write that ends inside an erase block has the card copy
-// that block again at the next write.
-constexpr std::size_t kStorePiece = 16384;
 
 // Requests and replies of the protocol.
 enum : std::uint8_t {
@@ -228,25 +223,14 @@ void Service::transfer() {
     }
 }
 
-// The `n` bytes of a block that starts at file offset `at` into `buf`,
-// written to the file a piece at a time as they arrive: the card is
-// written while the rest of the block is still on its way. A failed write
-// ends the writing but not the reading, so the reply still goes out when
-// the whole block is in; `err` is the first write's failure. False when
-// the block does not arrive whole.
-bool Service::receive_block(F_HANDLE h, std::size_t at, std::uint8_t* buf, std::size_t n, ERR_CODE& err) {
-    std::size_t got = 0, stored = 0;
-    while (got < n) {
-        const std::size_t more = line_.get_some(buf + got, n - got, opt_.stall_ms);
-        if (more == 0) return false;
-        got += more;
-        const std::size_t piece_end = (at + got) / kStorePiece * kStorePiece;
-        const std::size_t ready = got == n ? n : piece_end > at ? piece_end - at : 0;
-        if (ready <= stored) continue;
-        if (err == SM_OK) err = YxFileWrite(h, buf + stored, static_cast<udword>(ready - stored));
-        stored = ready;
-    }
-    return true;
+// Asks for the next block length. While more of the file is due, the
+// request for the block's bytes goes with it: the console has room for a
+// whole block before it knows how long the block is, and the PC takes that
+// second reply the moment it has sent the length, instead of waiting for
+// it to cross the line and back.
+void Service::ask_for_block(bool more_due) {
+    const std::uint8_t ask[2] = {kSendLength, kSendBlock};
+    line_.put_bytes(ask, more_due ? 2 : 1);
 }
 
 // One file into `dir`. False when it did not arrive whole; the file is
@@ -300,19 +284,22 @@ bool Service::receive_file(const std::string& dir) {
     };
     std::vector<std::uint8_t> block(kBlock);
     std::uint32_t received = 0;
+    std::size_t unwritten = 0;  // bytes of the last block not on the card yet
     for (;;) {
         if (overrun(0)) return give_up(kMissing, "after a block");
-        line_.put(kSendLength);
+        ask_for_block(received < size);
+        // The last block goes to the card while the request travels and the
+        // PC answers it; a failure answers the length that comes back.
+        const ERR_CODE written = unwritten ? YxFileWrite(h, block.data(), static_cast<udword>(unwritten)) : SM_OK;
+        unwritten = 0;
         std::uint8_t two[2];
         if (!line_.get_bytes(two, 2, opt_.stall_ms)) return give_up(kMissing, "before a block length");
+        if (written != SM_OK) return give_up(reply_for(written), "write failed");
         const std::size_t n = two[0] | two[1] << 8;
         if (n == 0) break;
         if (n > kBlock || n > size - received) return give_up(kMissing, "block longer than announced");
-        if (overrun(0)) return give_up(kMissing, "after a block length");
-        line_.put(kSendBlock);
-        ERR_CODE written = SM_OK;
-        if (!receive_block(h, received, block.data(), n, written)) return give_up(kMissing, "inside a block");
-        if (written != SM_OK) return give_up(reply_for(written), "write failed");
+        if (!line_.get_bytes(block.data(), n, opt_.stall_ms)) return give_up(kMissing, "inside a block");
+        unwritten = n;
         received += static_cast<std::uint32_t>(n);
     }
     if (received != size) return give_up(kMissing, "file shorter than announced");

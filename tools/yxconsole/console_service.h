@@ -45,7 +45,7 @@ private:
     void remove_dir();
     void transfer();
     bool receive_file(const std::string& dir);
-    bool receive_block(F_HANDLE h, std::size_t at, std::uint8_t* buf, std::size_t n, ERR_CODE& err);
+    void ask_for_block(bool more_due);
     bool read_text(std::string& out);
     void refuse(const char* why);
     void abandon(std::uint8_t reply, const std::string& why);

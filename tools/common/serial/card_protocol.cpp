@@ -81,11 +81,13 @@ struct FileEnd {
     int reply = kTimedOut;
     bool name_taken = false;
     bool unreadable = false;  // the PC file could not be read
+    bool shrank = false;      // the PC file ended before its announced size
 };
 
 // Why a file failed, for a command line.
 std::string reason_of(const FileEnd& e) {
     if (e.unreadable) return "the file cannot be read";
+    if (e.shrank) return "the file got shorter while it was sent";
     switch (e.reply) {
         case kTimedOut: return "no reply";
         case kLineGone: return "the line closed";
@@ -149,6 +151,9 @@ FileEnd send_file(ByteLink& link, const std::string& pc_path, const TransferObse
         const std::size_t want = left < kBlockBytes ? static_cast<std::size_t>(left) : kBlockBytes;
         in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(want));
         const std::size_t n = static_cast<std::size_t>(in.gcount());
+        // The console counts on the announced size, so a file that another
+        // program cut short meanwhile fails at the next reply.
+        if (n < want) end.shrank = true;
         std::uint8_t two[2];
         put_le(two, static_cast<std::uint32_t>(n), 2);
         link.send_bytes(two, 2);
