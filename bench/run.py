@@ -53,7 +53,8 @@ def main():
             print(f"[{family}] {time.monotonic() - started:.1f} s", file=sys.stderr, flush=True)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    print(f"\n{os.cpu_count()} cores; ratio = peer time / our time (higher is faster); "
+    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    print(f"\n{cores} cores; ratio = peer time / our time (higher is faster); "
           f"median of {args.rounds} interleaved rounds\n")
     print_table(rows)
     failed = any(r.failure for r in rows)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gfx_fixture.h"
+#include "host_gfx.h"
 #include "test_machine.h"
 #include "yxgraphic.h"
 #include "yxmem.h"
@@ -204,6 +205,42 @@ TEST_F(Graphics, BlitsFollowTheModelAtEveryEdge) {
                     ASSERT_EQ(rc, kResults[k][any ? 1 : 0]) << what;
                 }
     }
+}
+
+// Up-down blits of columns long enough for the vector paths (a column is
+// one line of these buffers): every length from 1 to 100 pixels, starting
+// at rows that put the first destination pixel at many alignments, in both
+// depths, plain and transparent, with each width of vectors, against the
+// model.
+TEST_F(Graphics, UpDownBlitsOfLongColumnsFollowTheModel) {
+    struct Depth {
+        int bpp;
+        unsigned key;
+    };
+    for (int vectors : {0, 1, 2}) {
+        yxhost_gfx_limit_vectors(vectors);
+        for (const Depth d : {Depth{8, 7u}, Depth{16, 0x1234u}}) {
+            Image img(3, 100, d.bpp, [&](int x, int y) {
+                if ((x + y) % 5 == 0) return d.key;
+                return d.bpp == 16 ? 0x8000u + (unsigned)(x * 128 + y) : 20u + (unsigned)(x * 70 + y) % 200;
+            });
+            for (Kind k : {UD, TransUD})
+                for (int h = 1; h <= 100; h++)
+                    for (int dy : {0, 1, 5, 16, 31}) {
+                        GuardedSurface g(4, 140, d.bpp, 3);
+                        std::vector<unsigned char> expect = g.snapshot();
+                        const BlitArgs a{1, dy, 3, h, 0, 100 - h};
+                        model_blit(k, expect, g.s, img, a, Rect{0, 0, 4, 140}, d.key);
+                        blit_of(k, d.bpp)(nullptr, &g.s, a.dx, a.dy, a.w, a.h, img.data.data(), a.sx, a.sy,
+                                          img.w, img.h, (int)d.key);
+                        const std::string what =
+                            describe(k, d.bpp, kTags[0], a) + ", vectors up to level " + std::to_string(vectors);
+                        ASSERT_EQ(g.snapshot(), expect) << what;
+                        ASSERT_TRUE(g.guards_intact()) << what;
+                    }
+        }
+    }
+    yxhost_gfx_limit_vectors(2);
 }
 
 TEST_F(Graphics, NullSurfaceOrSourceGivesUnknown) {

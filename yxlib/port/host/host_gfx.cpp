@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "host_gfx.h"
@@ -247,9 +247,78 @@ __attribute__((target("ssse3"))) void reverse_span_ssse3(T* dp, const T* sp, int
     reverse_tail(dp, sp, n, i, transparent, key);
 }
 
+// Sixty-four bytes a round on processors with AVX2: the shuffle turns each
+// half of a vector, the permute swaps the halves. The stores start at a
+// 32-byte boundary (a line of 240 bytes starts halfway on every other
+// line, where each store would straddle two cache lines): a 16-byte step
+// and single pixels lead up to it, and the same finish the line. All of it
+// stays in this function, as a call into the SSE version would mix the two
+// encodings.
+template <typename T>
+__attribute__((target("avx2"))) void reverse_span_avx2(T* dp, const T* sp, int n, bool transparent,
+                                                         T key) {
+    const __m256i order =
+        sizeof(T) == 1 ? _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14,
+                                          13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+                       : _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15,
+                                          12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+    const __m256i keys = sizeof(T) == 1 ? _mm256_set1_epi8((char)key) : _mm256_set1_epi16((short)key);
+    const int lanes = (int)(32 / sizeof(T));
+    auto pixels = [&](int from, int to) {
+        for (int k = from; k < to; k++) {
+            const T v = sp[n - 1 - k];
+            if (!transparent || v != key) dp[k] = v;
+        }
+    };
+    auto half = [&](int at) __attribute__((target("avx2"))) {
+        __m128i v = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(sp + n - at - lanes / 2)),
+                                     _mm256_castsi256_si128(order));
+        if (transparent) {
+            const __m128i dv = _mm_loadu_si128((const __m128i*)(dp + at));
+            const __m128i k = _mm256_castsi256_si128(keys);
+            v = _mm_blendv_epi8(v, dv, sizeof(T) == 1 ? _mm_cmpeq_epi8(v, k) : _mm_cmpeq_epi16(v, k));
+        }
+        _mm_storeu_si128((__m128i*)(dp + at), v);
+    };
+    auto whole = [&](int at) __attribute__((target("avx2"))) {
+        __m256i v = _mm256_loadu_si256((const __m256i*)(sp + n - at - lanes));
+        v = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, order), 0x4E);
+        if (!transparent) return v;
+        const __m256i dv = _mm256_load_si256((const __m256i*)(dp + at));
+        const __m256i keep = sizeof(T) == 1 ? _mm256_cmpeq_epi8(v, keys) : _mm256_cmpeq_epi16(v, keys);
+        return _mm256_blendv_epi8(v, dv, keep);
+    };
+    int i = (int)(((32 - ((uintptr_t)dp & 31)) & 31) / sizeof(T));  // pixels before the boundary
+    if (i > n) i = n;
+    const int lead = i >= lanes / 2 ? i - lanes / 2 : i;
+    pixels(0, lead);
+    if (lead < i) half(lead);
+    for (; i + 2 * lanes <= n; i += 2 * lanes) {
+        const __m256i a = whole(i), b = whole(i + lanes);
+        _mm256_store_si256((__m256i*)(dp + i), a);
+        _mm256_store_si256((__m256i*)(dp + i + lanes), b);
+    }
+    if (i + lanes <= n) {
+        _mm256_store_si256((__m256i*)(dp + i), whole(i));
+        i += lanes;
+    }
+    if (i + lanes / 2 <= n) {
+        half(i);
+        i += lanes / 2;
+    }
+    pixels(i, n);
+}
+
+int s_vector_limit = 2;  // yxhost_gfx_limit_vectors
+
 bool have_ssse3() {
     static const bool yes = __builtin_cpu_supports("ssse3");
-    return yes;
+    return yes && s_vector_limit >= 1;
+}
+
+bool have_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes && s_vector_limit >= 2;
 }
 #endif
 
@@ -260,7 +329,8 @@ void updown_lines(const _YXDRAWINFO* d, bool transparent) {
     Lines<T> l = lines_of<T>(d);
     void (*span)(T*, const T*, int, bool, T) = reverse_span<T>;
 #if defined(__x86_64__) || defined(__i386__)
-    if (have_ssse3()) span = reverse_span_ssse3<T>;
+    if (have_avx2()) span = reverse_span_avx2<T>;
+    else if (have_ssse3()) span = reverse_span_ssse3<T>;
 #endif
     for (int j = 0; j < d->height; j++)
         span(l.dest + (long)j * l.dpitch, l.src + (long)j * l.spitch, d->width, transparent,
@@ -416,6 +486,17 @@ void BgMakerEllipse(YXDRAWSURFACE* ptyxds, int cx, int cy, int a, int b, int col
 
 void YxFontOut(_BGFONT* glyph) { glyph_out<unsigned char>(glyph); }
 void YxFontOut16(_BGFONT* glyph) { glyph_out<unsigned short>(glyph); }
+
+int yxhost_gfx_limit_vectors(int level) {
+#if defined(__x86_64__) || defined(__i386__)
+    const int before = s_vector_limit;
+    s_vector_limit = level;
+    return before;
+#else
+    (void)level;
+    return 0;
+#endif
+}
 
 void yxhost_gfx_set_glyph_trace(void (*fn)(const _BGFONT*, void*), void* ctx) {
     s_glyph_trace = fn;

@@ -36,6 +36,10 @@ int yxhost_gfx_frames_to(const char* dir);
    glyph record handed to the glyph output. */
 void yxhost_gfx_logical_palette_present(int present);
 void yxhost_gfx_set_glyph_trace(void (*fn)(const _BGFONT* glyph, void* ctx), void* ctx);
+/* Test hook: the widest vectors the blitters may use, so that every path
+   can be checked on one processor: 0 the portable ones, 1 up to SSSE3, 2
+   (the default) whatever the processor has. Returns the level before. */
+int yxhost_gfx_limit_vectors(int level);
 
 /* PNG writer of the port: w x h pixels, three bytes each. */
 int yxhost_png_write_rgb(const char* path, int w, int h, const unsigned char* rgb);
