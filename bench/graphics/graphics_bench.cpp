@@ -36,23 +36,29 @@ struct Screen {
     size_t bytes() const { return (size_t)YXC_LCD_WIDTH * YXC_LCD_HEIGHT * (dst.bpp == 16 ? 2 : 1); }
 };
 
-// The screen an up-down blit of the source gives, by a plain loop: each
-// buffer line reversed, pixels kept whole; with a key, the destination stays
-// where the source holds it.
-std::vector<unsigned char> updown_expected(const Screen& s, const std::vector<unsigned char>& before,
-                                           bool transparent) {
+// The screen a full-screen blit of the source gives, by a plain loop: each
+// buffer line as it is or (`turned`) reversed, pixels kept whole; with a
+// key, the destination stays where the source holds it.
+std::vector<unsigned char> blit_expected(const Screen& s, const std::vector<unsigned char>& before,
+                                         bool transparent, bool turned) {
     std::vector<unsigned char> out = before;
     int px = s.dst.bpp == 16 ? 2 : 1;
     int line = YXC_LCD_HEIGHT * px, n = YXC_LCD_HEIGHT;
     for (int l = 0; l < YXC_LCD_WIDTH; l++)
         for (int i = 0; i < n; i++) {
-            const unsigned char* sp = &s.src[(size_t)l * line + (size_t)(n - 1 - i) * px];
+            const unsigned char* sp = &s.src[(size_t)l * line + (size_t)(turned ? n - 1 - i : i) * px];
             bool key = true;
             for (int b = 0; b < px; b++) key = key && sp[b] == 0;
             if (transparent && key) continue;
             std::memcpy(&out[(size_t)l * line + (size_t)i * px], sp, px);
         }
     return out;
+}
+
+// The screen before a blit: a value the source never holds.
+std::vector<unsigned char> painted(Screen& s) {
+    std::memset(s.dst.ptbuffer, 0x33, s.bytes());
+    return std::vector<unsigned char>(s.dst.ptbuffer, s.dst.ptbuffer + s.bytes());
 }
 
 bool screen_is(const Screen& s, const std::vector<unsigned char>& expect) {
@@ -110,8 +116,7 @@ void BM_RectFill(benchmark::State& st) {
 template <bool Transparent>
 void BM_UDBlt(benchmark::State& st) {
     Screen s((int)st.range(0));
-    std::memset(s.dst.ptbuffer, 0x33, s.bytes());
-    std::vector<unsigned char> before(s.dst.ptbuffer, s.dst.ptbuffer + s.bytes());
+    const std::vector<unsigned char> before = painted(s);
     for (auto _ : st) {
         bool is16 = s.dst.bpp == 16;
         if (Transparent && is16)
@@ -125,11 +130,12 @@ void BM_UDBlt(benchmark::State& st) {
         benchmark::ClobberMemory();
     }
     st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)s.bytes());
-    check(st, screen_is(s, updown_expected(s, before, Transparent)));
+    check(st, screen_is(s, blit_expected(s, before, Transparent, true)));
 }
 
 void BM_BitBlt(benchmark::State& st) {
     Screen s((int)st.range(0));
+    const std::vector<unsigned char> before = painted(s);
     for (auto _ : st) {
         if (s.dst.bpp == 16)
             YxBitBlt16(nullptr, &s.dst, 0, 0, 320, 240, s.src.data(), 0, 0, 320, 240);
@@ -138,10 +144,12 @@ void BM_BitBlt(benchmark::State& st) {
         benchmark::ClobberMemory();
     }
     st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)s.bytes());
+    check(st, screen_is(s, blit_expected(s, before, false, false)));
 }
 
 void BM_TransBlt(benchmark::State& st) {
     Screen s((int)st.range(0));
+    const std::vector<unsigned char> before = painted(s);
     for (auto _ : st) {
         if (s.dst.bpp == 16)
             YxTransBlt16(nullptr, &s.dst, 0, 0, 320, 240, s.src.data(), 0, 0, 320, 240, 0);
@@ -150,6 +158,7 @@ void BM_TransBlt(benchmark::State& st) {
         benchmark::ClobberMemory();
     }
     st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)s.bytes());
+    check(st, screen_is(s, blit_expected(s, before, true, false)));
 }
 
 // A screen of mixed Korean and English text in a 16 x 16 / 8 x 16 font.

@@ -207,12 +207,11 @@ TEST_F(Graphics, BlitsFollowTheModelAtEveryEdge) {
     }
 }
 
-// Up-down blits of columns long enough for the vector paths (a column is
-// one line of these buffers): every length from 1 to 100 pixels, starting
-// at rows that put the first destination pixel at many alignments, in both
-// depths, plain and transparent, with each width of vectors, against the
-// model.
-TEST_F(Graphics, UpDownBlitsOfLongColumnsFollowTheModel) {
+// Blits of columns long enough for the vector paths (a column is one line
+// of these buffers): every length from 1 to 100 pixels, starting at rows
+// that put the first destination pixel at many alignments, every kind in
+// both depths, with each width of vectors, against the model.
+TEST_F(Graphics, BlitsOfLongColumnsFollowTheModel) {
     struct Depth {
         int bpp;
         unsigned key;
@@ -224,17 +223,17 @@ TEST_F(Graphics, UpDownBlitsOfLongColumnsFollowTheModel) {
                 if ((x + y) % 5 == 0) return d.key;
                 return d.bpp == 16 ? 0x8000u + (unsigned)(x * 128 + y) : 20u + (unsigned)(x * 70 + y) % 200;
             });
-            for (Kind k : {UD, TransUD})
+            for (int k = Plain; k <= TransUD; k++)
                 for (int h = 1; h <= 100; h++)
                     for (int dy : {0, 1, 5, 16, 31}) {
                         GuardedSurface g(4, 140, d.bpp, 3);
                         std::vector<unsigned char> expect = g.snapshot();
                         const BlitArgs a{1, dy, 3, h, 0, 100 - h};
-                        model_blit(k, expect, g.s, img, a, Rect{0, 0, 4, 140}, d.key);
-                        blit_of(k, d.bpp)(nullptr, &g.s, a.dx, a.dy, a.w, a.h, img.data.data(), a.sx, a.sy,
+                        model_blit((Kind)k, expect, g.s, img, a, Rect{0, 0, 4, 140}, d.key);
+                        blit_of((Kind)k, d.bpp)(nullptr, &g.s, a.dx, a.dy, a.w, a.h, img.data.data(), a.sx, a.sy,
                                           img.w, img.h, (int)d.key);
                         const std::string what =
-                            describe(k, d.bpp, kTags[0], a) + ", vectors up to level " + std::to_string(vectors);
+                            describe((Kind)k, d.bpp, kTags[0], a) + ", vectors up to level " + std::to_string(vectors);
                         ASSERT_EQ(g.snapshot(), expect) << what;
                         ASSERT_TRUE(g.guards_intact()) << what;
                     }

@@ -131,17 +131,6 @@ void trans_span(T* dp, const T* sp, int n, T key) {
         if (sp[i] != key) dp[i] = sp[i];
 }
 
-template <typename T>
-void trans_lines(const _YXDRAWINFO* d, bool reverse_lines) {
-    yxhost_irq_point();
-    if (d->width <= 0 || d->height <= 0) return;
-    Lines<T> l = lines_of<T>(d);
-    for (int j = 0; j < d->height; j++) {
-        int sj = reverse_lines ? d->height - 1 - j : j;
-        trans_span<T>(l.dest + (long)j * l.dpitch, l.src + (long)sj * l.spitch, d->width, (T)d->color);
-    }
-}
-
 // Sixteen bytes of pixels ending right before end, in reverse pixel order:
 // bytes for the 8-bit blitters, halfwords for the 16-bit ones. With SSE2
 // (every x86-64) a few shuffles; elsewhere two byte-swapped 64-bit words.
@@ -247,16 +236,17 @@ __attribute__((target("ssse3"))) void reverse_span_ssse3(T* dp, const T* sp, int
     reverse_tail(dp, sp, n, i, transparent, key);
 }
 
-// Sixty-four bytes a round on processors with AVX2: the shuffle turns each
-// half of a vector, the permute swaps the halves. The stores start at a
-// 32-byte boundary (a line of 240 bytes starts halfway on every other
-// line, where each store would straddle two cache lines): a 16-byte step
-// and single pixels lead up to it, and the same finish the line. All of it
-// stays in this function, as a call into the SSE version would mix the two
-// encodings.
-template <typename T>
-__attribute__((target("avx2"))) void reverse_span_avx2(T* dp, const T* sp, int n, bool transparent,
-                                                         T key) {
+// One line, sixty-four bytes a round, on processors with AVX2: the source
+// as it is (`Turned` false) or turned end for end (true: the shuffle turns
+// each half of a vector, the permute swaps the halves), keeping the
+// destination where the source holds the key when `transparent`. The
+// stores start at a 32-byte boundary (a line of 240 bytes starts halfway
+// on every other line, where each store would straddle two cache lines): a
+// 16-byte step and single pixels lead up to it, and the same finish the
+// line. All of it stays in this function, as a call into the SSE versions
+// would mix the two encodings.
+template <typename T, bool Turned>
+__attribute__((target("avx2"))) void span_avx2(T* dp, const T* sp, int n, bool transparent, T key) {
     const __m256i order =
         sizeof(T) == 1 ? _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14,
                                           13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
@@ -266,13 +256,13 @@ __attribute__((target("avx2"))) void reverse_span_avx2(T* dp, const T* sp, int n
     const int lanes = (int)(32 / sizeof(T));
     auto pixels = [&](int from, int to) {
         for (int k = from; k < to; k++) {
-            const T v = sp[n - 1 - k];
+            const T v = Turned ? sp[n - 1 - k] : sp[k];
             if (!transparent || v != key) dp[k] = v;
         }
     };
     auto half = [&](int at) __attribute__((target("avx2"))) {
-        __m128i v = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(sp + n - at - lanes / 2)),
-                                     _mm256_castsi256_si128(order));
+        __m128i v = _mm_loadu_si128((const __m128i*)(Turned ? sp + n - at - lanes / 2 : sp + at));
+        if (Turned) v = _mm_shuffle_epi8(v, _mm256_castsi256_si128(order));
         if (transparent) {
             const __m128i dv = _mm_loadu_si128((const __m128i*)(dp + at));
             const __m128i k = _mm256_castsi256_si128(keys);
@@ -281,8 +271,8 @@ __attribute__((target("avx2"))) void reverse_span_avx2(T* dp, const T* sp, int n
         _mm_storeu_si128((__m128i*)(dp + at), v);
     };
     auto whole = [&](int at) __attribute__((target("avx2"))) {
-        __m256i v = _mm256_loadu_si256((const __m256i*)(sp + n - at - lanes));
-        v = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, order), 0x4E);
+        __m256i v = _mm256_loadu_si256((const __m256i*)(Turned ? sp + n - at - lanes : sp + at));
+        if (Turned) v = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, order), 0x4E);
         if (!transparent) return v;
         const __m256i dv = _mm256_load_si256((const __m256i*)(dp + at));
         const __m256i keep = sizeof(T) == 1 ? _mm256_cmpeq_epi8(v, keys) : _mm256_cmpeq_epi16(v, keys);
@@ -323,13 +313,37 @@ bool have_avx2() {
 #endif
 
 template <typename T>
+void trans_lines(const _YXDRAWINFO* d, bool reverse_lines) {
+    yxhost_irq_point();
+    if (d->width <= 0 || d->height <= 0) return;
+    Lines<T> l = lines_of<T>(d);
+#if defined(__x86_64__) || defined(__i386__)
+    const bool wide = have_avx2();
+#else
+    const bool wide = false;
+#endif
+    for (int j = 0; j < d->height; j++) {
+        int sj = reverse_lines ? d->height - 1 - j : j;
+        T* dp = l.dest + (long)j * l.dpitch;
+        const T* sp = l.src + (long)sj * l.spitch;
+#if defined(__x86_64__) || defined(__i386__)
+        if (wide) {
+            span_avx2<T, false>(dp, sp, d->width, true, (T)d->color);
+            continue;
+        }
+#endif
+        trans_span<T>(dp, sp, d->width, (T)d->color);
+    }
+}
+
+template <typename T>
 void updown_lines(const _YXDRAWINFO* d, bool transparent) {
     yxhost_irq_point();
     if (d->width <= 0 || d->height <= 0) return;
     Lines<T> l = lines_of<T>(d);
     void (*span)(T*, const T*, int, bool, T) = reverse_span<T>;
 #if defined(__x86_64__) || defined(__i386__)
-    if (have_avx2()) span = reverse_span_avx2<T>;
+    if (have_avx2()) span = span_avx2<T, true>;
     else if (have_ssse3()) span = reverse_span_ssse3<T>;
 #endif
     for (int j = 0; j < d->height; j++)
