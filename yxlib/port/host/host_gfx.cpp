@@ -312,27 +312,24 @@ bool have_avx2() {
 }
 #endif
 
+// trans_span in the shape of the wider line functions.
+template <typename T>
+void keyed_span(T* dp, const T* sp, int n, bool, T key) {
+    trans_span<T>(dp, sp, n, key);
+}
+
 template <typename T>
 void trans_lines(const _YXDRAWINFO* d, bool reverse_lines) {
     yxhost_irq_point();
     if (d->width <= 0 || d->height <= 0) return;
     Lines<T> l = lines_of<T>(d);
+    void (*span)(T*, const T*, int, bool, T) = keyed_span<T>;
 #if defined(__x86_64__) || defined(__i386__)
-    const bool wide = have_avx2();
-#else
-    const bool wide = false;
+    if (have_avx2()) span = span_avx2<T, false>;
 #endif
     for (int j = 0; j < d->height; j++) {
         int sj = reverse_lines ? d->height - 1 - j : j;
-        T* dp = l.dest + (long)j * l.dpitch;
-        const T* sp = l.src + (long)sj * l.spitch;
-#if defined(__x86_64__) || defined(__i386__)
-        if (wide) {
-            span_avx2<T, false>(dp, sp, d->width, true, (T)d->color);
-            continue;
-        }
-#endif
-        trans_span<T>(dp, sp, d->width, (T)d->color);
+        span(l.dest + (long)j * l.dpitch, l.src + (long)sj * l.spitch, d->width, true, (T)d->color);
     }
 }
 
