@@ -42,7 +42,8 @@ def storage_low(build, work, rounds):
     gbench_rounds(_tool(build, "storage_low_bench"),
                   [(rows[0], "BM_EccEncode256K", "BM_Memcpy256K"),
                    (rows[1], "BM_EccDecode256K", "BM_Memcpy256K"),
-                   (rows[2], "BM_SectorWriteReadDriver", "BM_SectorWriteReadMapping")], rounds)
+                   (rows[2], "BM_SectorWriteReadDriver", "BM_SectorWriteReadMapping")], rounds,
+                  min_time=0.02, repetitions=5)
     return rows
 
 

@@ -11,6 +11,7 @@ output checked after its run.
 """
 import json
 import re
+import statistics
 import subprocess
 import time
 
@@ -24,8 +25,11 @@ def _benchmark_names(binary):
     return set(out.stdout.split())
 
 
-def gbench_rounds(binary, pairs, rounds, min_time=0.1, extra=()):
-    """pairs: (row, ours, limit) with benchmark names; fills each row."""
+def gbench_rounds(binary, pairs, rounds, min_time=0.1, extra=(), repetitions=1):
+    """pairs: (row, ours, limit) with benchmark names; fills each row.
+    With repetitions > 1 each round runs every benchmark that many times,
+    the runs of all of them shuffled together, and takes each one's median,
+    so both sides of a ratio meet the same moments of the machine."""
     present = _benchmark_names(binary)
     live = []
     for row, ours, limit in pairs:
@@ -39,20 +43,28 @@ def gbench_rounds(binary, pairs, rounds, min_time=0.1, extra=()):
     names = sorted({n for _, a, b in live for n in (a, b)})
     pattern = "^(" + "|".join(re.escape(n) for n in names) + ")$"
     for _ in range(rounds):
+        shuffled = (f"--benchmark_repetitions={repetitions}", "--benchmark_enable_random_interleaving=true")
         out = subprocess.run([binary, f"--benchmark_filter={pattern}", "--benchmark_format=json",
-                              f"--benchmark_min_time={min_time}", *extra],
+                              f"--benchmark_min_time={min_time}", *(shuffled if repetitions > 1 else ()), *extra],
                              capture_output=True, text=True)
         if out.returncode != 0:
             for row, _, _ in live:
                 row.failure = f"{binary} exited with {out.returncode}: {out.stderr.strip()[-300:]}"
             return
-        runs = {b["name"]: b for b in json.loads(out.stdout)["benchmarks"]}
+        runs = {}
+        for b in json.loads(out.stdout)["benchmarks"]:
+            if b.get("run_type", "iteration") == "iteration":
+                runs.setdefault(b["name"], []).append(b)
         for row, ours, limit in live:
-            bad = [runs[n].get("error_message", "error") for n in (ours, limit) if runs[n].get("error_occurred")]
+            bad = [r.get("error_message", "error") for n in (ours, limit) for r in runs[n] if r.get("error_occurred")]
             if bad:
                 row.failure = "; ".join(bad)
                 continue
-            row.add(_seconds(runs[ours]), _seconds(runs[limit]))
+            row.add(_median_seconds(runs[ours]), _median_seconds(runs[limit]))
+
+
+def _median_seconds(runs):
+    return statistics.median(_seconds(r) for r in runs)
 
 
 def _seconds(run):

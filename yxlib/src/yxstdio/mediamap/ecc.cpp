@@ -5,8 +5,9 @@
  * Line parity LP(2k+1) is the parity of every byte whose index has bit k
  * set, LP(2k) of every byte whose index has it clear; the column parities
  * CP0..CP5 cover bit groups of the XOR of all bytes. The encoder works on
- * 64-bit words: the parities of index bits 3..7 come from folding the 32
- * words pairwise, those of index bits 0..2 from byte masks of the last word.
+ * 64-bit words, two at a time: the parities of index bits 3..7 come from
+ * folding the 32 words pairwise, those of index bits 0..2 from byte masks
+ * of the last word.
  */
 #include "yxstdio/media_internal.h"
 
@@ -86,24 +87,36 @@ static inline udword sm_spread(udword v) {
     return v;
 }
 
-ERR_CODE sm_ECCEncode(const ubyte* p_buf, ubyte* p_ecc) {
-    u64 w[32];
-YX_UNROLL(32)
-    for (int i = 0; i < 32; i++) w[i] = sm_load64(p_buf + 8 * i);
+/* Two words side by side: the compiler's vector type, one register where
+   the processor has 16-byte vectors, two words elsewhere. */
+typedef u64 sm_Pair __attribute__((vector_size(16)));
 
-    /* Fold pairs: odd[m] collects the words whose word index has bit m set. */
-    u64 odd[5];
-YX_UNROLL(5)
-    for (int m = 0, n = 32; m < 5; m++, n /= 2) {
-        u64 acc = 0;
+ERR_CODE sm_ECCEncode(const ubyte* p_buf, ubyte* p_ecc) {
+    /* Pair i holds words 2i and 2i+1, so a pair's index bits are bits 1..4
+       of the word index and its lanes are bit 0. */
+    sm_Pair w[16];
 YX_UNROLL(16)
+    for (int i = 0; i < 16; i++) __builtin_memcpy(&w[i], p_buf + 16 * i, sizeof w[i]);
+
+    /* Fold pairs of pairs: odd_pairs[m] collects the pairs whose index has
+       bit m set. */
+    sm_Pair odd_pairs[4];
+YX_UNROLL(4)
+    for (int m = 0, n = 16; m < 4; m++, n /= 2) {
+        sm_Pair acc = {0, 0};
+YX_UNROLL(8)
         for (int i = 0; i < n / 2; i++) {
             acc ^= w[2 * i + 1];
             w[i] = w[2 * i] ^ w[2 * i + 1];
         }
-        odd[m] = acc;
+        odd_pairs[m] = acc;
     }
-    const u64 total = w[0];
+    /* odd[m] collects the words whose word index has bit m set. */
+    u64 odd[5];
+    odd[0] = w[0][1];
+YX_UNROLL(4)
+    for (int m = 0; m < 4; m++) odd[m + 1] = odd_pairs[m][0] ^ odd_pairs[m][1];
+    const u64 total = w[0][0] ^ w[0][1];
     const udword byte_par = sm_byteParities(total);
 
     /* lp_odd bit k = LP(2k+1); lp_even bit k = LP(2k). */
