@@ -28,12 +28,6 @@ YX_BEGIN_C
 
 typedef unsigned long long u64;
 
-static inline u64 sm_load64(const ubyte* p) {
-    u64 v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-
 /* Parity of the bits of a byte, and the column parities CP5..CP0 of a
    byte, as tables built at compile time. */
 struct sm_EccTables {
