@@ -85,7 +85,8 @@ static inline udword sm_spread(udword v) {
    the processor has 16-byte vectors, two words elsewhere. */
 typedef u64 sm_Pair __attribute__((vector_size(16)));
 
-ERR_CODE sm_ECCEncode(const ubyte* p_buf, ubyte* p_ecc) {
+/* The three code bytes of a half, byte 0 in bits 0..7. */
+static inline udword sm_code(const ubyte* p_buf) {
     /* Pair i holds words 2i and 2i+1, so a pair's index bits are bits 1..4
        of the word index and its lanes are bit 0. */
     sm_Pair w[16];
@@ -121,9 +122,14 @@ YX_UNROLL(5)
     const udword lp = sm_spread(lp_even) | sm_spread(lp_odd) << 1; /* LP15..LP0 */
     const udword cp = s_ecc.column[sm_fold8(total)];                  /* CP5..CP0 */
 
-    p_ecc[0] = (ubyte)~lp;
-    p_ecc[1] = (ubyte)~(lp >> 8);
-    p_ecc[2] = (ubyte)~(cp << 2);
+    return ~(lp | (cp << 2) << 16) & 0xFFFFFF;
+}
+
+ERR_CODE sm_ECCEncode(const ubyte* p_buf, ubyte* p_ecc) {
+    const udword code = sm_code(p_buf);
+    p_ecc[0] = (ubyte)code;
+    p_ecc[1] = (ubyte)(code >> 8);
+    p_ecc[2] = (ubyte)(code >> 16);
     return SM_OK;
 }
 
@@ -157,9 +163,9 @@ ERR_CODE sm_ECCCorrect(const ubyte* p_data, const ubyte* ecc1, const ubyte* ecc2
 }
 
 ERR_CODE sm_ECCDecode(ubyte* p_buf, const ubyte* p_ecc) {
-    ubyte computed[ECC_SIZE];
-    sm_ECCEncode(p_buf, computed);
-    if (computed[0] == p_ecc[0] && computed[1] == p_ecc[1] && computed[2] == p_ecc[2]) return SM_OK;
+    const udword code = sm_code(p_buf);
+    if (code == ((udword)p_ecc[0] | (udword)p_ecc[1] << 8 | (udword)p_ecc[2] << 16)) return SM_OK;
+    const ubyte computed[ECC_SIZE] = {(ubyte)code, (ubyte)(code >> 8), (ubyte)(code >> 16)};
 
     udword offset = 0;
     ubyte corrected = 0;
