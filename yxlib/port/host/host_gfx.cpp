@@ -318,34 +318,41 @@ void keyed_span(T* dp, const T* sp, int n, bool, T key) {
     trans_span<T>(dp, sp, n, key);
 }
 
+// A line function: n pixels from sp to dp, keeping the destination where
+// the source holds the key when transparent.
 template <typename T>
-void trans_lines(const _YXDRAWINFO* d, bool reverse_lines) {
+using SpanFn = void (*)(T*, const T*, int, bool, T);
+
+// Every line of a blit through `span`; with `reverse_lines` the source
+// lines are taken bottom up.
+template <typename T>
+void each_line(const _YXDRAWINFO* d, SpanFn<T> span, bool reverse_lines, bool transparent) {
     yxhost_irq_point();
     if (d->width <= 0 || d->height <= 0) return;
     Lines<T> l = lines_of<T>(d);
-    void (*span)(T*, const T*, int, bool, T) = keyed_span<T>;
-#if defined(__x86_64__) || defined(__i386__)
-    if (have_avx2()) span = span_avx2<T, false>;
-#endif
     for (int j = 0; j < d->height; j++) {
         int sj = reverse_lines ? d->height - 1 - j : j;
-        span(l.dest + (long)j * l.dpitch, l.src + (long)sj * l.spitch, d->width, true, (T)d->color);
+        span(l.dest + (long)j * l.dpitch, l.src + (long)sj * l.spitch, d->width, transparent, (T)d->color);
     }
 }
 
 template <typename T>
+void trans_lines(const _YXDRAWINFO* d, bool reverse_lines) {
+    SpanFn<T> span = keyed_span<T>;
+#if defined(__x86_64__) || defined(__i386__)
+    if (have_avx2()) span = span_avx2<T, false>;
+#endif
+    each_line<T>(d, span, reverse_lines, true);
+}
+
+template <typename T>
 void updown_lines(const _YXDRAWINFO* d, bool transparent) {
-    yxhost_irq_point();
-    if (d->width <= 0 || d->height <= 0) return;
-    Lines<T> l = lines_of<T>(d);
-    void (*span)(T*, const T*, int, bool, T) = reverse_span<T>;
+    SpanFn<T> span = reverse_span<T>;
 #if defined(__x86_64__) || defined(__i386__)
     if (have_avx2()) span = span_avx2<T, true>;
     else if (have_ssse3()) span = reverse_span_ssse3<T>;
 #endif
-    for (int j = 0; j < d->height; j++)
-        span(l.dest + (long)j * l.dpitch, l.src + (long)j * l.spitch, d->width, transparent,
-             (T)d->color);
+    each_line<T>(d, span, false, transparent);
 }
 
 // A run of n pixels of colour c: memset when every byte of the pixel is the
