@@ -9,7 +9,7 @@
 namespace {
 
 // A hand-made BMP: `table` colour entries, then rows of pixel bytes.
-struct BmpSpec {
+struct BmpFields {
     int width = 5, height = 3, bits = 8, info_size = 40, table = 256, compression = 0;
     std::int64_t file_size_delta = 0;  // added to the true size in the header
     std::int64_t offset_override = -1;
@@ -17,7 +17,7 @@ struct BmpSpec {
     const char* magic = "BM";
 };
 
-fx::Bytes make_bmp(const BmpSpec& s) {
+fx::Bytes make_bmp(const BmpFields& s) {
     int stride = ((s.width * s.bits / 8) + 3) & ~3;
     const int header = s.info_size > 40 ? s.info_size : 40;  // longer headers end in zeros here
     std::uint32_t offset = 14 + header + s.table * 4;
@@ -55,30 +55,30 @@ struct BadBmp {
 TEST(BmpImage, RefusesBrokenHeadersWithTheirTexts) {
     const char* kReadError = "파일을 여는 중 오류가 발생했습니다";
     auto with = [](auto change) {
-        BmpSpec s;
+        BmpFields s;
         change(s);
         return make_bmp(s);
     };
-    fx::Bytes huge = make_bmp(BmpSpec{});
+    fx::Bytes huge = make_bmp(BmpFields{});
     huge[18] = 0, huge[19] = 0, huge[20] = 0, huge[21] = 0x40;  // width 0x40000000
     const BadBmp cases[] = {
-        {"not BM", with([](BmpSpec& s) { s.magic = "MB"; }), "BMP 파일이 아닙니다"},
-        {"24 bits", with([](BmpSpec& s) { s.bits = 24; }), "8bit 비트맵이 아닙니다"},
-        {"core header", with([](BmpSpec& s) { s.info_size = 12; }), "BMP 정보 헤더의 크기가 40바이트가 아닙니다"},
-        {"4 bits", with([](BmpSpec& s) { s.bits = 4; }), "8bit 비트맵이 아닙니다"},
-        {"1 bit", with([](BmpSpec& s) { s.bits = 1; }), "8bit 비트맵이 아닙니다"},
-        {"64-byte header", with([](BmpSpec& s) { s.info_size = 64; }), "BMP 정보 헤더의 크기가 40바이트가 아닙니다"},
-        {"v5 header past the pixel offset", with([](BmpSpec& s) { s.info_size = 124, s.offset_override = 100; }),
+        {"not BM", with([](BmpFields& s) { s.magic = "MB"; }), "BMP 파일이 아닙니다"},
+        {"24 bits", with([](BmpFields& s) { s.bits = 24; }), "8bit 비트맵이 아닙니다"},
+        {"core header", with([](BmpFields& s) { s.info_size = 12; }), "BMP 정보 헤더의 크기가 40바이트가 아닙니다"},
+        {"4 bits", with([](BmpFields& s) { s.bits = 4; }), "8bit 비트맵이 아닙니다"},
+        {"1 bit", with([](BmpFields& s) { s.bits = 1; }), "8bit 비트맵이 아닙니다"},
+        {"64-byte header", with([](BmpFields& s) { s.info_size = 64; }), "BMP 정보 헤더의 크기가 40바이트가 아닙니다"},
+        {"v5 header past the pixel offset", with([](BmpFields& s) { s.info_size = 124, s.offset_override = 100; }),
          kReadError},
-        {"top-down", with([](BmpSpec& s) { s.height = -3; }), "위에서 아래로 저장된 BMP(음수 높이)는 지원하지 않습니다"},
-        {"4-bit run-length rows", with([](BmpSpec& s) { s.compression = 2; }), "압축된 BMP 파일은 지원하지 않습니다"},
-        {"colour masks", with([](BmpSpec& s) { s.compression = 3; }), "압축된 BMP 파일은 지원하지 않습니다"},
-        {"rows past the data", with([](BmpSpec& s) { s.cut = 1; }), kReadError},
-        {"size field below the rows", with([](BmpSpec& s) { s.file_size_delta = -4; }), kReadError},
-        {"size field past the file", with([](BmpSpec& s) { s.file_size_delta = 1000; }), kReadError},
-        {"offset inside the header", with([](BmpSpec& s) { s.offset_override = 20; }), kReadError},
-        {"offset past the file", with([](BmpSpec& s) { s.offset_override = 100000; }), kReadError},
-        {"zero width", with([](BmpSpec& s) { s.width = 0; }), kReadError},
+        {"top-down", with([](BmpFields& s) { s.height = -3; }), "위에서 아래로 저장된 BMP(음수 높이)는 지원하지 않습니다"},
+        {"4-bit run-length rows", with([](BmpFields& s) { s.compression = 2; }), "압축된 BMP 파일은 지원하지 않습니다"},
+        {"colour masks", with([](BmpFields& s) { s.compression = 3; }), "압축된 BMP 파일은 지원하지 않습니다"},
+        {"rows past the data", with([](BmpFields& s) { s.cut = 1; }), kReadError},
+        {"size field below the rows", with([](BmpFields& s) { s.file_size_delta = -4; }), kReadError},
+        {"size field past the file", with([](BmpFields& s) { s.file_size_delta = 1000; }), kReadError},
+        {"offset inside the header", with([](BmpFields& s) { s.offset_override = 20; }), kReadError},
+        {"offset past the file", with([](BmpFields& s) { s.offset_override = 100000; }), kReadError},
+        {"zero width", with([](BmpFields& s) { s.width = 0; }), kReadError},
         {"huge width", huge, kReadError},
     };
     fx::ScratchDir dir;
@@ -97,7 +97,7 @@ TEST(BmpImage, RefusesBrokenHeadersWithTheirTexts) {
 
 TEST(BmpImage, ShortFilesAndMissingFiles) {
     fx::ScratchDir dir;
-    fx::Bytes good = make_bmp(BmpSpec{});
+    fx::Bytes good = make_bmp(BmpFields{});
     for (std::size_t keep : {0u, 5u, 13u, 14u, 40u, 53u}) {
         fx::Bytes part = good;
         part.resize(keep);
@@ -113,7 +113,7 @@ TEST(BmpImage, ShortFilesAndMissingFiles) {
 
 TEST(BmpImage, ExportWithoutLoadOrPaletteFails) {
     fx::ScratchDir dir;
-    fx::write_file(dir.file("a.bmp"), make_bmp(BmpSpec{}));
+    fx::write_file(dir.file("a.bmp"), make_bmp(BmpFields{}));
     yx::BmpImage img(dir.file("a.bmp"));
     EXPECT_FALSE(img.export_to(dir.file("a.yxg"), yx::OutputForm::Binary));
     EXPECT_EQ(img.error_text(), "비트맵 정보를 읽어들이지 않았습니다");
@@ -126,7 +126,7 @@ TEST(BmpImage, ExportWithoutLoadOrPaletteFails) {
 
 TEST(BmpImage, ExportRefusesFramesOutsideThePictureBeforeWriting) {
     fx::ScratchDir dir;
-    fx::write_file(dir.file("a.bmp"), make_bmp(BmpSpec{}));
+    fx::write_file(dir.file("a.bmp"), make_bmp(BmpFields{}));
     fx::write_palette(dir.file("std.act"), fx::gray_palette());
     yx::BmpImage img(dir.file("a.bmp"));
     ASSERT_TRUE(img.load());
@@ -287,7 +287,7 @@ TEST(BmpImage, LongerHeadersReadLikeTheShortOne) {
     EXPECT_EQ(exported(dir.file("v5.bmp"), dir.file("std.act"), dir.file("v5.yxg")), want);
 
     // Version 4: the 40-byte header grown to 108 bytes (masks, colour space).
-    fx::Bytes plain = make_bmp(BmpSpec{}), v4 = plain;
+    fx::Bytes plain = make_bmp(BmpFields{}), v4 = plain;
     v4.insert(v4.begin() + 54, 68, 0);
     auto set32 = [&](std::size_t at, std::uint32_t v) { for (int i = 0; i < 4; ++i) v4[at + i] = std::uint8_t(v >> (8 * i)); };
     set32(2, fx::le32(plain, 2) + 68);
@@ -316,7 +316,7 @@ TEST(BmpImage, FourAndOneBitPicturesAreNotEightBit) {
 
 TEST(BmpImage, ExportOntoItsOwnSourceIsRefused) {
     fx::ScratchDir dir;
-    fx::write_file(dir.file("a.bmp"), make_bmp(BmpSpec{}));
+    fx::write_file(dir.file("a.bmp"), make_bmp(BmpFields{}));
     fx::write_palette(dir.file("std.act"), fx::gray_palette());
     const fx::Bytes before = fx::read_file(dir.file("a.bmp"));
     ASSERT_TRUE(fx::run("ln -s a.bmp '" + dir.file("link.yxg") + "'"));
