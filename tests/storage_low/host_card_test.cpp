@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host_card.h"
+#include "card_slot.h"
 #include "test_machine.h"
 #include "yxsmc.h"
 #include "yxstdio/media_internal.h"

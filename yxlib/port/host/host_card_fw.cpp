@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host_card.h"
+#include "card_slot.h"
 #include "yxfw_card.h"
 #include "yxhost.h"
 #include "yxstdio.h"
