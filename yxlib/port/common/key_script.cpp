@@ -101,7 +101,9 @@ bool yxhost_parse_key_script(const std::string& text, std::vector<KeyScriptEvent
         error = "line " + std::to_string(at) + ": holds a NUL byte (not a text file)";
         return false;
     }
-    std::istringstream in(text);
+    // Editors on some systems start a UTF-8 text with a byte-order mark.
+    const char kBom[] = "\xEF\xBB\xBF";
+    std::istringstream in(text.compare(0, 3, kBom) == 0 ? text.substr(3) : text);
     std::string line;
     int number = 0;
     std::vector<KeyScriptEvent> events;

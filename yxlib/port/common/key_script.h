@@ -14,8 +14,9 @@ struct KeyScriptEvent {
     int keys;
 };
 
-// Parses a key script; on error returns false and sets `error` to a message
-// naming the line.
+// Parses a key script (a UTF-8 byte-order mark before the first line is
+// skipped); on error returns false and sets `error` to a message naming
+// the line.
 bool yxhost_parse_key_script(const std::string& text, std::vector<KeyScriptEvent>& out,
                              std::string& error);
 

@@ -25,13 +25,17 @@ void yxhost_gfx_lcd_rgb(unsigned char* rgb);
 int yxhost_gfx_screenshot(const char* path);
 
 /* Remembers a path for the screenshot that yxhost_gfx_screenshot_write
-   (an at-exit action of the runner) writes; a failure goes to stderr. */
+   (an at-exit action of the runner) writes; a failure goes to stderr and
+   counts as a failed output (yxhost_output_failed). */
 void yxhost_gfx_screenshot_on_exit(const char* path);
 void yxhost_gfx_screenshot_write(void);
 
 /* Writes one PNG per flip into dir (frame000001.png, ...) from now on; a
-   null dir stops. Returns 0, or -1 when dir cannot be used. */
+   null dir stops. Returns 0, or -1 when dir cannot be used. A frame that
+   cannot be written counts as a failed output; the first one is named on
+   stderr, and yxhost_gfx_frames_done (an at-exit action) tells how many. */
 int yxhost_gfx_frames_to(const char* dir);
+void yxhost_gfx_frames_done(void);
 
 /* Test hook: a firmware without a logical palette. The blitters' hooks
    are in fw_gfx.h. */

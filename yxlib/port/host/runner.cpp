@@ -55,6 +55,23 @@ void on_tick(uint32_t tick, void*) {
     }
 }
 
+// What can be told before the run about a file written at its end: its
+// folder exists and it is not a folder itself. Later failures (a full disk)
+// give the output status.
+bool output_file_usable(const char* what, const char* path) {
+    std::string dir = path;
+    const size_t slash = dir.find_last_of('/');
+    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    struct stat st;
+    const char* why = nullptr;
+    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) why = "it is a folder";
+    else if (stat(dir.c_str(), &st) != 0) why = "its folder does not exist";
+    else if (!S_ISDIR(st.st_mode)) why = "its folder is not a folder";
+    if (!why) return true;
+    std::fprintf(stderr, "yxrun: cannot write %s '%s': %s\n", what, path, why);
+    return false;
+}
+
 void usage(FILE* f) {
     std::fprintf(f,
                  "usage: APP [options]\n"
@@ -86,7 +103,9 @@ void usage(FILE* f) {
                  "Exit status: 0 the run ended as asked; 1 the start-up failed, the machine\n"
                  "halted or there is no display; 2 a bad option or an unreadable key script;\n"
                  "3 deadlock: every thread waits and none can wake another (the waits are\n"
-                 "listed); 4 stack overflow in a slot; 5 --timeout reached.\n",
+                 "listed); 4 stack overflow in a slot; 5 --timeout reached; 6 the run ended\n"
+                 "as asked but a screenshot, frame, sound file or the card image could not\n"
+                 "be written.\n",
                  yxhost_window_key_help(), yxhost_stack_scale());
 }
 
@@ -150,11 +169,7 @@ int parse_args(int argc, char** argv) {
             const char* s = value(a);
             if (!s) return 2;
             if (yxhost_card_use(s) != 0) {
-                // A refused lock says who holds the image.
-                if (errno == EBUSY && *yxsmc_refusal())
-                    std::fprintf(stderr, "yxrun: cannot open card image '%s': %s\n", s, yxsmc_refusal());
-                else
-                    std::fprintf(stderr, "yxrun: cannot open card image '%s': %s\n", s, std::strerror(errno));
+                std::fprintf(stderr, "yxrun: cannot open card image '%s': %s\n", s, yxhost_card_refusal());
                 return 2;
             }
         } else if (!std::strcmp(a, "--uart")) {
@@ -171,7 +186,7 @@ int parse_args(int argc, char** argv) {
             yxhost_uart_pace((int)v);
         } else if (!std::strcmp(a, "--screenshot")) {
             const char* s = value(a);
-            if (!s) return 2;
+            if (!s || !output_file_usable("screenshot", s)) return 2;
             yxhost_gfx_screenshot_on_exit(s);
             yxhost_runner_at_exit(yxhost_gfx_screenshot_write);
         } else if (!std::strcmp(a, "--window")) {
@@ -191,6 +206,7 @@ int parse_args(int argc, char** argv) {
                 std::fprintf(stderr, "yxrun: cannot write frames into '%s'\n", s);
                 return 2;
             }
+            yxhost_runner_at_exit(yxhost_gfx_frames_done);
         } else {
             std::fprintf(stderr, "yxrun: unknown option '%s' (try --help)\n", a);
             return 2;
@@ -259,7 +275,20 @@ void on_segv(int sig, siginfo_t* info, void*) {
     sigaction(sig, &s_old_segv, nullptr);  // the fault repeats there
 }
 
-void watch_guard_pages() {
+struct sigaction s_old_bus {};
+
+// The card image is mapped: when the file cannot take a page the
+// application wrote (a full disk under a sparse image), the write faults
+// with SIGBUS. That is an output that could not be written.
+void on_bus(int sig, siginfo_t* info, void*) {
+    if (yxsmc_holds(info->si_addr)) {
+        write_err("yxrun: cannot write the card image: its file cannot take the data (is the disk full?)\n");
+        _exit(YXRUN_EXIT_OUTPUT);
+    }
+    sigaction(sig, &s_old_bus, nullptr);  // the fault repeats there
+}
+
+void watch_faults() {
     static char alt[64 * 1024];
     stack_t ss{};
     ss.ss_sp = alt;
@@ -270,6 +299,8 @@ void watch_guard_pages() {
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGSEGV, &sa, &s_old_segv);
+    sa.sa_sigaction = on_bus;
+    sigaction(SIGBUS, &sa, &s_old_bus);
 }
 
 }  // namespace
@@ -289,20 +320,27 @@ int yxhost_runner_main(int argc, char** argv) {
     yxhost_set_tick_hook(on_tick, nullptr);
     if (yxhost_boot(&cfg) != 0) return 1;
     on_tick(0, nullptr);  // lines for tick 0 hold from the start
-    watch_guard_pages();
+    watch_faults();
 
     if (s_cfg.window) {
         int status = yxhost_window_run(s_cfg.scale);
         std::fflush(stdout);
         for (void (*fn)(void) : s_exit_actions) fn();
-        return status;
+        return yxhost_runner_status(status);
     }
     if (s_cfg.timeout_s) start_timeout(s_cfg.timeout_s);
     int result = s_cfg.have_ticks ? yxhost_run_ticks(s_cfg.ticks) : yxhost_run_until_exit();
     alarm(0);
     std::fflush(stdout);
+    const int verdict = yxhost_run_verdict(result);
     for (void (*fn)(void) : s_exit_actions) fn();
-    return yxhost_run_verdict(result);
+    return yxhost_runner_status(verdict);
+}
+
+int yxhost_runner_status(int verdict) {
+    if (verdict != 0 || yxhost_output_failures() == 0) return verdict;
+    std::fprintf(stderr, "yxrun: the run ended, but not every output was written\n");
+    return YXRUN_EXIT_OUTPUT;
 }
 
 int yxhost_run_verdict(int result) {

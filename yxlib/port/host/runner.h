@@ -15,8 +15,15 @@ enum {
     YXRUN_EXIT_DEADLOCK = 3,  // every thread waits and none can wake another
     YXRUN_EXIT_OVERFLOW = 4,  // a slot overflowed its stack
     YXRUN_EXIT_TIMEOUT = 5,   // --timeout reached
+    YXRUN_EXIT_OUTPUT = 6,    // the run ended as asked, but an output was not written
 };
 
 // What a run's result means for the runner: 0 for a normal end, else the
-// exit status, after printing the reason on stderr.
+// exit status, after printing the reason on stderr. Outputs are not judged
+// here (see yxhost_runner_status).
 int yxhost_run_verdict(int result);
+
+// The exit status of a run whose result gave `verdict` once the exit
+// actions ran: the verdict when it is not 0, else YXRUN_EXIT_OUTPUT when
+// an output could not be written (yxhost_output_failures), else 0.
+int yxhost_runner_status(int verdict);
