@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host_card.h"
+#include "scratch_file.h"
 #include "test_machine.h"
 #include "yxsmc.h"
 #include "yxstdio/media_internal.h"
@@ -14,8 +15,8 @@
 namespace {
 
 std::string make_image(ubyte maker, ubyte device, size_t pages, size_t stride) {
-    char name[] = "/tmp/yx_host_card_XXXXXX";
-    const int fd = mkstemp(name);
+    std::string name = yxtest::scratch_dir() + "/yx_host_card_XXXXXX";
+    const int fd = mkstemp(name.data());
     std::vector<ubyte> bytes(1024 + pages * stride, 0xFF);
     std::fill(bytes.begin(), bytes.begin() + 1024, 0);
     bytes[0] = maker;
