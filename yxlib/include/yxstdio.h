@@ -404,6 +404,32 @@ ERR_CODE smcReadCluster(udword drv_no, udword cluster_no, udword offset, ubyte* 
    rewriting blocks as needed. */
 ERR_CODE smcWriteCluster(udword drv_no, udword cluster_no, udword offset, const ubyte* p_buf, udword size);
 
+/* Card names. A legal card name is what the card stores unchanged in
+   an 8.3 entry: 1 to 8 bytes, optionally a dot and 1 to 3 more, counted
+   as the card stores them (a KS C 5601 character is two bytes). Each
+   byte is a printable ASCII character other than a blank and
+   " * + , / : ; < = > ? [ \ ] |, or one of a KS C 5601 byte pair that
+   names a character (lead 0xA1..0xFD, trail 0xA1..0xFE); a lead byte of
+   0xE5 is legal (the entry stores it as 0x05). a-z are legal and stored
+   as A-Z. */
+#define CARD_NAME_OK 0      /* a legal card name */
+#define CARD_NAME_EMPTY 1   /* nothing before the dot, or nothing at all */
+#define CARD_NAME_LONG 2    /* over 8 bytes before the dot or 3 after it */
+#define CARD_NAME_DOT 3     /* a second dot, or a dot with nothing after it */
+#define CARD_NAME_CHAR 4    /* a blank, a control byte or a character FAT forbids */
+#define CARD_NAME_DOUBLE 5  /* a byte of 0x80 or above that is not half of a character */
+
+/* Checks the `len` bytes at `p_name` (no terminator needed) against the
+   rule above; returns CARD_NAME_OK or the first reason it fails. */
+int smCheckCardName(const char* p_name, udword len);
+/* 1 when FAT allows the single-byte character `c` in a short name (not
+   a control byte, DEL, blank or one of " * + , / : ; < = > ? [ \ ] |),
+   else 0. Bytes of 0x80 and above are not single-byte characters: 0. */
+int smIsCardNameChar(ubyte c);
+/* The length in bytes of the KS C 5601 character at `p` when the two
+   bytes name one (2), else 0; `left` is the number of bytes there. */
+int smCardDoubleByte(const ubyte* p, udword left);
+
 /* Directories and names. */
 ERR_CODE smCreateDir(const char* p_dirname, udword dcreate_mode);
 /* Removes directory p_dirname; ddel_mode NOT_IF_NOT_EMPTY gives
