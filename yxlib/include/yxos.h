@@ -129,7 +129,10 @@ void YxNetThreadDelete(void);
 void YxProcTCPIP(void* arg);
 
 /* Resource locks (YXOS_RESID_*): the library takes MEM, NET and FIO
-   itself; GDI is free for the application. Not recursive. */
+   itself; GDI is free for the application. Not recursive. idx is the
+   resource id, 0 to YXOS_MAX_RESOURCES - 1; any other id is ignored. A
+   lock waits until the resource is free; an unlock by a thread that does
+   not hold it does nothing. */
 void _yx_os_res_lock(int idx);
 void _yx_os_res_unlock(int idx);
 

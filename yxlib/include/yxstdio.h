@@ -353,6 +353,14 @@ ERR_CODE YxRcoverFAT(void);
 
 /* ---- Application file API ------------------------------------------------ */
 
+/* Each call returns SM_OK or an ERR_* code. A NULL where a call reads a
+   name or writes a result (handle, size, attributes, count, list, buffer,
+   volume numbers) gives ERR_INVALID_PARAM before anything changes: no
+   file is opened, created or replaced and the file lock is free again.
+   p_read_count and p_old_offset may be NULL. A handle opened with OPEN_R
+   can neither write nor extend (ERR_NOT_PERMITTED). Running out of heap
+   is ERR_OUT_OF_MEMORY. YxRelativePathGet(NULL) does nothing. */
+
 ERR_CODE YxFatInit(void);
 ERR_CODE YxFileCreate(const char* p_file_name, udword fcreate_mode, F_HANDLE* p_handle);
 ERR_CODE YxFileOpen(const char* p_file_name, udword fopen_mode, F_HANDLE* p_handle);
