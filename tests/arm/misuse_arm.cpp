@@ -4,7 +4,7 @@
 
 #include "api_misuse.h"
 #include "harness.h"
-#include "host_card.h"
+#include "card_slot.h"
 #include "yxstdio.h"
 
 namespace {

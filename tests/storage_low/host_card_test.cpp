@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host_card.h"
+#include "card_slot.h"
 #include "host_card_fw.h"
 #include "yxhost.h"
 #include "test_machine.h"

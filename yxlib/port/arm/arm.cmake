@@ -17,18 +17,17 @@ add_library(yxarm STATIC
   ${YXARM_DIR}/arm_net.cpp
   ${YXARM_DIR}/../common/fw_kernel.cpp
   ${YXARM_DIR}/../common/fw_startup.cpp
-  # The blitters, glyph output and mixing kernels are the portable ones of
-  # the host port.
-  ${YXARM_DIR}/../host/host_gfx.cpp
-  ${YXARM_DIR}/../host/host_pcm_mix.cpp
+  # The blitters, glyph output and mixing kernels both ports share.
+  ${YXARM_DIR}/../common/fw_gfx.cpp
+  ${YXARM_DIR}/../common/fw_pcm_mix.cpp
   # The card slot and the flash emulation over an image in memory.
-  ${YXARM_DIR}/../host/host_card.cpp
+  ${YXARM_DIR}/../common/card_slot.cpp
   ${YXARM_DIR}/../smc/smc_flash.cpp)
 yx_warnings(yxarm)
 target_include_directories(yxarm
   PUBLIC $<BUILD_INTERFACE:${YXARM_DIR}/../../include> $<BUILD_INTERFACE:${YXARM_DIR}>
          $<INSTALL_INTERFACE:include/yx40>
-  PRIVATE ${YXARM_DIR}/../../src ${YXARM_DIR}/../include ${YXARM_DIR}/../host ${YXARM_DIR}/../smc)
+  PRIVATE ${YXARM_DIR}/../../src ${YXARM_DIR}/../include ${YXARM_DIR}/../common ${YXARM_DIR}/../host ${YXARM_DIR}/../smc)
 target_link_options(yxarm INTERFACE $<BUILD_INTERFACE:-T${YXARM_DIR}/yxarm.ld>
   $<INSTALL_INTERFACE:-T$<INSTALL_PREFIX>/lib/yx40-arm/yxarm.ld>)
 # The library and its port call each other; the cycle is repeated on the link line.

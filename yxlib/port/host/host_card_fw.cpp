@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "host_card.h"
+#include "card_slot.h"
 #include "host_machine.h"
 #include "yxfw_card.h"
 #include "yxhost.h"

@@ -3,6 +3,7 @@
 #ifndef HOST_GFX_H
 #define HOST_GFX_H
 
+#include "fw_gfx.h"
 #include "yxfw_gfx.h"
 
 YX_BEGIN_C
@@ -36,14 +37,9 @@ void yxhost_gfx_screenshot_write(void);
 int yxhost_gfx_frames_to(const char* dir);
 void yxhost_gfx_frames_done(void);
 
-/* Test hooks: a firmware without a logical palette, and a trace of every
-   glyph record handed to the glyph output. */
+/* Test hook: a firmware without a logical palette. The blitters' hooks
+   are in fw_gfx.h. */
 void yxhost_gfx_logical_palette_present(int present);
-void yxhost_gfx_set_glyph_trace(void (*fn)(const _BGFONT* glyph, void* ctx), void* ctx);
-/* Test hook: the widest vectors the blitters may use, so that every path
-   can be checked on one processor: 0 the portable ones, 1 up to SSSE3, 2
-   (the default) whatever the processor has. Returns the level before. */
-int yxhost_gfx_limit_vectors(int level);
 
 /* PNG writer of the port: w x h pixels, three bytes each. */
 int yxhost_png_write_rgb(const char* path, int w, int h, const unsigned char* rgb);

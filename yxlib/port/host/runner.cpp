@@ -42,50 +42,6 @@ RunnerConfig s_cfg;
 size_t s_next_event = 0;
 std::vector<void (*)(void)> s_exit_actions;
 
-struct KeyName {
-    const char* name;
-    int bit;
-};
-const KeyName kKeys[] = {
-    {"LEFT", YXC_VK_LEFT},   {"DOWN", YXC_VK_DOWN},   {"RIGHT", YXC_VK_RIGHT},
-    {"UP", YXC_VK_UP},       {"F1", YXC_VK_F1},       {"F2", YXC_VK_F2},
-    {"F3", YXC_VK_F3},       {"ENTER", YXC_VK_ENTER}, {"START", YXC_VK_START},
-    {"SELECT", YXC_VK_SELECT},
-};
-
-bool key_bit(const std::string& name, int& bit) {
-    for (const KeyName& k : kKeys)
-        if (name == k.name) {
-            bit = k.bit;
-            return true;
-        }
-    return false;
-}
-
-bool parse_keys(const std::string& word, int& keys) {
-    keys = 0;
-    if (word == "-") return true;
-    size_t start = 0;
-    for (;;) {
-        size_t plus = word.find('+', start);
-        int bit = 0;
-        if (!key_bit(word.substr(start, plus - start), bit)) return false;
-        keys |= bit;
-        if (plus == std::string::npos) return true;
-        start = plus + 1;
-    }
-}
-
-bool parse_uint(const char* s, unsigned long long max, unsigned long long& out) {
-    if (!s || !*s || *s == '-') return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(s, &end, 10);
-    if (errno || *end || v > max) return false;
-    out = v;
-    return true;
-}
-
 // Applies the script lines due at kernel tick `tick`; called right before
 // the tick is delivered.
 void on_tick(uint32_t tick, void*) {
@@ -97,39 +53,6 @@ void on_tick(uint32_t tick, void*) {
         case KeyScriptEvent::Insert: yxhost_card_event(1); break;
         }
     }
-}
-
-// A key script is a short text; anything longer is not one (and a device
-// such as /dev/zero must not be read for ever).
-const size_t kMaxScriptBytes = 16u << 20;
-
-bool script_unreadable(const char* path, const char* why) {
-    std::fprintf(stderr, "yxrun: cannot read key script '%s': %s\n", path, why);
-    return false;
-}
-
-bool load_script(const char* path) {
-    struct stat st;
-    if (stat(path, &st) != 0) return script_unreadable(path, std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) return script_unreadable(path, "it is a folder");
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return script_unreadable(path, std::strerror(errno));
-    std::string text;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() <= kMaxScriptBytes)
-        text.append(chunk, n);
-    bool failed = std::ferror(f) != 0;
-    int err = errno;
-    std::fclose(f);
-    if (failed) return script_unreadable(path, std::strerror(err));
-    if (text.size() > kMaxScriptBytes) return script_unreadable(path, "longer than 16 MiB");
-    std::string error;
-    if (!yxhost_parse_key_script(text, s_cfg.script, error)) {
-        std::fprintf(stderr, "yxrun: key script '%s': %s\n", path, error.c_str());
-        return false;
-    }
-    return true;
 }
 
 // What can be told before the run about a file written at its end: its
@@ -204,7 +127,7 @@ int parse_args(int argc, char** argv) {
         } else if (!std::strcmp(a, "--ticks")) {
             const char* s = value(a);
             if (!s) return 2;
-            if (!parse_uint(s, 0xFFFFFFFFull, v)) {
+            if (!yxhost_parse_uint(s, 0xFFFFFFFFull, v)) {
                 std::fprintf(stderr, "yxrun: --ticks wants a tick count, not '%s'\n", s);
                 return 2;
             }
@@ -215,18 +138,23 @@ int parse_args(int argc, char** argv) {
         } else if (!std::strcmp(a, "--timeout")) {
             const char* s = value(a);
             if (!s) return 2;
-            if (!parse_uint(s, 86400, v) || v < 1) {
+            if (!yxhost_parse_uint(s, 86400, v) || v < 1) {
                 std::fprintf(stderr, "yxrun: --timeout wants seconds from 1 to 86400, not '%s'\n", s);
                 return 2;
             }
             s_cfg.timeout_s = (unsigned)v;
         } else if (!std::strcmp(a, "--keys")) {
             const char* s = value(a);
-            if (!s || !load_script(s)) return 2;
+            if (!s) return 2;
+            std::string error;
+            if (!yxhost_load_key_script(s, s_cfg.script, error)) {
+                std::fprintf(stderr, "yxrun: %s\n", error.c_str());
+                return 2;
+            }
         } else if (!std::strcmp(a, "--heap")) {
             const char* s = value(a);
             if (!s) return 2;
-            if (!parse_uint(s, 1ull << 31, v) || v < 65536) {
+            if (!yxhost_parse_uint(s, 1ull << 31, v) || v < 65536) {
                 std::fprintf(stderr, "yxrun: --heap wants a byte count from 65536 up, not '%s'\n", s);
                 return 2;
             }
@@ -251,7 +179,7 @@ int parse_args(int argc, char** argv) {
         } else if (!std::strcmp(a, "--uart-baud")) {
             const char* s = value(a);
             if (!s) return 2;
-            if (!parse_uint(s, 4000000, v) || v < 300) {
+            if (!yxhost_parse_uint(s, 4000000, v) || v < 300) {
                 std::fprintf(stderr, "yxrun: --uart-baud wants bits per second from 300 to 4000000, not '%s'\n", s);
                 return 2;
             }
@@ -266,7 +194,7 @@ int parse_args(int argc, char** argv) {
         } else if (!std::strcmp(a, "--scale")) {
             const char* s = value(a);
             if (!s) return 2;
-            if (!parse_uint(s, 8, v) || v < 1) {
+            if (!yxhost_parse_uint(s, 8, v) || v < 1) {
                 std::fprintf(stderr, "yxrun: --scale wants a factor from 1 to 8, not '%s'\n", s);
                 return 2;
             }
@@ -376,52 +304,6 @@ void watch_faults() {
 }
 
 }  // namespace
-
-bool yxhost_parse_key_script(const std::string& text, std::vector<KeyScriptEvent>& out,
-                             std::string& error) {
-    size_t nul = text.find('\0');
-    if (nul != std::string::npos) {
-        int at = 1 + (int)std::count(text.begin(), text.begin() + (long)nul, '\n');
-        error = "line " + std::to_string(at) + ": holds a NUL byte (not a text file)";
-        return false;
-    }
-    // Editors on some systems start a UTF-8 text with a byte-order mark.
-    const char kBom[] = "\xEF\xBB\xBF";
-    std::istringstream in(text.compare(0, 3, kBom) == 0 ? text.substr(3) : text);
-    std::string line;
-    int number = 0;
-    std::vector<KeyScriptEvent> events;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string tick_word, what, extra;
-        if (!(words >> tick_word)) continue;  // blank or comment line
-        unsigned long long tick = 0;
-        if (!(words >> what) || (words >> extra) || !parse_uint(tick_word.c_str(), 0xFFFFFFFFull, tick)) {
-            error = "line " + std::to_string(number) + ": expected '<tick> <KEY>[+<KEY>...]'";
-            return false;
-        }
-        KeyScriptEvent e{(uint32_t)tick, KeyScriptEvent::Keys, 0};
-        if (what == "EJECT")
-            e.kind = KeyScriptEvent::Eject;
-        else if (what == "INSERT")
-            e.kind = KeyScriptEvent::Insert;
-        else if (!parse_keys(what, e.keys)) {
-            error = "line " + std::to_string(number) + ": unknown key in '" + what + "'";
-            return false;
-        }
-        if (!events.empty() && e.tick < events.back().tick) {
-            error = "line " + std::to_string(number) + ": ticks must not go backwards";
-            return false;
-        }
-        events.push_back(e);
-    }
-    out = events;
-    return true;
-}
 
 void yxhost_runner_at_exit(void (*fn)(void)) { s_exit_actions.push_back(fn); }
 

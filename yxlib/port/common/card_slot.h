@@ -1,8 +1,7 @@
-// The card slot of the host port: a card in the console is a virtual card
-// image driven by the flash emulation, reached through the thirteen card
-// port hooks.
-#ifndef HOST_CARD_H
-#define HOST_CARD_H
+// The card slot: a card in the console is a virtual card image driven by
+// the flash emulation, reached through the thirteen card port hooks.
+#ifndef CARD_SLOT_H
+#define CARD_SLOT_H
 
 #include <stddef.h>
 

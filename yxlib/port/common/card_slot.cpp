@@ -1,13 +1,13 @@
-// Card slot of the host port: the thirteen card port routines over the
-// flash emulation. The routines keep the latch and chip-enable lines and
-// route each byte on the bus to the emulation as a command, an address or
-// data, as the chip would take it.
-#include "host_card.h"
+// Card slot of the console, shared by the ports: the thirteen card port
+// routines over the flash emulation. The routines keep the latch and
+// chip-enable lines and route each byte on the bus to the emulation as a
+// command, an address or data, as the chip would take it.
+#include "card_slot.h"
 
 #include <cstddef>
 #include <cstdio>
 
-#include "yxhost.h"
+#include "fw_port.h"
 #include "yxsmc.h"
 #include "yxstdio/media_internal.h"
 
