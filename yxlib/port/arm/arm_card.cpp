@@ -67,6 +67,11 @@ void yxarm_card_event(bool inserted) {
 
 int swi_smc_in(void) { return yxhost_card_present(); }
 
+// The board's clock is the instruction count, with no date of its own: the
+// file system stamps its fixed date, as on the host's deterministic clock,
+// and a run writes the same card bytes every time.
+int swi_fs_time(unsigned char*) { return 0; }
+
 void swi_io_oper_set(YXFW_CARD_FN table[YXFW_CARD_ROUTINES]) {
     yxhost_card_fn routines[YXHOST_CARD_ROUTINES];
     yxhost_card_routines(routines);
