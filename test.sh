@@ -19,6 +19,11 @@ scripts/install-deps.sh
 
 export QT_QPA_PLATFORM=offscreen
 
+step "reference documentation"
+# Every public function, global and constant of yxlib/include carries a
+# comment, and docs/reference holds what the headers give now.
+python3 scripts/gen_reference.py --check
+
 step "scratch space"
 # The tests write card images of up to 128 MB into TMPDIR. The run keeps
 # them in one folder of its own and after each step fails on anything a
