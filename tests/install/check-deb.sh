@@ -34,7 +34,9 @@ for need in cmake ninja-build make g++ pkg-config python3 libpng-dev libqt6widge
 done
 
 # Debian's own checks: lintian finds no error (what it warns of is listed).
-lintian --fail-on error --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 ||
+# It leaves scratch files behind (mldbm-*): they stay in the work folder.
+mkdir -p "$work/lintian-tmp"
+TMPDIR="$work/lintian-tmp" lintian --fail-on error --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log"; fail "lintian finds errors in $(basename "$deb")"; }
 sed -n 's/^W: /  lintian warns: /p' "$work/lintian.log"
 
