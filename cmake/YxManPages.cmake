@@ -7,7 +7,8 @@ foreach(entry
     "stampwright|build an FXE file of a YX40 console program"
     "packwright|build and list YX40 package and patch files"
     "yxconsole|serve a virtual card to the PC tools over a serial line, as a YX40 console does"
-    "yxnetpeer|the PPP peer of a YX40 console: a dial-up answer, name lookups and echo services")
+    "yxnetpeer|the PPP peer of a YX40 console: a dial-up answer, name lookups and echo services"
+    "yxarm|run a YX40 console program built for its processor on the emulated ARM board")
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 tool)
   list(GET entry 1 summary)

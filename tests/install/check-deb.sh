@@ -56,7 +56,7 @@ grep -q '^/usr/share/doc/yx40-kit/reference/.*\.md$' "$work/contents.txt" || fai
 for path in /usr/share/doc/yx40-kit/copyright /usr/share/doc/yx40-kit/changelog.gz; do
   grep -qx "$path" "$work/contents.txt" || fail "the package has no $path"
 done
-for tool in assetbench stampwright packwright yxconsole yxnetpeer; do
+for tool in assetbench stampwright packwright yxconsole yxnetpeer yxarm; do
   grep -qx "/usr/share/man/man1/$tool.1.gz" "$work/contents.txt" || fail "the package has no manual page of $tool"
 done
 
