@@ -1,6 +1,6 @@
 # The ARM port: start-up, vectors, task switch and interrupts in ARM
-# assembly, the board's timers, interrupt controller and UART, semihosting
-# for the verdict of a test run. Linked into every console application of
+# assembly, the MMU with the stack guard, the board's timers, interrupt
+# controller and UART, semihosting for the verdict of a test run. Linked into every console application of
 # the cross build (yx_add_console_app).
 if(NOT YX_TARGET_ARM)
   return()
@@ -9,6 +9,8 @@ set(YXARM_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(yxarm STATIC
   ${YXARM_DIR}/start.S
   ${YXARM_DIR}/arm_cpu.cpp
+  ${YXARM_DIR}/arm_mmu.cpp
+  ${YXARM_DIR}/arm_abort.cpp
   ${YXARM_DIR}/arm_board.cpp
   ${YXARM_DIR}/arm_fw.cpp
   ${YXARM_DIR}/arm_boot.cpp
@@ -17,6 +19,7 @@ add_library(yxarm STATIC
   ${YXARM_DIR}/arm_net.cpp
   ${YXARM_DIR}/../common/fw_kernel.cpp
   ${YXARM_DIR}/../common/fw_startup.cpp
+  ${YXARM_DIR}/../common/fw_deadlock.cpp
   # The blitters, glyph output and mixing kernels are the portable ones of
   # the host port.
   ${YXARM_DIR}/../host/host_gfx.cpp
@@ -28,7 +31,7 @@ yx_warnings(yxarm)
 target_include_directories(yxarm
   PUBLIC $<BUILD_INTERFACE:${YXARM_DIR}/../../include> $<BUILD_INTERFACE:${YXARM_DIR}>
          $<INSTALL_INTERFACE:include/yx40>
-  PRIVATE ${YXARM_DIR}/../../src ${YXARM_DIR}/../include ${YXARM_DIR}/../host ${YXARM_DIR}/../smc)
+  PRIVATE ${YXARM_DIR}/../../src ${YXARM_DIR}/../include ${YXARM_DIR}/../common ${YXARM_DIR}/../host ${YXARM_DIR}/../smc)
 target_link_options(yxarm INTERFACE $<BUILD_INTERFACE:-T${YXARM_DIR}/yxarm.ld>
   $<INSTALL_INTERFACE:-T$<INSTALL_PREFIX>/lib/yx40-arm/yxarm.ld>)
 # The library and its port call each other; the cycle is repeated on the link line.

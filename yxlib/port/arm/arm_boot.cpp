@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "arm_board.h"
+#include "arm_mmu.h"
 #include "arm_port.h"
 #include "yxfw_os.h"
 #include "yxmem.h"
@@ -22,9 +23,10 @@ int s_exit_status = 0;
 int yxarm_exit_status(void) { return s_exit_status; }
 void yxarm_set_exit_status(int status) { s_exit_status = status; }
 
-// The console's start-up: heap and tables, kernel, timers, then the first
-// switch into YxMain.
+// The console's start-up: MMU, heap and tables, kernel, timers, then the
+// first switch into YxMain.
 extern "C" void yxarm_start(void) {
+    yxarm_mmu_init();
     GM_HEAP_DEF heap{__yx_heap_start, __yx_heap_end};
     gm_heap_init(&heap);
     _os_fill_function_tables();
