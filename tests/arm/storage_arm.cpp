@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "harness.h"
-#include "host_card.h"
+#include "card_slot.h"
 #include "yxstdio.h"
 
 namespace {

@@ -127,7 +127,7 @@ TEST_F(CardCliSerial, PutChecksTheListBeforeSendingAnything) {
     };
     const Case cases[] = {
         {{dir_ + "/a.yxg", dir_ + "/abcdefghi.txt"}, "assetbench: abcdefghi.txt: 파일 이름은 12자를 넘을 수 없습니다\n"},
-        {{dir_ + "/a b.yxg"}, "assetbench: " + dir_ + "/a b.yxg\nassetbench: 파일을 전송하는 도중 오류가 발생했습니다 (not an 8.3 name)\n"},
+        {{dir_ + "/a b.yxg"}, "assetbench: " + dir_ + "/a b.yxg\nassetbench: 파일을 전송하는 도중 오류가 발생했습니다 (a b.yxg: a card name cannot hold blanks, control characters or \" * + , / : ; < = > ? [ \\ ] |)\n"},
         {{dir_ + "/a.yxg", dir_ + "/a.yxg"}, "assetbench: " + dir_ + "/a.yxg: 이미 열려있는 파일입니다\n"},
         {{dir_ + "/a.yxg", dir_ + "/sub/A.YXG"}, "assetbench: " + dir_ + "/sub/A.YXG: 이미 열려있는 파일입니다\n"},
     };

@@ -53,13 +53,26 @@ TEST(CardPathRules, Table) {
     }
 }
 
+// A path of `n` bytes of legal names ("yx:\\abcdefgh\\abcdefgh\\...").
+std::string path_of(std::size_t n) {
+    std::string p = "yx:";
+    while (p.size() < n) p += p.size() % 9 == 3 ? '\\' : 'a';
+    return p;
+}
+
 TEST(CardPathRules, LengthLimitIs200) {
-    const std::string base = "yx:\\";
-    const std::string ok = base + std::string(194, 'a');  // 198 + backslash = 199
-    EXPECT_TRUE(transfer_path(ok).ok());
+    const std::string ok = path_of(198);  // 198 + backslash = 199
+    EXPECT_TRUE(transfer_path(ok).ok()) << transfer_path(ok).detail;
     EXPECT_EQ(transfer_path(ok + "a").message, text::kPathTooLong);  // 200 with the backslash
-    EXPECT_EQ(create_path(base + std::string(196, 'a')).message, text::kPathTooLong);
-    EXPECT_EQ(remove_path(base + std::string(196, 'a')).message, text::kPathTooLong);
+    EXPECT_EQ(create_path(path_of(200)).message, text::kPathTooLong);
+    EXPECT_EQ(remove_path(path_of(200)).message, text::kPathTooLong);
+    EXPECT_TRUE(remove_path(path_of(199)).ok());
+    // Counted in card bytes: 197 on the card, 283 in UTF-8.
+    std::string korean = "yx:\\";
+    for (int i = 0; i < 21; ++i) korean += "가가가가\\";
+    korean += "가가";
+    EXPECT_TRUE(remove_path(korean).ok()) << remove_path(korean).detail;
+    EXPECT_EQ(remove_path(korean + "가가").message, text::kPathTooLong);
 }
 
 TEST(CardTree, ParentsBeforeChildrenOrphansDropped) {

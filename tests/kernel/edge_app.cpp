@@ -1,6 +1,7 @@
 // Console applications that go wrong on purpose, one per build of this
 // file (EDGE_CASE selects it), for the runner's reports: a deadlock, stack
-// overflows with and without firmware calls, loops that never end.
+// overflows with and without firmware calls, loops that never end, and a
+// short run that shows a few frames.
 #include "yxlib.h"
 
 namespace {
@@ -52,5 +53,17 @@ extern "C" void YxMain(void*) {
     for (;;) n = n + 1;
 #elif EDGE_CASE == 6  // a loop that keeps calling the library
     for (;;) YxTickCountGet();
+#elif EDGE_CASE == 7  // three frames, then a normal end
+    YXDRAWSURFACE s{};
+    s.bpp = 8;
+    s.buf_w = YXC_LCD_WIDTH;
+    s.buf_h = YXC_LCD_HEIGHT;
+    if (YxMemSurfaceGet(&s) != YXC_DRAW_OK) return;
+    for (int i = 0; i < 3; ++i) {
+        YxRectFill(nullptr, &s, 0, 0, YXC_LCD_WIDTH, YXC_LCD_HEIGHT, (unsigned char)(i * 40));
+        YxSurfaceFlip(&s);
+        YxThreadSleep(2);
+    }
+    yx_mem_func.free(s.o_buffer);
 #endif
 }

@@ -156,4 +156,119 @@ TEST(RunnerVerdicts, UnreadableKeyScriptsNameTheReason) {
     fs::remove_all(dir);
 }
 
+// A scratch folder of the test, removed with everything in it.
+struct Scratch {
+    fs::path dir;
+    explicit Scratch(const std::string& name)
+        : dir(fs::temp_directory_path() / (name + "_" + std::to_string(getpid()))) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Scratch() { fs::remove_all(dir); }
+    std::string at(const std::string& name) const { return (dir / name).string(); }
+};
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+// An erased 1 MB Toshiba card (256-byte pages): the smallest real image.
+std::string erased_card_bytes() {
+    std::string bytes(1024, '\0');
+    bytes[0] = (char)0x98;
+    bytes[1] = 0x00;
+    bytes.append(256u * 16 * 264, (char)0xFF);
+    return bytes;
+}
+
+// Outputs that cannot be written: refused before the run when that can be
+// seen then (status 2), else the run's success turns into status 6.
+TEST(RunnerVerdicts, OutputsThatCannotBeWrittenAreNotASuccess) {
+    Scratch tmp("yx_outputs");
+    fs::create_directories(tmp.at("frames"));
+    fs::create_directories(tmp.at("frames/frame000002.png"));  // the second frame's name is taken
+    const std::string missing = tmp.at("no/such/folder/shot.png");
+    const Verdict cases[] = {
+        {"screenshot into a missing folder", EDGE_FLIPS, {"--screenshot", missing}, 2,
+         {"cannot write screenshot '" + missing + "': its folder does not exist"}},
+        {"screenshot onto a folder", EDGE_FLIPS, {"--screenshot", tmp.dir.string()}, 2, {"it is a folder"}},
+        {"screenshot onto a full disk", EDGE_FLIPS, {"--screenshot", "/dev/full"}, 6,
+         {"cannot write screenshot '/dev/full'", "not every output was written"}},
+        {"sound file onto a full disk", EDGE_FLIPS, {"--wav", "/dev/full"}, 6,
+         {"cannot write sound file '/dev/full': No space left on device"}},
+        {"sound file into a missing folder", EDGE_FLIPS, {"--wav", tmp.at("no/x.wav")}, 2,
+         {"cannot write sound file"}},
+        {"a frame that cannot be written", EDGE_FLIPS, {"--frames", tmp.at("frames")}, 6,
+         {"cannot write frame " + tmp.at("frames") + "/frame000002.png"}},
+        {"frames into a file", EDGE_FLIPS, {"--frames", "/dev/null"}, 2, {"cannot write frames into"}},
+        {"all outputs written", EDGE_FLIPS,
+         {"--screenshot", tmp.at("shot.png"), "--wav", tmp.at("run.wav"), "--frames", tmp.at("ok")}, 0, {}},
+        {"a deadlock outranks a lost output", EDGE_DEADLOCK, {"--screenshot", "/dev/full"}, 3,
+         {"deadlock", "cannot write screenshot"}},
+    };
+    for (const Verdict& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = run(c.app, c.args);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        for (const std::string& s : c.says) EXPECT_TRUE(has(o.err, s)) << "missing '" << s << "' in\n" << o.err;
+    }
+    EXPECT_TRUE(fs::exists(tmp.at("frames/frame000001.png")));
+    EXPECT_TRUE(fs::exists(tmp.at("frames/frame000003.png"))) << "one lost frame does not stop the others";
+    EXPECT_TRUE(fs::exists(tmp.at("ok/frame000003.png")));
+    EXPECT_GT(fs::file_size(tmp.at("shot.png")), 0u);
+    EXPECT_EQ(fs::file_size(tmp.at("run.wav")), 44u);  // the application plays nothing
+}
+
+// A file that is not a card image is refused as a missing one is, with the
+// reason; it must not turn into a run without a card.
+TEST(RunnerVerdicts, ForeignCardFilesAreRefusedWithTheReason) {
+    Scratch tmp("yx_cards");
+    std::string random(17u << 20, '\0');
+    unsigned state = 12345;
+    for (char& c : random) {
+        state = state * 1103515245u + 12345u;
+        c = (char)(state >> 16);
+    }
+    std::string nonzero = erased_card_bytes();
+    nonzero[512] = 'x';
+    const std::string card = erased_card_bytes();
+    write_file(tmp.at("empty.smc"), "");
+    write_file(tmp.at("seven.smc"), "YX40CAR");
+    write_file(tmp.at("random.smc"), random);
+    write_file(tmp.at("nonzero.smc"), nonzero);
+    write_file(tmp.at("short.smc"), card.substr(0, card.size() - 264));
+    write_file(tmp.at("good.smc"), card);
+    struct Case {
+        const char* file;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"empty.smc", 2, "not a card image: 0 bytes, shorter than its 1024-byte header"},
+        {"seven.smc", 2, "not a card image: 7 bytes"},
+        {"random.smc", 2, "not a card image: "},
+        {"nonzero.smc", 2, "not a card image: header byte 512 is 0x78, not 0"},
+        {"short.smc", 2, "not a card image: 1082104 bytes, shorter than the 1082368 bytes of its chip"},
+        {"missing.smc", 2, "No such file or directory"},
+        {".", 2, "it is a folder"},
+        {"good.smc", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = tmp.at(c.file);
+        Outcome o = run(EDGE_FLIPS, {"--card", path});
+        EXPECT_EQ(o.status, c.status) << o.err;
+        if (c.status == 0) continue;
+        EXPECT_TRUE(has(o.err, "cannot open card image '" + path + "': " + c.says)) << o.err;
+    }
+}
+
+// A key script saved with a byte-order mark works like one without.
+TEST(RunnerVerdicts, KeyScriptWithAByteOrderMark) {
+    Scratch tmp("yx_bom");
+    write_file(tmp.at("bom.keys"), "\xEF\xBB\xBF# saved by an editor\r\n0 LEFT\r\n");
+    Outcome o = run(EDGE_FLIPS, {"--keys", tmp.at("bom.keys")});
+    EXPECT_EQ(o.status, 0) << o.err;
+}
+
 }  // namespace

@@ -47,4 +47,17 @@ TEST(KeyScript, RefusesANulByteNamingItsLine) {
     EXPECT_EQ(err, "line 3: holds a NUL byte (not a text file)");
 }
 
+// A byte-order mark opens the first line only; anywhere else it is a bad key.
+TEST(KeyScript, SkipsALeadingByteOrderMark) {
+    std::vector<KeyScriptEvent> ev;
+    std::string err;
+    ASSERT_TRUE(yxhost_parse_key_script("\xEF\xBB\xBF# demo\r\n0 LEFT\r\n", ev, err)) << err;
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].keys, YXC_VK_LEFT);
+    ASSERT_TRUE(yxhost_parse_key_script("\xEF\xBB\xBF" "5 UP\n", ev, err)) << err;
+    EXPECT_EQ(ev[0].tick, 5u);
+    EXPECT_FALSE(yxhost_parse_key_script("0 LEFT\n\xEF\xBB\xBF" "5 UP\n", ev, err));
+    EXPECT_NE(err.find("line 2"), std::string::npos) << err;
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "card/card_volume.h"
 #include "card_bytes.h"
+#include "scratch_file.h"
 
 using namespace fattest;
 
@@ -54,7 +55,7 @@ std::string local_date(long offset) {
 class FatCardCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = cat({"/tmp/yxcli_", std::to_string(::getpid())});
+        dir_ = cat({yxtest::scratch_dir(), "/yxcli_", std::to_string(::getpid())});
         ASSERT_EQ(std::system(cat({"mkdir -p ", dir_}).c_str()), 0);
         img_ = cat({dir_, "/c.smc"});
         ASSERT_EQ(assetbench({"card", "create", "--maker", "samsung", "--model", "DI_4M", img_}).status, 0);
@@ -131,7 +132,8 @@ TEST_F(FatCardCli, Refusals) {
         {{"put", "--image", img_, "yx:\\", cat({dir_, "/none.bin"})}, "파일을 찾을 수 없습니다"},
         {{"put", "--image", img_, "yx:\\nodir", a}, "ERR_NOT_FOUND"},
         {{"mkdir", "--image", img_, "yx:\\x\\y"}, "오류가 있었습니다 (ERR_NOT_FOUND)"},
-        {{"mkdir", "--image", img_, "yx:\\a b"}, "상위 경로를 찾을 수 없습니다"},
+        {{"mkdir", "--image", img_, "yx:\\a b"}, "경로에 오류가 있습니다"},
+        {{"mkdir", "--image", img_, "yx:\\x\\a+b"}, "경로에 오류가 있습니다"},
         {{"mkdir", "--image", img_, "c:\\x"}, "ROOT 경로는 'yx:'로 시작합니다"},
         {{"rmdir", "--image", img_, "yx:\\a.bin"}, "오류가 있었습니다"},
         {{"ls", "--image", img_, "yx:\\none"}, "ERR_NOT_FOUND"},

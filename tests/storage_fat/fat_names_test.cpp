@@ -1,6 +1,8 @@
 // Names and paths: the 8.3 form, the form of a path and numeric tails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "card_fixture.h"
 #include "yxstdio/mediafat/mediafat_internal.h"
 
@@ -57,6 +59,77 @@ TEST(FatName, PathForms) {
     std::string longest = "yx:";
     while (longest.size() < 300) longest += "\\abcdefgh";
     EXPECT_LT(sm_CheckPathForm(longest.c_str()), 0);
+}
+
+// The one rule for card names, in the bytes the card stores (KS C 5601:
+// 그 B1D7, 림 B8B2, 파 C6C4, 일 C0CF; 0xE5 0xA1 is a Hanja of row 0xE5).
+TEST(CardNameRule, Verdicts) {
+    struct Case {
+        std::string name;
+        int verdict;
+    } cases[] = {
+        {"readme.txt", CARD_NAME_OK},
+        {"ABCDEFGH.BIN", CARD_NAME_OK},
+        {"a", CARD_NAME_OK},
+        {"~x!#$%&'.()-", CARD_NAME_OK},
+        {"@^_`{}.x", CARD_NAME_OK},
+        {"\xB1\xD7\xB8\xB2.bmp", CARD_NAME_OK},                  // 그림.bmp: 2 characters
+        {"\xB1\xD7\xB8\xB2\xC6\xC4\xC0\xCF.bmp", CARD_NAME_OK},  // 그림파일.bmp: 12 card bytes
+        {"\xB1\xD7\xB8\xB2\xC6\xC4", CARD_NAME_OK},              // 3 syllables, no extension
+        {"x.\xB1\xD7", CARD_NAME_OK},                             // a syllable in the extension
+        {"\xE5\xA1x.txt", CARD_NAME_OK},                          // 0xE5 lead byte first
+        {"\xB1\xD7\xB8\xB2\xC6\xC4\xC0\xCF\xB1\xD7", CARD_NAME_LONG},  // 5 syllables, 10 bytes
+        {"abcdefghi", CARD_NAME_LONG},
+        {"abc.html", CARD_NAME_LONG},
+        {"abcdefg\xB1\xD7", CARD_NAME_LONG},  // the 8th byte would cut a character
+        {"", CARD_NAME_EMPTY},
+        {".txt", CARD_NAME_DOT},
+        {"a.b.c", CARD_NAME_DOT},
+        {"abc.", CARD_NAME_DOT},
+        {".", CARD_NAME_DOT},
+        {"..", CARD_NAME_DOT},
+        {"x+y.txt", CARD_NAME_CHAR},
+        {"a[1].txt", CARD_NAME_CHAR},
+        {"a b", CARD_NAME_CHAR},
+        {"a,b", CARD_NAME_CHAR},
+        {"a;b=c", CARD_NAME_CHAR},
+        {"q?", CARD_NAME_CHAR},
+        {"a\"b", CARD_NAME_CHAR},
+        {"a|b", CARD_NAME_CHAR},
+        {"a\x01", CARD_NAME_CHAR},
+        {"a\x7F", CARD_NAME_CHAR},
+        {"a\x05", CARD_NAME_CHAR},
+        {"\x80x", CARD_NAME_DOUBLE},            // raw byte, not a lead byte
+        {"GAM\xB7X\xB3", CARD_NAME_DOUBLE},    // lead bytes followed by ASCII
+        {"ab\xB0", CARD_NAME_DOUBLE},           // a lead byte at the end
+        {"\xA2\xE6.x", CARD_NAME_DOUBLE},      // a pair the table leaves unassigned
+        {"\xFE\xA1", CARD_NAME_DOUBLE},        // lead byte past the table
+        {"\xB0.\xA1", CARD_NAME_DOUBLE},       // a pair cut by the dot
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(smCheckCardName(c.name.data(), (udword)c.name.size()), c.verdict) << c.name;
+}
+
+// The device file system refuses the characters FAT forbids through the
+// same rule, and stores every legal name, 0xE5 lead bytes included.
+TEST(CardNameRule, FileSystemRefusesForbiddenCharacters) {
+    std::string img = make_blank_image(DI_4M, "forbidden");
+    boot_with_card(img, true);
+    F_HANDLE h;
+    for (const char* bad : {"yx:\\x+y.txt", "yx:\\a[1].txt", "yx:\\a,b", "yx:\\a;b", "yx:\\a=b", "yx:\\a|b",
+                            "yx:\\a<b", "yx:\\a\"b", "yx:\\a*b", "yx:\\a?b", "yx:\\a\x7f"}) {
+        EXPECT_EQ(YxFileCreate(bad, NOT_IF_EXIST, &h), ERR_INVALID_PARAM) << bad;
+        EXPECT_EQ(YxDirCreate(bad, 0), ERR_INVALID_PARAM) << bad;
+    }
+    ASSERT_EQ(YxFileCreate("yx:\\\xE5\xA1x.txt", NOT_IF_EXIST, &h), SM_OK);
+    ASSERT_EQ(YxFileClose(h), SM_OK);
+    ASSERT_EQ(YxDirCreate("yx:\\\xB1\xD7\xB8\xB2", 0), SM_OK);
+    std::vector<std::string> names = list_dir("yx:\\");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"\xB1\xD7\xB8\xB2", "\xE5\xA1X.TXT"}));
+    YXFILEATTR a{};
+    EXPECT_EQ(YxFileAttr("yx:\\\xE5\xA1x.txt", &a), SM_OK);
+    std::remove(img.c_str());
 }
 
 TEST(FatName, LastName) {

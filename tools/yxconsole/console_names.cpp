@@ -1,27 +1,11 @@
 #include "console_names.h"
 
-#include <cstring>
+#include "yxstdio.h"
 
 namespace yxconsole {
 
-namespace {
-
-bool valid_char(unsigned char c) {
-    if (c < 0x21 || c == 0x7F) return false;
-    return std::strchr("\"*+,/:;<=>?[\\]|", c) == nullptr;
-}
-
-}  // namespace
-
 bool valid_83(const std::string& name) {
-    const std::size_t dot = name.find('.');
-    const std::string base = name.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-    if (dot != std::string::npos && ext.empty()) return false;
-    for (unsigned char c : base + ext)
-        if (c == '.' || !valid_char(c)) return false;
-    return true;
+    return smCheckCardName(name.data(), static_cast<udword>(name.size())) == CARD_NAME_OK;
 }
 
 bool valid_path(const std::string& path, bool dir_form) {

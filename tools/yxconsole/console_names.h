@@ -1,5 +1,5 @@
 // What the console accepts from the PC: paths that start with "yx:", are
-// shorter than 200 bytes and hold only 8.3 names.
+// shorter than 200 bytes and hold only legal card names.
 #pragma once
 
 #include <string>
@@ -8,9 +8,8 @@ namespace yxconsole {
 
 constexpr std::size_t kMaxPath = 200;  // paths must be shorter
 
-// A file or directory name of the card: 1 to 8 characters, optionally a
-// dot and 1 to 3 more, none of them a control character, blank or one of
-// the characters FAT names cannot hold.
+// A legal card name (the storage stack's rule, smCheckCardName): 8.3 in
+// card bytes, FAT's characters and KS C 5601 pairs that name a character.
 bool valid_83(const std::string& name);
 
 // "yx:" (any case), then backslash-separated 8.3 names; a trailing

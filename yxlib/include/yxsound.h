@@ -33,6 +33,9 @@ YX_BEGIN_C
 
 /* Output formats. */
 typedef unsigned char PCM_SR;
+/* Output formats (the sr of YxPcmInit). A sample stream plays at the
+   format's rate whatever it was recorded at: convert sounds to the game's
+   rate when building them. */
 #define PCM_M11 0 /* mono, 11025 Hz */
 #define PCM_S11 1 /* stereo, 11025 Hz */
 #define PCM_M22 2 /* mono, 22050 Hz */
@@ -40,11 +43,12 @@ typedef unsigned char PCM_SR;
 #define PCM_M44 4 /* mono, 44100 Hz */
 #define PCM_S44 5 /* stereo, 44100 Hz */
 
+/* Sample widths (the bit_count of YxPcmInit). */
 typedef unsigned char PCM_BIT;
-#define PCM_8BIT 0
-#define PCM_16BIT 1
+#define PCM_8BIT 0 /* samples are unsigned bytes, 0x80 silence */
+#define PCM_16BIT 1 /* samples are unsigned 16-bit words, 0x8000 silence */
 
-#define MAX_PCMCHANNEL 4
+#define MAX_PCMCHANNEL 4 /* channels that play at once */
 
 /* One mixing channel. A sample is a byte for 8-bit output and a 16-bit unit
    for 16-bit output; the positions are byte addresses either way. */
@@ -57,38 +61,58 @@ typedef struct tagSNDMIXER {
 } SNDMIXER;
 
 /* Result codes. */
-#define YXC_EPCM_OK 0
-#define YXC_EPCM_FULL 1
-#define YXC_EPCM_NO_INIT 2
+#define YXC_EPCM_OK 0 /* done */
+#define YXC_EPCM_FULL 1 /* all four channels are playing */
+#define YXC_EPCM_NO_INIT 2 /* no successful YxPcmInit yet */
 
-/* MIDI status. */
-#define YXC_MIDISTATUS_READY 0
-#define YXC_MIDISTATUS_BUSY 1
-#define YXC_MIDISTATUS_PAUSED 2
+/* MIDI status (YxMidiStatusGet). */
+#define YXC_MIDISTATUS_READY 0 /* nothing playing */
+#define YXC_MIDISTATUS_BUSY 1 /* a song is playing */
+#define YXC_MIDISTATUS_PAUSED 2 /* a song is paused */
 
-/* Sets the output format; result the real sample rate, 0 on failure. A
-   failed call stops all sound and frees every channel; the format set by an
-   earlier successful call stays in force (before any, sound stays
-   uninitialised). */
+/* Sets the output format (PCM_M11 .. PCM_S44, PCM_8BIT or PCM_16BIT); call
+   it once before playing. Result the real sample rate in Hz (11025, 22050 or
+   44100), 0 for an unknown code. Every call stops all sound and frees every
+   channel; after a failed call the format of an earlier successful one
+   stays in force (before any, sound stays uninitialised). On the PC a --wav
+   capture starts at the first call. */
 int YxPcmInit(PCM_SR sr, PCM_BIT bit_count);
 
-/* Starts size bytes of samples on the first free channel. */
+/* Starts size bytes of samples at src (in the output format's width: size / 2
+   samples for 16-bit output) on the first free channel; the call returns
+   at once and the sound plays from the sound thread. A non-zero repeatflag
+   plays it again and again until removed. The data must stay in place
+   while it plays. Result YXC_EPCM_OK, YXC_EPCM_FULL when all four channels
+   play, YXC_EPCM_NO_INIT before a successful YxPcmInit. */
 int YxPcmPlay(unsigned short* src, int size, int repeatflag);
+/* Stops all sound at once and frees every channel. */
 void YxPcmStop(void);
+/* Stops every channel playing src (null is ignored); the others go on. */
 void YxPcmRemove(unsigned short* src);
+/* Stops every channel that is not playing p_src. */
 void YxPcmOnlyKill(unsigned short* p_src);
 
 /* Finds the first channel playing p_src (a null p_src finds the first free
    channel): its index and the address of its c_ptr field, result 1; else 0.
    On the console the address is a 32-bit unsigned. */
 int YxPcmLock(unsigned short* p_src, int* idx_buf, uintptr_t* addr_of_playing_buf);
+/* The format set by YxPcmInit: code, width and real rate (null pointers are
+   skipped). Result YXC_EPCM_OK, or YXC_EPCM_NO_INIT before a successful
+   YxPcmInit (nothing stored). */
 int YxPcmEnvGet(PCM_SR* p_sr, PCM_BIT* p_bit_count, int* p_real_sr);
 
+/* MIDI playback: does nothing on this kit (returns at once). */
 void YxMidiPlay(unsigned char* midisrc, int repeatcount);
+/* MIDI playback of a list of songs: does nothing on this kit. */
 void YxMidiListPlay(unsigned char** srclist, int listcount);
+/* Stops MIDI playback: does nothing on this kit. */
 void YxMidiStop(void);
+/* Pauses MIDI playback: does nothing on this kit. */
 void YxMidiPause(void);
+/* Resumes paused MIDI playback: does nothing on this kit. */
 void YxMidiReplay(void);
+/* MIDI status: always YXC_MIDISTATUS_READY on this kit; *played is left as
+   it is. */
 int YxMidiStatusGet(int* played);
 
 YX_END_C

@@ -60,15 +60,12 @@ struct Putter {
     CardVolume& card;
     CardVolume::PutOptions options;
 
-    // The card form of a PC name; 0 when it is an 8.3 name the card holds.
+    // The card form of a PC name; 0 when it is a legal card name.
     int card_name(const std::string& pc, std::string& name) {
         std::string why;
-        if (!yx::card::to_card_name(pc, name, why)) return fail(why);
-        if (yx::card::is_short_name(name)) return 0;
+        if (yx::card::pc_to_card_name(pc, name, why)) return 0;
         const std::string over = name.size() > MAX_FILE_NAME_LEN ? "파일 이름은 12자를 넘을 수 없습니다: " : "";
-        return fail(pc + ": " + over +
-                    "not an 8.3 name (at most 8 characters, then a dot and at most 3); "
-                    "store it under another name with --as NAME");
+        return fail(over + why + "; store it under another name with --as NAME");
     }
 
     int file(const std::string& host, const std::string& dir, const std::string& pc_name) {

@@ -78,9 +78,9 @@ int card_mkdir(const std::vector<std::string>& args) {
     if (int rc = path_arg(shown, path)) return rc;
     // The card utility's rules, on the name as the card stores it: a name
     // of more than 8 bytes would be cut to "TOOLON~1".
-    const yx::card::PathCheck check = yx::card::create_path(path);
-    if (!check.ok()) return fail(shown + ": " + check.message);
-    int code = card.make_dir(check.path);
+    const yx::card::PathCheck check = yx::card::create_path(shown);
+    if (!check.ok()) return fail(shown + ": " + check.message + (check.detail.empty() ? "" : " (" + check.detail + ")"));
+    int code = card.make_dir(check.card);
     if (code == ERR_INVALID_PARAM) return fail(shown + ": 상위 경로를 찾을 수 없습니다 (" + err_name(code) + ")");
     if (code != SM_OK) return fail(shown + ": 오류가 있었습니다 (" + err_name(code) + ")");
     std::printf("모두 끝났습니다\n");

@@ -9,13 +9,14 @@
 #include <cctype>
 #include <cstdio>
 
-#include "card/card_volume.h"
+#include "card/card_names.h"
 #include "card/card_paths.h"
 #include "cli/cli_args.h"
 #include "cli/cli_card.h"
 #include "serial/card_protocol.h"
 #include "serial/serial_link.h"
 #include "serial/tty_line.h"
+#include "yxstdio.h"
 
 namespace ab {
 
@@ -83,8 +84,13 @@ int serial_tree(const std::vector<std::string>& args) {
     const ser::Outcome o = ser::list_dirs(link, [&](const std::string& p) { dirs.push_back(p); });
     // The list's own end ("모두 끝났습니다") is not part of the tree.
     if (o.status != ser::Status::Ok) return fail(o.messages.front().text);
-    for (const std::string& d : dirs) std::printf("%s\n", d.c_str());
+    for (const std::string& d : dirs) std::printf("%s\n", yx::card::to_pc_name(d).c_str());
     return 0;
+}
+
+// A refused path: its message, and which name broke the card name rule.
+std::string refusal(const yx::card::PathCheck& p) {
+    return p.detail.empty() ? p.message : p.message + " (" + p.detail + ")";
 }
 
 int serial_dir(const std::vector<std::string>& args, bool create) {
@@ -94,8 +100,8 @@ int serial_dir(const std::vector<std::string>& args, bool create) {
     if (int rc = open_line(args, 1, false, usage, a, link)) return rc;
     const yx::card::PathCheck path =
         create ? yx::card::create_path(a.plain()[0]) : yx::card::remove_path(a.plain()[0]);
-    if (!path.ok()) return fail(path.message);
-    const ser::Outcome o = create ? ser::create_dir(link, path.path) : ser::remove_dir(link, path.path);
+    if (!path.ok()) return fail(refusal(path));
+    const ser::Outcome o = create ? ser::create_dir(link, path.card) : ser::remove_dir(link, path.card);
     return report(o, "모두 끝났습니다");
 }
 
@@ -108,19 +114,20 @@ int serial_rmdir(const std::vector<std::string>& args) {
 }
 
 // What "put --image" and the card utility refuse before anything is sent:
-// a name longer than 12 characters, a name the card cannot hold as given
-// (8.3), a missing file, and the same file (or the same card name) twice.
+// a name longer than 12 card bytes, a name that is not a legal card name,
+// a missing file, and the same file (or the same card name) twice.
 int check_put_files(const std::vector<std::string>& hosts, std::vector<ser::TransferFile>& files) {
     std::vector<std::string> paths, names;
     for (const std::string& host : hosts) {
         const std::string name = ser::file_name_of(host);
-        if (name.size() > MAX_FILE_NAME_LEN)
+        std::string card, why;
+        const bool legal = yx::card::pc_to_card_name(name, card, why);
+        if (card.size() > MAX_FILE_NAME_LEN)
             return fail(name + ": 파일 이름은 " + std::to_string(MAX_FILE_NAME_LEN) + "자를 넘을 수 없습니다");
         struct stat st{};
         if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(host + ": 파일을 찾을 수 없습니다");
-        if (!yx::card::is_short_name(name))
-            return fail(host + "\n파일을 전송하는 도중 오류가 발생했습니다 (not an 8.3 name)");
-        const std::string path = lower(host), card_name = lower(name);
+        if (!legal) return fail(host + "\n파일을 전송하는 도중 오류가 발생했습니다 (" + why + ")");
+        const std::string path = lower(host), card_name = lower(card);
         for (std::size_t i = 0; i < paths.size(); ++i)
             if (paths[i] == path || names[i] == card_name) return fail(host + ": 이미 열려있는 파일입니다");
         paths.push_back(path);
@@ -179,7 +186,7 @@ int serial_put(const std::vector<std::string>& args) {
     int baud = 0;
     if (int rc = parse_line(args, 2, true, "put --serial DEVICE [--baud N] DIR FILE...", a, baud)) return rc;
     const yx::card::PathCheck dir = yx::card::transfer_path(a.plain()[0]);
-    if (!dir.ok()) return fail(dir.message);
+    if (!dir.ok()) return fail(refusal(dir));
     std::vector<ser::TransferFile> files;
     if (int rc = check_put_files({a.plain().begin() + 1, a.plain().end()}, files)) return rc;
     if (int rc = open_link(a, baud, link)) return rc;
@@ -195,7 +202,7 @@ int serial_put(const std::vector<std::string>& args) {
         std::fflush(stdout);
     };
     obs.bytes = [&](std::uint64_t sent, std::uint64_t size) { progress.bytes(sent, size); };
-    ser::Outcome o = ser::transfer_files(link, dir.path, files, obs);
+    ser::Outcome o = ser::transfer_files(link, dir.card, files, obs);
     if (!o.ok() && !o.reason.empty() && !o.messages.empty()) o.messages.front().text += " (" + o.reason + ")";
     return report(o);
 }

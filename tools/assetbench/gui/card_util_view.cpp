@@ -17,6 +17,7 @@
 #include "gui/prompts.h"
 #include "gui/serial_wait.h"
 #include "gui/workbench_file_dialog.h"
+#include "card/card_names.h"
 #include "card/card_paths.h"
 #include "pathinfo/path_info.h"
 #include "serial/link_settings.h"
@@ -230,7 +231,9 @@ void CardUtilView::show_tree() {
     tree_live_ = true;
     on_medium(
         [this](CancellableLink& l) {
-            return ser::list_dirs(l, [this](const std::string& p) { on_ui_thread(this, [this, p] { insert_path(p); }); });
+            return ser::list_dirs(l, [this](const std::string& card) {
+                on_ui_thread(this, [this, p = yx::card::to_pc_name(card)] { insert_path(p); });
+            });
         },
               [this] {
                   for (const std::string& d : card_.directories()) insert_path(d);
@@ -268,7 +271,7 @@ void CardUtilView::on_tree_selection() {
 // A refused path shows its message and gives the focus back to the edit.
 bool CardUtilView::path_accepted(const yx::card::PathCheck& p) {
     if (p.ok()) return true;
-    show_message(this, qs(p.message), "오류");
+    show_message(this, qs(p.detail.empty() ? p.message : p.message + "\n" + p.detail), "오류");
     path_->setFocus();
     return false;
 }
@@ -276,7 +279,7 @@ bool CardUtilView::path_accepted(const yx::card::PathCheck& p) {
 void CardUtilView::create_dir() {
     const yx::card::PathCheck p = yx::card::create_path(ss(path_->text()));
     if (!path_accepted(p)) return;
-    on_medium([&](CancellableLink& l) { return ser::create_dir(l, p.path); }, [&] { return card_.create_dir(p.path); });
+    on_medium([&](CancellableLink& l) { return ser::create_dir(l, p.card); }, [&] { return card_.create_dir(p.path); });
 }
 
 void CardUtilView::remove_dir() {
@@ -284,7 +287,7 @@ void CardUtilView::remove_dir() {
     if (!path_accepted(p)) return;
     const QString ask = fmt("%s\n디렉토리내의 모든 데이터를 삭제합니다.\n계속하시겠습니까?", qs(p.path));
     if (!ask_yes_no(this, ask, "확인", MsgIcon::Question, false)) return;
-    on_medium([&](CancellableLink& l) { return ser::remove_dir(l, p.path); }, [&] { return card_.remove_dir(p.path); });
+    on_medium([&](CancellableLink& l) { return ser::remove_dir(l, p.card); }, [&] { return card_.remove_dir(p.path); });
 }
 
 // The tree keeps its items until the next listing, but selecting them no
@@ -316,14 +319,17 @@ void CardUtilView::add_files() {
 
 bool CardUtilView::takes_path(const QString& path) const { return yx::file_exists(ss(path)); }
 
-// Each file in order: a name over 12 characters is refused, a file that is
+// Each file in order: a name over 12 card bytes is refused, a file that is
 // gone is skipped, one already listed is named; the rest are appended
 // Ready and the list is rebuilt.
 bool CardUtilView::open_paths(const QStringList& paths) {
     bool any = false;
     for (const QString& full : paths) {
         const QString name = qs(ser::file_name_of(ss(full)));
-        if (static_cast<std::size_t>(name.toUtf8().size()) > kMaxName) {
+        // Counted as the card stores the name: two bytes a Korean character.
+        std::string card, why;
+        yx::card::pc_to_card_name(ss(name), card, why);
+        if (card.size() > kMaxName) {
             show_message(this, QString("파일 이름은 %1자를 넘을 수 없습니다").arg(kMaxName), "확인");
             continue;
         }
@@ -400,7 +406,7 @@ void CardUtilView::start_transfer() {
     // The worker has its own copy of the list; the rows follow through
     // the user-interface thread.
     const LinkResult r = on_link(
-        [this, dir = p.path, files = transfer_files()](CancellableLink& l) mutable {
+        [this, dir = p.card, files = transfer_files()](CancellableLink& l) mutable {
             ser::TransferObserver obs;
             obs.state = [this](std::size_t i, ItemState s) { on_ui_thread(this, [this, i, s] { set_state(i, s); }); };
             obs.progress = [this](int pos) { on_ui_thread(this, [this, pos] { progress_->setValue(pos); }); };

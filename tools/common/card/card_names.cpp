@@ -103,4 +103,46 @@ std::string to_pc_name(const std::string& card) {
     return out;
 }
 
+std::string card_name_problem(const std::string& card) {
+    switch (smCheckCardName(card.data(), (udword)card.size())) {
+        case CARD_NAME_OK: return "";
+        case CARD_NAME_EMPTY: return "a card name needs a name before its dot";
+        case CARD_NAME_LONG:
+            return "not an 8.3 name: at most 8 characters, then a dot and at most 3 "
+                   "(a Korean character takes two)";
+        case CARD_NAME_DOT: return "a card name has one dot at most, with 1 to 3 characters after it";
+        case CARD_NAME_CHAR: return "a card name cannot hold blanks, control characters or \" * + , / : ; < = > ? [ \\ ] |";
+        default: return "a card name holds ASCII and KS C 5601 characters only";
+    }
+}
+
+bool pc_to_card_name(const std::string& pc_name, std::string& card, std::string& why) {
+    if (!to_card_name(pc_name, card, why)) return false;
+    const std::string problem = card_name_problem(card);
+    if (problem.empty()) return true;
+    why = pc_name + ": " + problem;
+    return false;
+}
+
+bool pc_to_card_path(const std::string& pc_path, std::string& card, std::string& why) {
+    if (!to_card_name(pc_path, card, why)) return false;
+    std::string rest = card;
+    if (rest.compare(0, 3, "yx:") == 0 || rest.compare(0, 3, "YX:") == 0) rest.erase(0, 3);
+    if (!rest.empty() && rest[0] == '\\') rest.erase(0, 1);
+    if (!rest.empty() && rest.back() == '\\') rest.pop_back();
+    size_t start = 0;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('\\', start);
+        const std::string name = rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const std::string problem = card_name_problem(name);
+        if (!problem.empty()) {
+            why = to_pc_name(name) + ": " + problem;
+            return false;
+        }
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return true;
+}
+
 }  // namespace yx::card

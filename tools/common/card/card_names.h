@@ -17,4 +17,19 @@ bool to_card_name(const std::string& utf8, std::string& card, std::string& why);
 // table, ASCII as it is; a byte pair with no character becomes '?'.
 std::string to_pc_name(const std::string& card);
 
+// Why `card` (a single name in KS C 5601, as the card stores it) is not a
+// legal card name under the storage stack's rule (smCheckCardName), ""
+// when it is one.
+std::string card_name_problem(const std::string& card);
+
+// The one conversion of a PC file or directory name into a card name:
+// UTF-8 into KS C 5601, then the card name rule. False, with the reason
+// (naming the PC name) in `why`, when the card cannot hold it as it is.
+bool pc_to_card_name(const std::string& pc_name, std::string& card, std::string& why);
+
+// The same for a whole console path typed on the PC ("yx:\게임\그림.bmp"):
+// converted whole, then each name after "yx:\" checked; a trailing
+// backslash is allowed. The path's length is then card.size().
+bool pc_to_card_path(const std::string& pc_path, std::string& card, std::string& why);
+
 }  // namespace yx::card

@@ -1,5 +1,6 @@
 #include "card/card_paths.h"
 
+#include "card/card_names.h"
 #include "pathinfo/path_info.h"
 
 namespace yx::card {
@@ -14,8 +15,18 @@ void drop_trailing_backslash(std::string& p) {
     if (!p.empty() && p.back() == '\\') p.pop_back();
 }
 
-PathCheck refuse(const char* message) {
-    return PathCheck{"", message};
+PathCheck refuse(const char* message, const std::string& detail = "") {
+    return PathCheck{"", "", message, detail};
+}
+
+// The path as the card stores it, every name checked by the card name
+// rule; its length is then counted in card bytes.
+PathCheck on_card(const std::string& p) {
+    std::string card, why;
+    if (!to_card_name(p, card, why)) return refuse(text::kPathError, why);
+    if (card.size() >= kMaxCardPath) return refuse(text::kPathTooLong);
+    if (!pc_to_card_path(p, card, why)) return refuse(text::kPathError, why);
+    return PathCheck{p, card, "", ""};
 }
 
 }  // namespace
@@ -29,8 +40,7 @@ PathCheck transfer_path(const std::string& text) {
     if (p.empty()) return refuse(text::kPathEmpty);
     if (p.back() != '\\') p.push_back('\\');
     if (!has_root(p)) return refuse(text::kRootPrefix);
-    if (p.size() >= kMaxCardPath) return refuse(text::kPathTooLong);
-    return PathCheck{p, ""};
+    return on_card(p);
 }
 
 PathCheck create_path(const std::string& text) {
@@ -38,12 +48,14 @@ PathCheck create_path(const std::string& text) {
     if (p.empty()) return refuse(text::kPathEmpty);
     drop_trailing_backslash(p);
     if (!has_root(p)) return refuse(text::kRootPrefix);
-    if (p.size() >= kMaxCardPath) return refuse(text::kPathTooLong);
-    const std::size_t slash = p.find_last_of('\\');
+    std::string card, why;
+    if (!to_card_name(p, card, why)) return refuse(text::kPathError, why);
+    if (card.size() >= kMaxCardPath) return refuse(text::kPathTooLong);
+    const std::size_t slash = card.find_last_of('\\');
     if (slash == std::string::npos) return refuse(text::kPathError);
-    const std::size_t name = p.size() - slash - 1;
+    const std::size_t name = card.size() - slash - 1;  // in card bytes
     if (name < 1 || name > kMaxDirName) return refuse(text::kDirNameLength);
-    return PathCheck{p, ""};
+    return on_card(p);
 }
 
 PathCheck remove_path(const std::string& text) {
@@ -51,8 +63,7 @@ PathCheck remove_path(const std::string& text) {
     if (p.size() < 4) return refuse(text::kFullPath);
     drop_trailing_backslash(p);
     if (!has_root(p)) return refuse(text::kRootPrefix);
-    if (p.size() >= kMaxCardPath) return refuse(text::kPathTooLong);
-    return PathCheck{p, ""};
+    return on_card(p);
 }
 
 }  // namespace yx::card

@@ -1,6 +1,8 @@
 // Path rules of the card utility: the path edit's text, trimmed of blanks
 // and in lower case, checked before a request is sent. Each check gives
 // the console path to use or the message to show (caption "오류").
+// Every name in the path must be a legal card name, and lengths are
+// counted in the bytes the card stores (two for a Korean character).
 #pragma once
 
 #include <string>
@@ -8,8 +10,10 @@
 namespace yx::card {
 
 struct PathCheck {
-    std::string path;     // the path to use when message is empty
+    std::string path;     // the path as typed (UTF-8) when message is empty
+    std::string card;     // the same as the card stores it (KS C 5601)
     std::string message;  // why the path is refused
+    std::string detail;   // which name broke the card name rule, if one did
     bool ok() const { return message.empty(); }
 };
 
@@ -18,7 +22,7 @@ std::string normalise_path(const std::string& text);
 
 // Target of a transfer: ends with a backslash.
 PathCheck transfer_path(const std::string& text);
-// Directory to create: no trailing backslash, last name of 1 to 8 characters.
+// Directory to create: no trailing backslash, last name of 1 to 8 card bytes.
 PathCheck create_path(const std::string& text);
 // Directory to remove: no trailing backslash.
 PathCheck remove_path(const std::string& text);

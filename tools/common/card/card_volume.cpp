@@ -126,10 +126,7 @@ int CardVolume::remove_file(const std::string& path) {
 }
 
 bool is_short_name(const std::string& name) {
-    if (name.empty() || name.size() > MAX_FILE_NAME_LEN || name == "." || name == "..") return false;
-    if (name.find_first_of("\\:") != std::string::npos) return false;
-    ubyte fat[12];
-    return sm_ConvertToFATName(name.c_str(), fat) == 0;
+    return smCheckCardName(name.data(), (udword)name.size()) == CARD_NAME_OK;
 }
 
 int CardVolume::put(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes,

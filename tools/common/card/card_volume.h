@@ -132,7 +132,8 @@ private:
     std::vector<Pending> pending_;
 };
 
-// TRUE when `name` is stored on the card exactly as given (8.3, no tail).
+// TRUE when `name` (KS C 5601) is a legal card name, stored on the card
+// exactly as given (the storage stack's card name rule).
 bool is_short_name(const std::string& name);
 
 }  // namespace yx::card

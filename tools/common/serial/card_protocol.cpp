@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "card/card_names.h"
+
 namespace yx::serial {
 
 namespace {
@@ -77,6 +79,7 @@ void put_le(std::uint8_t* out, std::uint32_t v, int bytes) {
 // How a file ended: sent, or the reply (or kTimedOut, kLineGone) that
 // ended it and whether the console had taken the name by then.
 struct FileEnd {
+    std::string bad_name;  // why the card cannot hold the file's name
     bool ok = false;
     int reply = kTimedOut;
     bool name_taken = false;
@@ -86,6 +89,7 @@ struct FileEnd {
 
 // Why a file failed, for a command line.
 std::string reason_of(const FileEnd& e) {
+    if (!e.bad_name.empty()) return e.bad_name;
     if (e.unreadable) return "the file cannot be read";
     if (e.shrank) return "the file got shorter while it was sent";
     switch (e.reply) {
@@ -124,8 +128,9 @@ FileEnd send_file(ByteLink& link, const std::string& pc_path, const TransferObse
         return end;
     }
     const std::uint32_t size = static_cast<std::uint32_t>(file_end);
-    const std::string name = file_name_of(pc_path);
-    if (name.empty() || name.size() > kMaxPathBytes) return failed(kPathMissing);
+    // The caller checked the name: the card name goes out, in KS C 5601.
+    std::string name, why;
+    yx::card::pc_to_card_name(file_name_of(pc_path), name, why);
 
     link.send_byte(static_cast<std::uint8_t>(name.size()));
     link.send_bytes(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
@@ -310,9 +315,24 @@ Outcome transfer_files(ByteLink& link, const std::string& dir, std::vector<Trans
         return from;
     };
 
+    // A file whose name the card cannot hold fails before anything of it
+    // is sent: the transfer ends cleanly in front of it.
+    auto bad_name = [&](std::size_t at) {
+        std::string card, why;
+        return at < files.size() && !yx::card::pc_to_card_name(file_name_of(files[at].pc_path), card, why) ? why
+                                                                                                            : "";
+    };
+    auto refuse_name = [&](std::size_t at, const std::string& why) {
+        set_state(at, ItemState::Error);
+        Outcome o = single(Status::Failed, with_arg(text::kFileFailed, files[at].pc_path).c_str(), text::kOk);
+        o.reason = why;
+        return o;
+    };
+    std::size_t i = next_ready(0);
+    if (const std::string why = bad_name(i); !why.empty()) return refuse_name(i, why);
+
     link.clear_ring();
     send_path(link, kStartTransfer, dir);
-    std::size_t i = next_ready(0);
     for (;;) {
         const int b = wait_byte(link, limits().first_reply, cancelled);
         switch (b) {
@@ -339,6 +359,10 @@ Outcome transfer_files(ByteLink& link, const std::string& dir, std::vector<Trans
             i = next_ready(i + 1);
         }
         if (i >= files.size()) break;
+        if (const std::string why = bad_name(i); !why.empty()) {
+            link.send_byte(kEndTransfer);
+            return refuse_name(i, why);
+        }
         link.send_byte(kNextFile);
     }
     link.send_byte(kEndTransfer);

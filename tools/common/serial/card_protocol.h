@@ -89,9 +89,10 @@ struct Outcome {
 };
 
 Outcome format_card(ByteLink& link);
-// Hands every received path to `entry`, in arrival order.
+// Hands every received path to `entry`, in arrival order, as the card
+// stores it (yx::card::to_pc_name shows it on the PC).
 Outcome list_dirs(ByteLink& link, const std::function<void(const std::string&)>& entry);
-// The path without a trailing backslash.
+// The path without a trailing backslash, in card bytes (KS C 5601).
 Outcome create_dir(ByteLink& link, const std::string& path);
 Outcome remove_dir(ByteLink& link, const std::string& path);
 
@@ -113,8 +114,11 @@ struct TransferObserver {
 };
 
 // Sends every Ready file of `files` into the console directory `dir`
-// (which ends with a backslash), in list order; files not Ready are
-// skipped. Stops at the first file that fails.
+// (which ends with a backslash, in card bytes), in list order; files not
+// Ready are skipped. Stops at the first file that fails. Each file goes
+// under the card form of its PC name (yx::card::pc_to_card_name); a file
+// whose name the card cannot hold fails before any of it is sent, the
+// transfer then ending in front of it.
 Outcome transfer_files(ByteLink& link, const std::string& dir, std::vector<TransferFile>& files,
                        const TransferObserver& observer = {});
 

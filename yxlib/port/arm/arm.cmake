@@ -1,7 +1,7 @@
 # The ARM port: start-up, vectors, task switch and interrupts in ARM
 # assembly, the MMU with the stack guard, the board's timers, interrupt
-# controller and UART, semihosting for the verdict of a test run. Linked into every console application of
-# the cross build (yx_add_console_app).
+# controller and UART, semihosting for the verdict of a test run. Linked
+# into every console application of the cross build (yx_add_console_app).
 if(NOT YX_TARGET_ARM)
   return()
 endif()
@@ -20,12 +20,11 @@ add_library(yxarm STATIC
   ${YXARM_DIR}/../common/fw_kernel.cpp
   ${YXARM_DIR}/../common/fw_startup.cpp
   ${YXARM_DIR}/../common/fw_deadlock.cpp
-  # The blitters, glyph output and mixing kernels are the portable ones of
-  # the host port.
-  ${YXARM_DIR}/../host/host_gfx.cpp
-  ${YXARM_DIR}/../host/host_pcm_mix.cpp
+  # The blitters, glyph output and mixing kernels both ports share.
+  ${YXARM_DIR}/../common/fw_gfx.cpp
+  ${YXARM_DIR}/../common/fw_pcm_mix.cpp
   # The card slot and the flash emulation over an image in memory.
-  ${YXARM_DIR}/../host/host_card.cpp
+  ${YXARM_DIR}/../common/card_slot.cpp
   ${YXARM_DIR}/../smc/smc_flash.cpp)
 yx_warnings(yxarm)
 target_include_directories(yxarm

@@ -5,7 +5,7 @@
 // puts one in (yxhost_card_insert_memory), and the network has no line.
 #include <string.h>
 
-#include "host_card.h"
+#include "card_slot.h"
 #include "yxfw_card.h"
 #include "yxfw_gfx.h"
 #include "yxfw_sound.h"

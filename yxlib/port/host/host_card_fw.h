@@ -11,8 +11,12 @@ extern "C" {
 // Puts the image at `path` into the slot for this run and remembers it, so
 // that a later INSERT event puts the same image back. EJECT and INSERT
 // events of a key script reach the storage stack from then on. 0 on
-// success, -1 when the image cannot be opened.
+// success, -1 when the file is not a card image or cannot be opened
+// (yxhost_card_refusal says why).
 int yxhost_card_use(const char* path);
+// Why the last yxhost_card_use or yxhost_card_push failed: a system error
+// text, "not a card image: ...", or the holder of the image's lock.
+const char* yxhost_card_refusal(void);
 
 // The card events: take the card out or put the remembered image back, and
 // tell the block layer (SMLCBCardEjected / SMLCBCardInserted).

@@ -3,6 +3,7 @@
 #ifndef HOST_GFX_H
 #define HOST_GFX_H
 
+#include "fw_gfx.h"
 #include "yxfw_gfx.h"
 
 YX_BEGIN_C
@@ -24,22 +25,21 @@ void yxhost_gfx_lcd_rgb(unsigned char* rgb);
 int yxhost_gfx_screenshot(const char* path);
 
 /* Remembers a path for the screenshot that yxhost_gfx_screenshot_write
-   (an at-exit action of the runner) writes; a failure goes to stderr. */
+   (an at-exit action of the runner) writes; a failure goes to stderr and
+   counts as a failed output (yxhost_output_failed). */
 void yxhost_gfx_screenshot_on_exit(const char* path);
 void yxhost_gfx_screenshot_write(void);
 
 /* Writes one PNG per flip into dir (frame000001.png, ...) from now on; a
-   null dir stops. Returns 0, or -1 when dir cannot be used. */
+   null dir stops. Returns 0, or -1 when dir cannot be used. A frame that
+   cannot be written counts as a failed output; the first one is named on
+   stderr, and yxhost_gfx_frames_done (an at-exit action) tells how many. */
 int yxhost_gfx_frames_to(const char* dir);
+void yxhost_gfx_frames_done(void);
 
-/* Test hooks: a firmware without a logical palette, and a trace of every
-   glyph record handed to the glyph output. */
+/* Test hook: a firmware without a logical palette. The blitters' hooks
+   are in fw_gfx.h. */
 void yxhost_gfx_logical_palette_present(int present);
-void yxhost_gfx_set_glyph_trace(void (*fn)(const _BGFONT* glyph, void* ctx), void* ctx);
-/* Test hook: the widest vectors the blitters may use, so that every path
-   can be checked on one processor: 0 the portable ones, 1 up to SSSE3, 2
-   (the default) whatever the processor has. Returns the level before. */
-int yxhost_gfx_limit_vectors(int level);
 
 /* PNG writer of the port: w x h pixels, three bytes each. */
 int yxhost_png_write_rgb(const char* path, int w, int h, const unsigned char* rgb);

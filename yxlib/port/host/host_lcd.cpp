@@ -33,6 +33,7 @@ struct Lcd {
 Lcd s_lcd;
 std::string s_frames_dir;  // capture settings, kept across resets
 std::string s_screenshot_path;
+unsigned s_frames_lost = 0;  // frames that could not be written
 
 // Power-on palette: 3 bits red, 3 bits green, 2 bits blue of the index.
 unsigned int power_on_entry(int i) {
@@ -85,8 +86,12 @@ void write_frame_file() {
     snprintf(name, sizeof name, "/frame%06u.png", s_lcd.flips);
     std::vector<unsigned char> rgb((size_t)kW * kH * 3);
     frame_rgb(rgb.data());
-    if (yxhost_png_write_rgb((s_frames_dir + name).c_str(), kW, kH, rgb.data()) != 0)
-        fprintf(stderr, "cannot write frame %s%s\n", s_frames_dir.c_str(), name);
+    if (yxhost_png_write_rgb((s_frames_dir + name).c_str(), kW, kH, rgb.data()) == 0) return;
+    // One line for the first lost frame: a full disk would repeat it at
+    // every flip. The runner counts them all.
+    if (s_frames_lost++ == 0)
+        fprintf(stderr, "yxrun: cannot write frame %s%s: %s\n", s_frames_dir.c_str(), name, strerror(errno));
+    yxhost_output_failed();
 }
 
 }  // namespace
@@ -156,8 +161,9 @@ void yxhost_gfx_screenshot_on_exit(const char* path) { s_screenshot_path = path 
 
 void yxhost_gfx_screenshot_write(void) {
     if (s_screenshot_path.empty()) return;
-    if (yxhost_gfx_screenshot(s_screenshot_path.c_str()) != 0)
-        fprintf(stderr, "cannot write screenshot %s: %s\n", s_screenshot_path.c_str(), strerror(errno));
+    if (yxhost_gfx_screenshot(s_screenshot_path.c_str()) == 0) return;
+    fprintf(stderr, "yxrun: cannot write screenshot '%s': %s\n", s_screenshot_path.c_str(), strerror(errno));
+    yxhost_output_failed();
 }
 
 int yxhost_gfx_frames_to(const char* dir) {
@@ -170,6 +176,10 @@ int yxhost_gfx_frames_to(const char* dir) {
     if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
     s_frames_dir = dir;
     return 0;
+}
+
+void yxhost_gfx_frames_done(void) {
+    if (s_frames_lost > 1) fprintf(stderr, "yxrun: %u frames could not be written\n", s_frames_lost);
 }
 
 void yxhost_gfx_logical_palette_present(int present) { s_lcd.log_present = present != 0; }

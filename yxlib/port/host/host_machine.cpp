@@ -110,6 +110,7 @@ bool s_deadlock = false;
 int s_overflow_slot = -1;
 long s_overflow_used = 0;
 volatile sig_atomic_t s_stop_requested = 0;
+unsigned s_output_failures = 0;  // outputs of the run that could not be written
 int s_isr_depth = 0;  // interrupt handlers running on the current host stack
 
 uint64_t s_now_ns = 0;  // deterministic machine time
@@ -550,6 +551,9 @@ void yxhost_shutdown(void) {
 int yxhost_main_returned(void) { return s_main_returned; }
 
 void yxhost_request_stop(void) { s_stop_requested = 1; }
+
+void yxhost_output_failed(void) { s_output_failures++; }
+unsigned yxhost_output_failures(void) { return s_output_failures; }
 
 int yxhost_overflow_slot(void) { return s_overflow_slot; }
 

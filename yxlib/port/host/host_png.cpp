@@ -1,4 +1,5 @@
 // PNG output of the host port (screenshots and frame capture), on libpng.
+#include <errno.h>
 #include <png.h>
 #include <stdio.h>
 
@@ -14,10 +15,13 @@ extern "C" int yxhost_png_write_rgb(const char* path, int w, int h, const unsign
         fclose(f);
         return -1;
     }
-    // libpng reports errors by jumping back here.
+    // libpng reports errors by jumping back here; errno still says why the
+    // write failed (a full disk, ENOSPC) when the caller reports it.
     if (setjmp(png_jmpbuf(png))) {
+        const int e = errno;
         png_destroy_write_struct(&png, &info);
         fclose(f);
+        errno = e;
         return -1;
     }
     png_init_io(png, f);

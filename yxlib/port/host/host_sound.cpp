@@ -207,6 +207,6 @@ bool yxhost_sound_wav_open(const char* path) {
 void yxhost_sound_wav_close(void) {
     if (!s_wav_open) return;
     stop_transfer();  // what was heard of the last buffer belongs in the file
-    yxhost_wav_close();
+    if (!yxhost_wav_close()) yxhost_output_failed();
     s_wav_open = false;
 }

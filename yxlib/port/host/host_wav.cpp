@@ -6,14 +6,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
 FILE* s_file = nullptr;
-bool s_failed = false;
+std::string s_path;
+bool s_failed = false;  // a write failed; s_errno says why
+int s_errno = 0;
 int s_channels = 0;  // 0 until the first frames fix the layout
 int s_rate = 0;
 uint32_t s_data_bytes = 0;
+
+// Remembers the first failure: later ones follow from it.
+void write_failed() {
+    if (s_failed) return;
+    s_failed = true;
+    s_errno = errno;
+}
 
 void put16(unsigned char* p, unsigned v) {
     p[0] = (unsigned char)v;
@@ -42,7 +52,7 @@ void write_header() {
     std::memcpy(h + 36, "data", 4);
     put32(h + 40, s_data_bytes);
     if (std::fseek(s_file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, s_file) != sizeof h)
-        s_failed = true;
+        write_failed();
 }
 
 void put_unit(unsigned char* p, int v) { put16(p, (unsigned)(v & 0xFFFF)); }
@@ -56,7 +66,9 @@ bool yxhost_wav_open(const char* path) {
         std::fprintf(stderr, "yxrun: cannot write sound file '%s': %s\n", path, std::strerror(errno));
         return false;
     }
+    s_path = path;
     s_failed = false;
+    s_errno = 0;
     s_channels = 0;
     s_rate = 0;
     s_data_bytes = 0;
@@ -91,7 +103,7 @@ void yxhost_wav_write(const short* units, size_t frames, int channels, int rate)
             }
         }
         size_t bytes = (size_t)(p - out);
-        if (std::fwrite(out, 1, bytes, s_file) != bytes) s_failed = true;
+        if (std::fwrite(out, 1, bytes, s_file) != bytes) write_failed();
         s_data_bytes += (uint32_t)bytes;
         done += n;
     }
@@ -100,8 +112,10 @@ void yxhost_wav_write(const short* units, size_t frames, int channels, int rate)
 bool yxhost_wav_close(void) {
     if (!s_file) return true;
     write_header();
-    bool ok = !s_failed && std::fclose(s_file) == 0;
-    if (!ok) std::fprintf(stderr, "yxrun: writing the sound file failed\n");
+    if (std::fflush(s_file) != 0) write_failed();
+    if (std::fclose(s_file) != 0) write_failed();
     s_file = nullptr;
-    return ok;
+    if (!s_failed) return true;
+    std::fprintf(stderr, "yxrun: cannot write sound file '%s': %s\n", s_path.c_str(), std::strerror(s_errno));
+    return false;
 }

@@ -13,5 +13,6 @@ bool yxhost_wav_open(const char* path);
 // A later rate change is not resampled.
 void yxhost_wav_write(const short* units, size_t frames, int channels, int rate);
 
-// Completes the header and closes the file; false when writing failed.
+// Completes the header and closes the file; false (message naming the file
+// and the reason on stderr) when any write failed.
 bool yxhost_wav_close(void);

@@ -42,50 +42,6 @@ RunnerConfig s_cfg;
 size_t s_next_event = 0;
 std::vector<void (*)(void)> s_exit_actions;
 
-struct KeyName {
-    const char* name;
-    int bit;
-};
-const KeyName kKeys[] = {
-    {"LEFT", YXC_VK_LEFT},   {"DOWN", YXC_VK_DOWN},   {"RIGHT", YXC_VK_RIGHT},
-    {"UP", YXC_VK_UP},       {"F1", YXC_VK_F1},       {"F2", YXC_VK_F2},
-    {"F3", YXC_VK_F3},       {"ENTER", YXC_VK_ENTER}, {"START", YXC_VK_START},
-    {"SELECT", YXC_VK_SELECT},
-};
-
-bool key_bit(const std::string& name, int& bit) {
-    for (const KeyName& k : kKeys)
-        if (name == k.name) {
-            bit = k.bit;
-            return true;
-        }
-    return false;
-}
-
-bool parse_keys(const std::string& word, int& keys) {
-    keys = 0;
-    if (word == "-") return true;
-    size_t start = 0;
-    for (;;) {
-        size_t plus = word.find('+', start);
-        int bit = 0;
-        if (!key_bit(word.substr(start, plus - start), bit)) return false;
-        keys |= bit;
-        if (plus == std::string::npos) return true;
-        start = plus + 1;
-    }
-}
-
-bool parse_uint(const char* s, unsigned long long max, unsigned long long& out) {
-    if (!s || !*s || *s == '-') return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(s, &end, 10);
-    if (errno || *end || v > max) return false;
-    out = v;
-    return true;
-}
-
 // Applies the script lines due at kernel tick `tick`; called right before
 // the tick is delivered.
 void on_tick(uint32_t tick, void*) {
@@ -99,37 +55,21 @@ void on_tick(uint32_t tick, void*) {
     }
 }
 
-// A key script is a short text; anything longer is not one (and a device
-// such as /dev/zero must not be read for ever).
-const size_t kMaxScriptBytes = 16u << 20;
-
-bool script_unreadable(const char* path, const char* why) {
-    std::fprintf(stderr, "yxrun: cannot read key script '%s': %s\n", path, why);
-    return false;
-}
-
-bool load_script(const char* path) {
+// What can be told before the run about a file written at its end: its
+// folder exists and it is not a folder itself. Later failures (a full disk)
+// give the output status.
+bool output_file_usable(const char* what, const char* path) {
+    std::string dir = path;
+    const size_t slash = dir.find_last_of('/');
+    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
     struct stat st;
-    if (stat(path, &st) != 0) return script_unreadable(path, std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) return script_unreadable(path, "it is a folder");
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return script_unreadable(path, std::strerror(errno));
-    std::string text;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() <= kMaxScriptBytes)
-        text.append(chunk, n);
-    bool failed = std::ferror(f) != 0;
-    int err = errno;
-    std::fclose(f);
-    if (failed) return script_unreadable(path, std::strerror(err));
-    if (text.size() > kMaxScriptBytes) return script_unreadable(path, "longer than 16 MiB");
-    std::string error;
-    if (!yxhost_parse_key_script(text, s_cfg.script, error)) {
-        std::fprintf(stderr, "yxrun: key script '%s': %s\n", path, error.c_str());
-        return false;
-    }
-    return true;
+    const char* why = nullptr;
+    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) why = "it is a folder";
+    else if (stat(dir.c_str(), &st) != 0) why = "its folder does not exist";
+    else if (!S_ISDIR(st.st_mode)) why = "its folder is not a folder";
+    if (!why) return true;
+    std::fprintf(stderr, "yxrun: cannot write %s '%s': %s\n", what, path, why);
+    return false;
 }
 
 void usage(FILE* f) {
@@ -163,7 +103,9 @@ void usage(FILE* f) {
                  "Exit status: 0 the run ended as asked; 1 the start-up failed, the machine\n"
                  "halted or there is no display; 2 a bad option or an unreadable key script;\n"
                  "3 deadlock: every thread waits and none can wake another (the waits are\n"
-                 "listed); 4 stack overflow in a slot; 5 --timeout reached.\n",
+                 "listed); 4 stack overflow in a slot; 5 --timeout reached; 6 the run ended\n"
+                 "as asked but a screenshot, frame, sound file or the card image could not\n"
+                 "be written.\n",
                  yxhost_window_key_help(), yxhost_stack_scale());
 }
 
@@ -185,7 +127,7 @@ int parse_args(int argc, char** argv) {
         } else if (!std::strcmp(a, "--ticks")) {
             const char* s = value(a);
             if (!s) return 2;
-            if (!parse_uint(s, 0xFFFFFFFFull, v)) {
+            if (!yxhost_parse_uint(s, 0xFFFFFFFFull, v)) {
                 std::fprintf(stderr, "yxrun: --ticks wants a tick count, not '%s'\n", s);
                 return 2;
             }
@@ -196,18 +138,23 @@ int parse_args(int argc, char** argv) {
         } else if (!std::strcmp(a, "--timeout")) {
             const char* s = value(a);
             if (!s) return 2;
-            if (!parse_uint(s, 86400, v) || v < 1) {
+            if (!yxhost_parse_uint(s, 86400, v) || v < 1) {
                 std::fprintf(stderr, "yxrun: --timeout wants seconds from 1 to 86400, not '%s'\n", s);
                 return 2;
             }
             s_cfg.timeout_s = (unsigned)v;
         } else if (!std::strcmp(a, "--keys")) {
             const char* s = value(a);
-            if (!s || !load_script(s)) return 2;
+            if (!s) return 2;
+            std::string error;
+            if (!yxhost_load_key_script(s, s_cfg.script, error)) {
+                std::fprintf(stderr, "yxrun: %s\n", error.c_str());
+                return 2;
+            }
         } else if (!std::strcmp(a, "--heap")) {
             const char* s = value(a);
             if (!s) return 2;
-            if (!parse_uint(s, 1ull << 31, v) || v < 65536) {
+            if (!yxhost_parse_uint(s, 1ull << 31, v) || v < 65536) {
                 std::fprintf(stderr, "yxrun: --heap wants a byte count from 65536 up, not '%s'\n", s);
                 return 2;
             }
@@ -222,11 +169,7 @@ int parse_args(int argc, char** argv) {
             const char* s = value(a);
             if (!s) return 2;
             if (yxhost_card_use(s) != 0) {
-                // A refused lock says who holds the image.
-                if (errno == EBUSY && *yxsmc_refusal())
-                    std::fprintf(stderr, "yxrun: cannot open card image '%s': %s\n", s, yxsmc_refusal());
-                else
-                    std::fprintf(stderr, "yxrun: cannot open card image '%s': %s\n", s, std::strerror(errno));
+                std::fprintf(stderr, "yxrun: cannot open card image '%s': %s\n", s, yxhost_card_refusal());
                 return 2;
             }
         } else if (!std::strcmp(a, "--uart")) {
@@ -236,14 +179,14 @@ int parse_args(int argc, char** argv) {
         } else if (!std::strcmp(a, "--uart-baud")) {
             const char* s = value(a);
             if (!s) return 2;
-            if (!parse_uint(s, 4000000, v) || v < 300) {
+            if (!yxhost_parse_uint(s, 4000000, v) || v < 300) {
                 std::fprintf(stderr, "yxrun: --uart-baud wants bits per second from 300 to 4000000, not '%s'\n", s);
                 return 2;
             }
             yxhost_uart_pace((int)v);
         } else if (!std::strcmp(a, "--screenshot")) {
             const char* s = value(a);
-            if (!s) return 2;
+            if (!s || !output_file_usable("screenshot", s)) return 2;
             yxhost_gfx_screenshot_on_exit(s);
             yxhost_runner_at_exit(yxhost_gfx_screenshot_write);
         } else if (!std::strcmp(a, "--window")) {
@@ -251,7 +194,7 @@ int parse_args(int argc, char** argv) {
         } else if (!std::strcmp(a, "--scale")) {
             const char* s = value(a);
             if (!s) return 2;
-            if (!parse_uint(s, 8, v) || v < 1) {
+            if (!yxhost_parse_uint(s, 8, v) || v < 1) {
                 std::fprintf(stderr, "yxrun: --scale wants a factor from 1 to 8, not '%s'\n", s);
                 return 2;
             }
@@ -263,6 +206,7 @@ int parse_args(int argc, char** argv) {
                 std::fprintf(stderr, "yxrun: cannot write frames into '%s'\n", s);
                 return 2;
             }
+            yxhost_runner_at_exit(yxhost_gfx_frames_done);
         } else {
             std::fprintf(stderr, "yxrun: unknown option '%s' (try --help)\n", a);
             return 2;
@@ -331,7 +275,20 @@ void on_segv(int sig, siginfo_t* info, void*) {
     sigaction(sig, &s_old_segv, nullptr);  // the fault repeats there
 }
 
-void watch_guard_pages() {
+struct sigaction s_old_bus {};
+
+// The card image is mapped: when the file cannot take a page the
+// application wrote (a full disk under a sparse image), the write faults
+// with SIGBUS. That is an output that could not be written.
+void on_bus(int sig, siginfo_t* info, void*) {
+    if (yxsmc_holds(info->si_addr)) {
+        write_err("yxrun: cannot write the card image: its file cannot take the data (is the disk full?)\n");
+        _exit(YXRUN_EXIT_OUTPUT);
+    }
+    sigaction(sig, &s_old_bus, nullptr);  // the fault repeats there
+}
+
+void watch_faults() {
     static char alt[64 * 1024];
     stack_t ss{};
     ss.ss_sp = alt;
@@ -342,53 +299,11 @@ void watch_guard_pages() {
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGSEGV, &sa, &s_old_segv);
+    sa.sa_sigaction = on_bus;
+    sigaction(SIGBUS, &sa, &s_old_bus);
 }
 
 }  // namespace
-
-bool yxhost_parse_key_script(const std::string& text, std::vector<KeyScriptEvent>& out,
-                             std::string& error) {
-    size_t nul = text.find('\0');
-    if (nul != std::string::npos) {
-        int at = 1 + (int)std::count(text.begin(), text.begin() + (long)nul, '\n');
-        error = "line " + std::to_string(at) + ": holds a NUL byte (not a text file)";
-        return false;
-    }
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    std::vector<KeyScriptEvent> events;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string tick_word, what, extra;
-        if (!(words >> tick_word)) continue;  // blank or comment line
-        unsigned long long tick = 0;
-        if (!(words >> what) || (words >> extra) || !parse_uint(tick_word.c_str(), 0xFFFFFFFFull, tick)) {
-            error = "line " + std::to_string(number) + ": expected '<tick> <KEY>[+<KEY>...]'";
-            return false;
-        }
-        KeyScriptEvent e{(uint32_t)tick, KeyScriptEvent::Keys, 0};
-        if (what == "EJECT")
-            e.kind = KeyScriptEvent::Eject;
-        else if (what == "INSERT")
-            e.kind = KeyScriptEvent::Insert;
-        else if (!parse_keys(what, e.keys)) {
-            error = "line " + std::to_string(number) + ": unknown key in '" + what + "'";
-            return false;
-        }
-        if (!events.empty() && e.tick < events.back().tick) {
-            error = "line " + std::to_string(number) + ": ticks must not go backwards";
-            return false;
-        }
-        events.push_back(e);
-    }
-    out = events;
-    return true;
-}
 
 void yxhost_runner_at_exit(void (*fn)(void)) { s_exit_actions.push_back(fn); }
 
@@ -405,20 +320,27 @@ int yxhost_runner_main(int argc, char** argv) {
     yxhost_set_tick_hook(on_tick, nullptr);
     if (yxhost_boot(&cfg) != 0) return 1;
     on_tick(0, nullptr);  // lines for tick 0 hold from the start
-    watch_guard_pages();
+    watch_faults();
 
     if (s_cfg.window) {
         int status = yxhost_window_run(s_cfg.scale);
         std::fflush(stdout);
         for (void (*fn)(void) : s_exit_actions) fn();
-        return status;
+        return yxhost_runner_status(status);
     }
     if (s_cfg.timeout_s) start_timeout(s_cfg.timeout_s);
     int result = s_cfg.have_ticks ? yxhost_run_ticks(s_cfg.ticks) : yxhost_run_until_exit();
     alarm(0);
     std::fflush(stdout);
+    const int verdict = yxhost_run_verdict(result);
     for (void (*fn)(void) : s_exit_actions) fn();
-    return yxhost_run_verdict(result);
+    return yxhost_runner_status(verdict);
+}
+
+int yxhost_runner_status(int verdict) {
+    if (verdict != 0 || yxhost_output_failures() == 0) return verdict;
+    std::fprintf(stderr, "yxrun: the run ended, but not every output was written\n");
+    return YXRUN_EXIT_OUTPUT;
 }
 
 int yxhost_run_verdict(int result) {

@@ -1,24 +1,9 @@
 // The host runner: command line, key script, run and exit actions.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "key_script.h"
 
 int yxhost_runner_main(int argc, char** argv);
-
-// One event of a key script: from `tick` on, `keys` are held; or a card
-// event (EJECT / INSERT) at `tick`.
-struct KeyScriptEvent {
-    uint32_t tick;
-    enum Kind { Keys, Eject, Insert } kind;
-    int keys;
-};
-
-// Parses a key script; on error returns false and sets `error` to a message
-// naming the line.
-bool yxhost_parse_key_script(const std::string& text, std::vector<KeyScriptEvent>& out,
-                             std::string& error);
 
 // Actions run after the machine stopped (screenshots, sound files ...).
 void yxhost_runner_at_exit(void (*fn)(void));
@@ -30,8 +15,15 @@ enum {
     YXRUN_EXIT_DEADLOCK = 3,  // every thread waits and none can wake another
     YXRUN_EXIT_OVERFLOW = 4,  // a slot overflowed its stack
     YXRUN_EXIT_TIMEOUT = 5,   // --timeout reached
+    YXRUN_EXIT_OUTPUT = 6,    // the run ended as asked, but an output was not written
 };
 
 // What a run's result means for the runner: 0 for a normal end, else the
-// exit status, after printing the reason on stderr.
+// exit status, after printing the reason on stderr. Outputs are not judged
+// here (see yxhost_runner_status).
 int yxhost_run_verdict(int result);
+
+// The exit status of a run whose result gave `verdict` once the exit
+// actions ran: the verdict when it is not 0, else YXRUN_EXIT_OUTPUT when
+// an output could not be written (yxhost_output_failures), else 0.
+int yxhost_runner_status(int verdict);

@@ -80,6 +80,14 @@ int yxhost_main_returned(void);
    safe to call from a signal handler. */
 void yxhost_request_stop(void);
 
+/* Outputs of a run (screenshot, frames, sound file, card image): a port
+   module that cannot write one says why on stderr and calls
+   yxhost_output_failed, so that the runner does not report a run whose
+   files are missing as a success. yxhost_output_failures counts the calls
+   since the process started (boots do not reset it). */
+void yxhost_output_failed(void);
+unsigned yxhost_output_failures(void);
+
 /* After YXHOST_RUN_STACK_OVERFLOW: the slot, the host stack bytes it had in
    use, and the bound (YXHOST_STACK_SCALE x stk_size) of a slot. */
 int yxhost_overflow_slot(void);

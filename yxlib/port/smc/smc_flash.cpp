@@ -274,6 +274,11 @@ size_t yxsmc_image_size(void) {
     return s_img.size;
 }
 
+int yxsmc_holds(const void* addr) {
+    const unsigned char* p = static_cast<const unsigned char*>(addr);
+    return s_img.map && p >= s_img.map && p < s_img.map + s_img.size;
+}
+
 void yxsmc_reset(void) {
     s_chip.addr_count = 0;
     s_chip.prog_loaded = false;

@@ -58,6 +58,9 @@ void yxsmc_close(void);
 int yxsmc_is_open(void);
 /* Bytes in the open image file (0 when none). */
 size_t yxsmc_image_size(void);
+/* 1 when addr lies in the memory of the open image (a fault there is the
+   image file failing under the map, e.g. a full disk), else 0. */
+int yxsmc_holds(const void* addr);
 
 /* Returns the address count to zero (no address in progress). */
 void yxsmc_reset(void);

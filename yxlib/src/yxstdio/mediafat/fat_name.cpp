@@ -70,17 +70,67 @@ ERR_CODE sm_ExtractLastName(const char* p_name, char* p_last_name) {
     return SM_OK;
 }
 
+int smIsCardNameChar(ubyte c) {
+    if (c <= ' ' || c >= 0x7F || c == '.') return 0;
+    static const char forbidden[] = "\"*+,/:;<=>?[\\]|";
+    for (udword i = 0; forbidden[i] != '\0'; i++)
+        if ((ubyte)forbidden[i] == c) return 0;
+    return 1;
+}
+
+int smCardDoubleByte(const ubyte* p, udword left) {
+    if (left < 2 || p[0] < 0xA1 || p[0] > 0xFD || p[1] < 0xA1 || p[1] > 0xFE) return 0;
+    return sm_ConvertCharToUnicode(p[0], p[1]) != 0 ? 2 : 0;
+}
+
+/* One part of a name (base or extension): legal characters only. */
+static int card_name_part(const ubyte* p, udword len) {
+    udword i = 0;
+    while (i < len) {
+        if (p[i] < 0x80) {
+            if (p[i] == '.') return CARD_NAME_DOT;
+            if (!smIsCardNameChar(p[i])) return CARD_NAME_CHAR;
+            i++;
+            continue;
+        }
+        const int n = smCardDoubleByte(p + i, len - i);
+        if (n == 0) return CARD_NAME_DOUBLE;
+        i += (udword)n;
+    }
+    return CARD_NAME_OK;
+}
+
+int smCheckCardName(const char* p_name, udword len) {
+    const ubyte* name = (const ubyte*)p_name;
+    udword dot = 0;
+    while (dot < len && name[dot] != '.') dot++;
+    if (dot == 0) return len == 0 ? CARD_NAME_EMPTY : CARD_NAME_DOT;
+    const udword ext = dot < len ? len - dot - 1 : 0;
+    if (dot < len && ext == 0) return CARD_NAME_DOT;
+    /* The characters first: a double byte cut by the limit is a wrong
+       character, not a long name. */
+    int verdict = card_name_part(name, dot);
+    if (verdict == CARD_NAME_OK && dot < len) verdict = card_name_part(name + dot + 1, ext);
+    if (verdict != CARD_NAME_OK) return verdict;
+    if (dot > 8 || ext > 3) return CARD_NAME_LONG;
+    return CARD_NAME_OK;
+}
+
 /* One component: 1..12 bytes, no space, each '.' at index 8 or lower with
-   at most three bytes after it. Control bytes are refused as well: they
-   cannot stand in a FAT name. */
+   at most three bytes after it. Single-byte characters must be ones FAT
+   allows in a short name (the card name rule); bytes of 0x80 and above
+   pass, as parts of double-byte names. */
 static int component_ok(const char* p, udword len) {
     if (len == 0 || len > MAX_FILE_NAME_LEN) return 0;
     /* "." and ".." name directories; any other name needs a base. */
     if (p[0] == '.') return len == 1 || (len == 2 && p[1] == '.');
     for (udword i = 0; i < len; i++) {
         ubyte c = (ubyte)p[i];
-        if (c == ' ' || c < 0x20 || c == ':') return 0;
-        if (c == '.' && (i > 8 || len - i - 1 > 3)) return 0;
+        if (c == '.') {
+            if (i > 8 || len - i - 1 > 3) return 0;
+            continue;
+        }
+        if (c < 0x80 && !smIsCardNameChar(c)) return 0;
     }
     return 1;
 }

@@ -320,9 +320,14 @@ ERR_CODE smlDiscardPhysBlock(udword drv_no, udword pba) {
     return SM_OK;
 }
 
-/* Retires a block: erased, then every sector programmed with the bad-block
-   mark. Without a pool buffer nothing is done. */
+/* Retires a block: the table never hands it out again, and on the card it
+   is erased, then every sector programmed with the bad-block mark. Without
+   a pool buffer the mark is not written (the next table build finds the
+   block erased and tries it once more), but the table entry is set all the
+   same: a search for a free block must not find it again, or a caller that
+   retries until it gets a block would erase the same failing one forever. */
 void sm_markBadBlock(udword drv_no, udword pblock) {
+    sm_SetPBlockEntry(drv_no, pblock, INVALID_PBLOCK);
     ubyte* data = smbAllocBuf();
     if (!data) return;
     sm_memset(data, 0xFF, SECTOR_SIZE);
@@ -332,7 +337,6 @@ void sm_markBadBlock(udword drv_no, udword pblock) {
     const sDEV_INFO* info = sm_info(drv_no);
     smpFlashEraseBlock(drv_no, sm_blockAddr(drv_no, pblock));
     for (udword s = 0; s < info->SpB; s++) smpFlashWriteSector(drv_no, pblock * info->SpB + s, data, spare);
-    sm_SetPBlockEntry(drv_no, pblock, INVALID_PBLOCK);
     smbFreeBuf(data);
 }
 

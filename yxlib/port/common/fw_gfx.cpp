@@ -1,6 +1,7 @@
-// Drawing services of the host firmware: the clip check, the blitters, the
-// fills, the ellipse and the glyph output. Plain portable loops over the
-// column-ordered buffers; each service is one interrupt point.
+// Drawing services of the firmware, shared by the ports: the clip check, the
+// blitters, the fills, the ellipse and the glyph output. Portable loops over
+// the column-ordered buffers (vector paths where the processor has them);
+// each service is one interrupt point.
 #include <stdint.h>
 #include <string.h>
 
@@ -11,9 +12,9 @@
 #include <immintrin.h>
 #endif
 
-#include "host_gfx.h"
+#include "fw_gfx.h"
+#include "fw_port.h"
 #include "yxfw_gfx.h"
-#include "yxhost.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
-// The card slot of the host port: a card in the console is a virtual card
-// image driven by the flash emulation, reached through the thirteen card
-// port hooks.
-#ifndef HOST_CARD_H
-#define HOST_CARD_H
+// The card slot: a card in the console is a virtual card image driven by
+// the flash emulation, reached through the thirteen card port hooks.
+#ifndef CARD_SLOT_H
+#define CARD_SLOT_H
 
 #include <stddef.h>
 
@@ -16,6 +15,13 @@ int yxhost_card_insert(const char* path);
 // The same for an image held in memory (`size` bytes at `image`), for a
 // machine without files; the memory must stay valid while the card is in.
 int yxhost_card_insert_memory(unsigned char* image, size_t size);
+// Whether a file is a card image, judged by its first bytes (`n` of them,
+// up to the 1024-byte header, at `head`) and its size in bytes: the header
+// names a known chip, the rest of the header is zero and the file holds
+// every page of that chip. Returns 0 when it is; else -1 with the reason
+// in `why` (`why_size` bytes, always NUL-terminated).
+int yxhost_card_image_check(const unsigned char* head, size_t n, unsigned long long file_size,
+                            char* why, size_t why_size);
 // Takes the card out of the slot (the image is closed).
 void yxhost_card_eject(void);
 // 1 while a card is in the slot.

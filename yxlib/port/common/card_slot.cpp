@@ -1,12 +1,13 @@
-// Card slot of the host port: the thirteen card port routines over the
-// flash emulation. The routines keep the latch and chip-enable lines and
-// route each byte on the bus to the emulation as a command, an address or
-// data, as the chip would take it.
-#include "host_card.h"
+// Card slot of the console, shared by the ports: the thirteen card port
+// routines over the flash emulation. The routines keep the latch and
+// chip-enable lines and route each byte on the bus to the emulation as a
+// command, an address or data, as the chip would take it.
+#include "card_slot.h"
 
 #include <cstddef>
+#include <cstdio>
 
-#include "yxhost.h"
+#include "fw_port.h"
 #include "yxsmc.h"
 #include "yxstdio/media_internal.h"
 
@@ -101,6 +102,36 @@ yxhost_card_fn slot(Fn fn) {
 }  // namespace
 
 extern "C" {
+
+int yxhost_card_image_check(const unsigned char* head, size_t n, unsigned long long file_size,
+                            char* why, size_t why_size) {
+    if (file_size < YXSMC_HEADER_SIZE || n < YXSMC_HEADER_SIZE) {
+        std::snprintf(why, why_size, "not a card image: %llu bytes, shorter than its %d-byte header",
+                      file_size, YXSMC_HEADER_SIZE);
+        return -1;
+    }
+    udword di = 0;
+    if (sm_LookupDevice(head[0], head[1], nullptr, &di) != SM_OK) {
+        std::snprintf(why, why_size, "not a card image: its header names no known chip (maker 0x%02X, device 0x%02X)",
+                      head[0], head[1]);
+        return -1;
+    }
+    for (size_t i = 2; i < YXSMC_HEADER_SIZE; ++i)
+        if (head[i] != 0) {
+            std::snprintf(why, why_size, "not a card image: header byte %zu is 0x%02X, not 0", i, head[i]);
+            return -1;
+        }
+    const sDEV_INFO& info = s_devInfo[di];
+    const unsigned long long need =
+        YXSMC_HEADER_SIZE + (unsigned long long)info.PBpV * info.PpB * yxsmc_page_stride(info.szP);
+    if (file_size < need) {
+        std::snprintf(why, why_size, "not a card image: %llu bytes, shorter than the %llu bytes of its chip",
+                      file_size, need);
+        return -1;
+    }
+    if (why_size) why[0] = '\0';
+    return 0;
+}
 
 int yxhost_card_insert(const char* path) {
     yxhost_card_eject();
