@@ -50,6 +50,9 @@ void _YxIsrSound(void) {}
 
 int swi_smc_in(void) { return yxhost_card_present(); }
 
+// The board has no clock the file system may read: it stamps its fixed date.
+int swi_fs_time(unsigned char*) { return 0; }
+
 void swi_io_oper_set(YXFW_CARD_FN table[YXFW_CARD_ROUTINES]) {
     yxhost_card_fn routines[YXHOST_CARD_ROUTINES];
     yxhost_card_routines(routines);

@@ -147,6 +147,7 @@ ERR_CODE smRemoveDir(const char* p_dirname, udword ddel_mode) {
 /* ---- Count and list ------------------------------------------------------ */
 
 ERR_CODE smGetListNumDir(const char* p_dirname, udword* p_num) {
+    if (p_num == NULL) return ERR_INVALID_PARAM;
     udword drv;
     F_HANDLE h;
     ERR_CODE err = enter_dir(p_dirname, &drv, &h);
@@ -236,6 +237,7 @@ static ERR_CODE list_entries(udword drv, F_HANDLE h, udword entry_start, udword 
 static ERR_CODE read_dir(const char* p_dirname, udword entry_start, udword entry_count, void* p_buf,
                          udword* p_read_count, list_store store) {
     if (p_read_count != NULL) *p_read_count = 0;
+    if (p_buf == NULL) return ERR_INVALID_PARAM;
     udword drv;
     F_HANDLE h;
     ERR_CODE err = enter_dir(p_dirname, &drv, &h);
@@ -281,6 +283,7 @@ static ERR_CODE locate_entry(const char* path, udword* p_drv, located* loc) {
 }
 
 ERR_CODE smReadStat(const char* p_entry_name, sFILE_STAT* p_stat) {
+    if (p_stat == NULL) return ERR_INVALID_PARAM;
     udword drv;
     located loc;
     ERR_CODE err = locate_entry(p_entry_name, &drv, &loc);
@@ -425,6 +428,7 @@ ERR_CODE smRemoveFile(const char* p_filename) {
 }
 
 ERR_CODE smGetSizeFile(const char* p_filename, udword* p_size) {
+    if (p_size == NULL) return ERR_INVALID_PARAM;
     *p_size = 0;
     udword drv;
     located loc;

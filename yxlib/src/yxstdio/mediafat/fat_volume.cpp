@@ -526,8 +526,9 @@ static ERR_CODE fat_init(udword drv_no, ubyte* buf) {
     }
     s_fat[drv_no] = (uword*)SM_MALLOC(s_fatTableIndexCount[drv_no] * sizeof(uword));
     if (s_fat[drv_no] == NULL) {
+        /* The heap ran out: the caller learns that, not an internal fault. */
         s_fatTableIndexCount[drv_no] = 0;
-        return ERR_INTERNAL;
+        return ERR_OUT_OF_MEMORY;
     }
 
     udword copy = 0;
