@@ -14,6 +14,7 @@
 #include "arm_board.h"
 #include "arm_mmu.h"
 #include "arm_port.h"
+#include "run_status.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ void perform(AbortFrame* f, const Store& t) {
 [[noreturn]] void real_fault(const AbortFrame* f, uint32_t address) {
     printf("yxarm: data abort at 0x%08x (address 0x%08x)\n", (unsigned)f->pc, (unsigned)address);
     fflush(stdout);
-    yxarm_exit(YXARM_EXIT_FAULT);
+    yxarm_exit(YXRUN_EXIT_FAILED);
 }
 
 }  // namespace

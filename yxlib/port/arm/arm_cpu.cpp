@@ -9,6 +9,7 @@
 #include "arm_board.h"
 #include "arm_mmu.h"
 #include "arm_port.h"
+#include "arm_run.h"
 #include "fw_deadlock.h"
 #include "yxfw_os.h"
 #include "yxos/yxos_internal.h"
@@ -73,7 +74,7 @@ void check_deadlock() {
     size_t n = strlen(text);
     yxfw_deadlock_describe(text + n, sizeof text - n);
     yxarm_semihost_write(text);
-    yxarm_exit(YXARM_EXIT_DEADLOCK);
+    yxarm_run_end(YXRUN_EXIT_DEADLOCK);
 }
 
 // Marks the switch to _yx_highest_thread done in the slot table; returns
@@ -106,7 +107,7 @@ void yxarm_stack_overflow(int slot) {
     for (const char* c = tail; *c; ++c) text[n++] = *c;
     text[n] = 0;
     yxarm_semihost_write(text);
-    yxarm_exit(YXARM_EXIT_OVERFLOW);
+    yxarm_run_end(YXRUN_EXIT_OVERFLOW);
 }
 
 // Called by _yxarm_swap on the interrupt stack, between saving the old
@@ -167,8 +168,7 @@ extern "C" int* yxarm_irq(int* frame) {
 extern "C" void yxarm_thread_returned(void) {
     YX_THREAD* t = _yx_cur_thread;
     if (!t || t->t_id == H_THREAD_YXMAIN) {
-        fflush(stdout);
-        yxarm_exit(yxarm_exit_status());
+        yxarm_run_end(yxarm_exit_status());
     }
     ARMDisableInterrupt();
     t->t_state = YXOS_STAT_NO_OPER;
@@ -184,5 +184,5 @@ extern "C" void yxarm_fault(int kind, unsigned address) {
                                         "prefetch abort", "data abort"};
     printf("yxarm: %s at 0x%08x\n", names[kind >= 1 && kind <= 4 ? kind : 0], address);
     fflush(stdout);
-    yxarm_exit(YXARM_EXIT_FAULT);
+    yxarm_exit(YXRUN_EXIT_FAILED);
 }

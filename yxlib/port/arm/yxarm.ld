@@ -1,24 +1,30 @@
-/* Memory of the emulated board (versatilepb, 128 MiB of RAM from 0).
+/* Memory of the emulated board (versatilepb, 256 MiB of RAM from 0).
  *
  *   0x00000000  vector table (copied there at reset) and its literals
  *   0x00010000  program area: the program is loaded here; text, data,
  *               .bss, the mode stacks, the C library's heap and the
  *               console heap follow one another
- *   0x07F00000  firmware area (the top MiB): the MMU's translation tables;
- *               the rest is kept free for a launcher, which would own this
+ *   0x07F00000  firmware area (1 MiB): the MMU's translation tables; the
+ *               rest is kept free for a launcher, which would own this
  *               range and load programs into the program area below it
- *   0x08000000  end of RAM
+ *   0x08000000  the card image of a run, up to the end of RAM (yxarm gives
+ *               the board 256 MiB; a test image run with 128 MiB has no
+ *               card)
+ *   0x10000000  end of RAM
  *
  * The MMU maps every address onto itself, so the program runs at the
  * addresses it is linked for; RAM is also seen at 0xA0000000 by the data
  * abort handler. */
 ENTRY(_start)
 
+__yx_card_start = 0x08000000;
+__yx_card_end = 0x10000000;
+
 MEMORY {
     RAM (rwx)      : ORIGIN = 0x00010000, LENGTH = 0x07EF0000
     FIRMWARE (rw)  : ORIGIN = 0x07F00000, LENGTH = 0x00100000
 }
-__yx_ram_end = 0x08000000;
+__yx_ram_end = 0x10000000;
 
 SECTIONS {
     .text : {
@@ -58,18 +64,19 @@ SECTIONS {
     .stacks (NOLOAD) : {
         . = ALIGN(8);
         . += 0x1000;  __stack_irq_top = .;
-        . += 0x2000;  __stack_abt_top = .;
+        . += 0x4000;  __stack_abt_top = .;
         . += 0x4000;  __stack_svc_top = .;
         . += 0x4000;  __stack_isr_top = .;
     } > RAM
-    /* The C library's own small heap, then the console heap. */
+    /* The C library's own small heap, then the console heap (64 MiB; a run
+       takes what --heap asks of it, the whole region without options). */
     .heaps (NOLOAD) : {
         . = ALIGN(8);
         __libc_heap_start = .;
         . += 0x100000;
         __libc_heap_end = .;
         __yx_heap_start = .;
-        . += 0x800000;
+        . += 0x4000000;
         __yx_heap_end = .;
     } > RAM
 
