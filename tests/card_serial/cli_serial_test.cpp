@@ -106,7 +106,14 @@ TEST_F(CardCliSerial, PutStoresFilesAndRefusesASecondPut) {
 }
 
 TEST_F(CardCliSerial, FormatAndRefusedForms) {
-    const Result f = assetbench(dir_, {"card", "format", "--serial", console_->device()});
+    // A console started without --allow-format refuses, and says why.
+    Result f = assetbench(dir_, {"card", "format", "--serial", console_->device()});
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.err, "assetbench: 포맷 도중 오류가 발생했습니다\nassetbench: YX40가 포맷 요청을 거부했습니다 "
+                     "(the console refused to format the card)\n");
+    console_.reset();
+    console_ = std::make_unique<Console>(serial_image_, 10000, std::vector<std::string>{"--allow-format"});
+    f = assetbench(dir_, {"card", "format", "--serial", console_->device()});
     EXPECT_EQ(f.status, 0) << f.err;
     EXPECT_EQ(f.out, "포맷을 완료 했습니다\n");
     EXPECT_EQ(assetbench(dir_, {"card", "ls", "--serial", console_->device(), "yx:\\"}).status, 1);
