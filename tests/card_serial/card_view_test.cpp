@@ -206,6 +206,38 @@ TEST_F(CardUtilityView, CancelEndsALongTransfer) {
     EXPECT_FALSE(v->cancel_button()->isEnabled());
 }
 
+// Korean names in card mode: counted in card bytes (그림파일.bmp is 12),
+// sent in KS C 5601 and shown again as typed; a console that does not
+// allow format says that it refused.
+TEST_F(CardUtilityView, CardModeKoreanNamesAndARefusedFormat) {
+    const std::string image = cardtest::formatted_image(dir_);
+    cardtest::Console console(image);
+    yx::SettingsStore().write("etc", "device", console.device());
+    cardtest::write_file(dir_ + "/그림파일.bmp", cardtest::pattern(700, 1));
+    MainFrame frame;
+    CardUtilView* v = open(frame);
+    choose({"그림파일.bmp"});
+    v->add_files();
+    ASSERT_EQ(v->items().size(), 1u) << last().toStdString();
+    edit(v)->setText("yx:\\가가");
+    v->create_dir();
+    EXPECT_EQ(last(), "디렉토리 생성이 완료되었습니다");
+    v->start_transfer();
+    EXPECT_EQ(last(), "모두 전송했습니다");
+    v->show_tree();
+    ASSERT_EQ(tree(v)->topLevelItemCount(), 1);
+    ASSERT_EQ(tree(v)->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(tree(v)->topLevelItem(0)->child(0)->text(0), "가가");
+    yes_no_ = {true};
+    v->format_card();
+    EXPECT_EQ(last(), "포맷 도중 오류가 발생했습니다\nYX40가 포맷 요청을 거부했습니다");
+    frame.switch_to(101);
+    console.stop();
+    cardtest::Bytes back;
+    ASSERT_TRUE(cardtest::card_file(image, "yx:\\\xB0\xA1\xB0\xA1\\\xB1\xD7\xB8\xB2\xC6\xC4\xC0\xCF.bmp", back));
+    EXPECT_EQ(back, cardtest::pattern(700, 1));
+}
+
 // A transfer cancelled in the middle of a file against yxconsole: the
 // item is Ready again, and sending it again (no "새 작업") stores it whole,
 // the window waiting first for as long as it said.
