@@ -19,14 +19,22 @@ scripts/install-deps.sh
 
 export QT_QPA_PLATFORM=offscreen
 
-step "scratch space (build-tmp/)"
+step "reference documentation"
+# Every public function, global and constant of yxlib/include carries a
+# comment, and docs/reference holds what the headers give now.
+python3 scripts/gen_reference.py --check
+
+step "scratch space"
 # The tests write card images of up to 128 MB into TMPDIR. The run keeps
-# them under build-tmp/ and after each step fails on anything a test left
-# there: scratch that outlives its test fills the disk run after run.
-scratch="$root/build-tmp"
-rm -rf "$scratch"
+# them in one folder of its own and after each step fails on anything a
+# test left there: scratch that outlives its test fills the disk run after
+# run. The folder sits under /tmp, not in the clone: its path stays short
+# wherever the tree was cloned, and socket names and the paths the tests
+# build inside it keep well within the system's limits.
+scratch=$(mktemp -d /tmp/yx40-test.XXXXXX)
 mkdir -p "$scratch/xdg"
 chmod 700 "$scratch/xdg"
+echo "  TMPDIR is $scratch"
 # Kept when a step fails: a fuzz target's crash input is among them.
 trap 'if [ $? -eq 0 ]; then rm -rf "$scratch"; else echo "test.sh: scratch files kept in $scratch" >&2; fi' EXIT
 export TMPDIR="$scratch" XDG_RUNTIME_DIR="$scratch/xdg"
@@ -43,6 +51,12 @@ free_mb=$(( $(df -Pk . | awk 'NR == 2 { print $4 }') / 1024 ))
 echo "  ${free_mb} MB free in $root (a whole run needs about ${need_mb} MB)"
 if [ "$free_mb" -lt "$need_mb" ]; then
   echo "test.sh: only ${free_mb} MB free in $root; the builds and the tests need about ${need_mb} MB" >&2
+  exit 1
+fi
+scratch_mb=1000
+free_mb=$(( $(df -Pk "$scratch" | awk 'NR == 2 { print $4 }') / 1024 ))
+if [ "$free_mb" -lt "$scratch_mb" ]; then
+  echo "test.sh: only ${free_mb} MB free in /tmp; the tests' scratch files need about ${scratch_mb} MB" >&2
   exit 1
 fi
 

@@ -9,7 +9,10 @@ then each declaration (types, constants, functions, globals) with the
 comment written above it or beside it; "---- Name ----" comments become
 section headings and a run of #define lines becomes one table. With --check
 nothing is written: the pages on disk are compared with what the headers
-give now, and the stale ones are listed (exit status 1).
+give now, and the stale ones are listed (exit status 1); it also lists
+every public function, global, enumeration and constant that has no
+comment (a comment right above it, or beside it; a comment above a run of
+#define lines covers the run), and fails on any.
 """
 import os
 import re
@@ -123,6 +126,80 @@ def parse(text):
     return items
 
 
+TRANSPARENT = ("#ifndef", "#ifdef", "#if ", "#endif", "#else", "#undef", "#pragma")
+
+
+def _declared_name(block):
+    """The name a top-level declaration gives, or None when it is a type."""
+    flat = " ".join(block.split())
+    if flat.startswith("typedef enum") or flat.startswith("enum"):
+        m = re.search(r"}\s*(\w+)\s*;", flat)
+        return m.group(1) if m else "enum"
+    if flat.startswith(("typedef", "struct", "union")):
+        return None
+    head = flat.split("{")[0]
+    m = re.search(r"\(\s*\*\s*(\w+)\s*\)\s*\(", head) or re.search(r"(\w+)\s*\(", head)
+    if m:
+        return m.group(1)
+    m = re.search(r"(\w+)\s*(\[[^\]]*\]\s*)*;", head)
+    return m.group(1) if m and flat.startswith("extern") else None
+
+
+def undocumented(text):
+    """(line, name) of every public declaration of a header without a comment."""
+    lines = text.splitlines()
+    missing = []
+    above = False  # the last line that counts ends a comment
+    run_doc = None  # inside a #define run: whether the run has a comment above
+    i = 0
+    while i < len(lines):
+        s = lines[i].strip()
+        if not s:
+            above, run_doc = False, None
+            i += 1
+            continue
+        if s.startswith("/*") or s.startswith("//"):
+            start = i
+            if s.startswith("/*"):
+                while "*/" not in lines[i] and i + 1 < len(lines):
+                    i += 1
+            body = clean_comment("\n".join(lines[start:i + 1]))
+            above, run_doc = not re.match(r"^-+\s*(.*?)\s*-+$", body), None  # a heading explains nothing
+            i += 1
+            continue
+        if s.startswith(TRANSPARENT) or s.startswith("#include") or s in ("YX_BEGIN_C", "YX_END_C"):
+            i += 1
+            continue
+        if s.startswith("#define"):
+            if run_doc is None:
+                run_doc = above
+            first = i
+            code, note = split_trailing(s)
+            while code.endswith("\\") and i + 1 < len(lines):
+                i += 1
+                code = code[:-1] + " " + lines[i].strip()
+            m = re.match(r"#define\s+(\w+)", code)
+            if m and not SKIP_DEFINES.match(m.group(1)) and not run_doc and not note:
+                missing.append((first + 1, m.group(1)))
+            above = False
+            i += 1
+            continue
+        run_doc = None
+        first, block, depth = i, [], 0
+        while i < len(lines):
+            block.append(lines[i])
+            depth += lines[i].count("{") - lines[i].count("}")
+            done = depth <= 0 and split_trailing(lines[i])[0].rstrip().endswith((";", "}"))
+            i += 1
+            if done:
+                break
+        name = _declared_name("\n".join(split_trailing(l)[0] for l in block))
+        if name and not above and not split_trailing(block[0])[1]:
+            missing.append((first + 1, name))
+        above = False
+    return missing
+
+
 def table_cell(text):
     return text.replace("|", "\\|").replace("\n", " ")
 
@@ -185,6 +262,12 @@ def main(argv):
     out_dir = os.path.join(repo, "docs", "reference")
     want = pages(repo)
     if check:
+        inc = os.path.join(repo, "yxlib", "include")
+        bare = [(name, line, decl) for name in sorted(os.listdir(inc)) if name.endswith(".h")
+                for line, decl in undocumented(open(os.path.join(inc, name), encoding="utf-8").read())]
+        for name, line, decl in bare:
+            print(f"yxlib/include/{name}:{line}: {decl} has no comment (write what it does, its "
+                  "arguments and units, and every result above it)")
         stale = []
         for page, text in want.items():
             path = os.path.join(out_dir, page)
@@ -192,8 +275,11 @@ def main(argv):
                 stale.append(page)
         if stale:
             print("stale reference pages (run scripts/gen_reference.py): " + " ".join(stale))
+        if bare:
+            print(f"{len(bare)} public declarations have no comment")
+        if stale or bare:
             return 1
-        print(f"{len(want)} reference pages up to date")
+        print(f"{len(want)} reference pages up to date, every public declaration commented")
         return 0
     os.makedirs(out_dir, exist_ok=True)
     for page, text in want.items():

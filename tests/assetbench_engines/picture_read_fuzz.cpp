@@ -9,6 +9,7 @@
 #include <string>
 
 #include "image/bmp_image.h"
+#include "scratch_file.h"
 #include "image/frame_export.h"
 #include "image/pcx_image.h"
 
@@ -28,8 +29,7 @@ void export_all(const yx::PixelRows& rows) {
 
 // A folder for the nearest-colour exports, with a grey standard palette;
 // removed at exit (plain arrays: they outlive every destructor).
-char g_scratch[] = "/tmp/picture-fuzz-XXXXXX";
-char g_palette[64], g_target[64];
+char g_scratch[4096], g_palette[4096 + 16], g_target[4096 + 16];
 
 void remove_scratch() {
     std::remove(g_palette);
@@ -41,6 +41,7 @@ void make_scratch() {
     static bool made = false;
     if (made) return;
     made = true;
+    std::snprintf(g_scratch, sizeof g_scratch, "%s/picture-fuzz-XXXXXX", yxtest::scratch_dir().c_str());
     if (!mkdtemp(g_scratch)) std::abort();
     std::snprintf(g_palette, sizeof g_palette, "%s/std.act", g_scratch);
     std::snprintf(g_target, sizeof g_target, "%s/out.yxg", g_scratch);

@@ -38,7 +38,9 @@ TEST_F(GxfViewTest, ChecksRunInOrder) {
 
     open_files_.push_back(qfile("prog.axf"));
     v->choose_executable();
-    EXPECT_EQ(v->findChild<QLabel*>("ctl1046")->text(), qfile("prog.axf"));
+    // The label shows the path as the view shortens it: the test's folder
+    // may be long or short, wherever the tree was cloned.
+    EXPECT_EQ(v->findChild<QLabel*>("ctl1046")->text(), GxfView::shown_path(qfile("prog.axf")));
     std::string axf = file("prog.axf");
     EXPECT_EQ(yx::SettingsStore().lookup("GXFUtil", "axfpath"), axf.substr(0, axf.rfind('/')));
     v->export_gxf();  // no icon: No ends the command

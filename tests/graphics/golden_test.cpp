@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_file.h"
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,8 +39,8 @@ class Golden : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
-        char tmpl[] = "/tmp/yxgolden.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = yxtest::scratch_dir() + "/yxgolden.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
     }
     void TearDown() override { fs::remove_all(dir); }

@@ -2,6 +2,7 @@
 // partition and the string helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -108,6 +109,12 @@ TEST_F(Heap, DoubleAndForeignFreesChangeNothing) {
     int local[16] = {};
     gm_free(&local[8]);  // no block of this heap
     gm_free(nullptr);
+    // Pointers near address 0 and inside a block: no header is computed
+    // from them (that would wrap below address 0 and read anywhere).
+    gm_free(reinterpret_cast<void*>(0x10));
+    gm_free(reinterpret_cast<void*>(0x1));
+    gm_free(static_cast<char*>(b) + 8);
+    gm_sub_free(reinterpret_cast<void*>(0x10));
     EXPECT_EQ(gm_availablesize(), avail);
     check_cover();
     gm_free(b);
@@ -205,24 +212,51 @@ TEST(HeapNoMain, PartitionWithoutMainHeap) {
     _gm_man_list = saved;
 }
 
+// Every live block keeps its bytes and its state, and the list covers the
+// heap, after every step: a step that breaks a header or a neighbour's
+// bytes is caught at the step that did it. Auto-free blocks are released
+// now and then, so frees of both kinds meet neighbours of both kinds.
 TEST_F(Heap, RandomWorkloadKeepsTheListWhole) {
-    std::vector<void*> live;
+    struct Live {
+        unsigned char* p;
+        unsigned n;
+        bool autofree;
+        unsigned char fill;
+    };
+    std::vector<Live> live;
     unsigned seed = 12345;
     auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    auto header = [](const Live& l) { return reinterpret_cast<GMHEAPALLOCLIST*>(l.p - H); };
     for (int i = 0; i < 3000; ++i) {
         if (live.empty() || next() % 3) {
-            void* p = gm_malloc_ex(1 + next() % 700, (next() & 1) ? MALLOC_EX_AUTOFREE : 0, 0);
-            if (p) live.push_back(p);
+            unsigned n = 1 + next() % 700;
+            bool autofree = next() & 1;
+            auto* p = static_cast<unsigned char*>(gm_malloc_ex(n, autofree ? MALLOC_EX_AUTOFREE : 0, 0));
+            if (p) {
+                live.push_back({p, n, autofree, static_cast<unsigned char>(i)});
+                std::memset(p, live.back().fill, n);
+            }
         } else {
             size_t k = next() % live.size();
-            gm_free(live[k]);
+            gm_free(live[k].p);
             live.erase(live.begin() + k);
         }
-        if (i % 500 == 0) gm_free_ex(), live.clear(), init(size);
+        if (i % 500 == 499) {
+            gm_free_ex();
+            std::erase_if(live, [](const Live& l) { return l.autofree; });
+        }
+        check_cover();
+        if (HasFatalFailure()) FAIL() << "at step " << i;
+        for (const Live& l : live) {
+            ASSERT_EQ(header(l)->state, l.autofree ? GM_ST_D_ALLOCATED : GM_ST_S_ALLOCATED) << "at step " << i;
+            ASSERT_GE(header(l)->size, l.n + H) << "at step " << i;
+            ASSERT_EQ(std::count(l.p, l.p + l.n, l.fill), l.n) << "at step " << i;
+        }
     }
-    check_cover();
-    for (void* p : live) gm_free(p);
+    for (const Live& l : live) gm_free(l.p);
     gm_free_ex();
+    check_cover();
+    EXPECT_EQ(blocks(), 1);
 }
 
 TEST(StringHelpers, CompareAndCase) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "host_card_fw.h"
+#include "scratch_file.h"
 #include "test_machine.h"
 
 namespace fattest {
@@ -22,11 +23,7 @@ const CardModel kModels[8] = {
 
 std::string make_blank_image(int di, const std::string& name) {
     const CardModel& m = kModels[di];
-    // Images live in memory when the host offers it: the emulation makes
-    // every program reach the file before it returns.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp ? tmp : "/tmp");
-    std::string path = dir + "/yxfat_" + std::to_string(::getpid()) + "_" + name + ".smc";
+    std::string path = yxtest::scratch_dir() + "/yxfat_" + std::to_string(::getpid()) + "_" + name + ".smc";
     std::vector<char> header(1024, 0);
     header[0] = (char)0xEC;
     header[1] = (char)m.device;

@@ -14,6 +14,7 @@
 
 #include "card/card_volume.h"
 #include "card_bytes.h"
+#include "scratch_file.h"
 
 using namespace fattest;
 
@@ -54,7 +55,7 @@ std::string local_date(long offset) {
 class FatCardCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = cat({"/tmp/yxcli_", std::to_string(::getpid())});
+        dir_ = cat({yxtest::scratch_dir(), "/yxcli_", std::to_string(::getpid())});
         ASSERT_EQ(std::system(cat({"mkdir -p ", dir_}).c_str()), 0);
         img_ = cat({dir_, "/c.smc"});
         ASSERT_EQ(assetbench({"card", "create", "--maker", "samsung", "--model", "DI_4M", img_}).status, 0);

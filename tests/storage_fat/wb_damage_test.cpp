@@ -168,20 +168,29 @@ void spoil_sector(const std::string& image, udword lsector) {
     ::close(fd);
 }
 
+// Sector 0 of FAT 1 unreadable makes the mount take FAT 2 whole; a later
+// sector unreadable is read from FAT 2 alone, while FAT 1 serves the rest.
+// The file is long enough for its chain to reach FAT sector 1.
 TEST(CardDamage, UnreadableFat1SectorIsReadFromFat2AndRewritten) {
-    for (int model : {DI_4M, DI_128M}) {  // FAT12 and FAT16
-        SCOPED_TRACE(yx::card::model_name(model));
-        Card card(model, "fat2");
-        ASSERT_EQ(card.vol.put("yx:\\", "a.bin", pattern(100000, 1)), SM_OK);
-        const udword fat1 = s_fat1StartSector[0], fat2 = fat1 + s_fat1Sectors[0];
+    struct Case {
+        int model;  // FAT12 and FAT16
+        udword sector;
+    };
+    for (Case c : {Case{DI_4M, 0}, Case{DI_4M, 1}, Case{DI_128M, 0}, Case{DI_128M, 1}}) {
+        SCOPED_TRACE(cat({yx::card::model_name(c.model), " FAT sector ", std::to_string(c.sector)}));
+        Card card(c.model, "fat2");
+        const udword per_sector = s_smInfo[0].pbr.file_sys_type == FS_FAT12 ? 341 : 256;
+        const size_t size = (size_t)sm_ClusterBytes(0) * (per_sector + 40);
+        ASSERT_EQ(card.vol.put("yx:\\", "a.bin", pattern(size, 1)), SM_OK);
+        const udword fat1 = s_fat1StartSector[0] + c.sector, fat2 = fat1 + s_fat1Sectors[0];
         spoil_sector(card.image, fat1);
         card.reopen();
         ubyte s1[512], s2[512];
         EXPECT_EQ(smlReadSector(0, fat1, 0, s1, 512), ERR_ECC);
         std::vector<uint8_t> back;
         ASSERT_EQ(card.vol.get("yx:\\a.bin", back), SM_OK);
-        EXPECT_EQ(back, pattern(100000, 1));
-        // The next write-back rewrites both copies.
+        EXPECT_EQ(back, pattern(size, 1));
+        // The next write-back rewrites the spoiled sector in both copies.
         ASSERT_EQ(card.vol.put("yx:\\", "b.bin", pattern(5000, 2)), SM_OK);
         ASSERT_EQ(smlReadSector(0, fat1, 0, s1, 512), SM_OK);
         ASSERT_EQ(smlReadSector(0, fat2, 0, s2, 512), SM_OK);
@@ -189,7 +198,38 @@ TEST(CardDamage, UnreadableFat1SectorIsReadFromFat2AndRewritten) {
         card.reopen();
         ASSERT_EQ(card.vol.get("yx:\\b.bin", back), SM_OK);
         EXPECT_EQ(back, pattern(5000, 2));
+        ASSERT_EQ(card.vol.get("yx:\\a.bin", back), SM_OK);
+        EXPECT_EQ(back, pattern(size, 1));
     }
+}
+
+// A FAT12 entry takes a byte and a half: entry 341 has its low nibble in
+// byte 511 of FAT sector 0 and its high byte in byte 0 of sector 1. A
+// change of it alone writes both sectors, in both copies.
+TEST(CardDamage, Fat12EntryAcrossTwoSectorsIsWrittenWhole) {
+    Card card(DI_4M, "fat12cut");
+    ASSERT_EQ(sm_PreFAT(0), SM_OK);  // the table in memory
+    ASSERT_EQ(s_smInfo[0].pbr.file_sys_type, (udword)FS_FAT12);
+    struct Case {
+        udword cluster, value;
+    };
+    const Case cases[] = {{341, 0x2B5}, {340, 0x1A3}, {342, LAST_CLUSTER}};
+    for (Case c : cases) {
+        SCOPED_TRACE(c.cluster);
+        ASSERT_EQ(sm_GetFAT(0, c.cluster), 0u);
+        sm_SetFAT(0, c.cluster, c.value);
+        ASSERT_EQ(sm_FATUpdate(0), SM_OK);
+        ASSERT_EQ(sm_FATInit(0), SM_OK);  // read back from the card
+        EXPECT_EQ(sm_GetFAT(0, c.cluster), c.value);
+        for (udword s = 0; s < 2; ++s) {
+            ubyte s1[512], s2[512];
+            const udword fat1 = s_fat1StartSector[0] + s;
+            ASSERT_EQ(smlReadSector(0, fat1, 0, s1, 512), SM_OK);
+            ASSERT_EQ(smlReadSector(0, fat1 + s_fat1Sectors[0], 0, s2, 512), SM_OK);
+            EXPECT_EQ(std::vector<uint8_t>(s1, s1 + 512), std::vector<uint8_t>(s2, s2 + 512)) << "sector " << s;
+        }
+    }
+    for (Case c : cases) EXPECT_EQ(sm_GetFAT(0, c.cluster), c.value);
 }
 
 // Physical block 0 carries the format's own mark; it is not a bad block.

@@ -11,6 +11,7 @@
 #include "card/card_names.h"
 #include "card/virtual_card.h"
 #include "card_bytes.h"
+#include "scratch_file.h"
 #include "yxstdio.h"
 
 using namespace fattest;
@@ -50,7 +51,7 @@ TEST(CardNames, ToTheCardAndBack) {
 }
 
 TEST(CardNames, CardUtilityTransfersAndTree) {
-    const std::string dir = cat({"/tmp/yxnames_", std::to_string(::getpid())});
+    const std::string dir = cat({yxtest::scratch_dir(), "/yxnames_", std::to_string(::getpid())});
     ASSERT_EQ(std::system(cat({"mkdir -p ", dir}).c_str()), 0);
     const std::string image = dir + "/c.smc";
     ASSERT_EQ(yx::card::create_image(image, 0, DI_4M), yx::card::CreateResult::Ok);

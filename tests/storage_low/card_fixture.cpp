@@ -1,5 +1,6 @@
 #include "card_fixture.h"
 
+#include "scratch_file.h"
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,8 +14,8 @@ std::string make_image(const Chip& chip) {
     const sDEV_INFO& g = s_devInfo[chip.device_index];
     const size_t stride = g.szP == 256 ? 264 : 528;
     const size_t size = YXSMC_HEADER_SIZE + (size_t)g.PBpV * g.PpB * stride;
-    char name[] = "/tmp/yx_storage_low_XXXXXX";
-    const int fd = mkstemp(name);
+    std::string name = yxtest::scratch_dir() + "/yx_storage_low_XXXXXX";
+    const int fd = mkstemp(name.data());
     if (fd < 0 || ftruncate(fd, (off_t)size) != 0) std::abort();
     void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (m == MAP_FAILED) std::abort();

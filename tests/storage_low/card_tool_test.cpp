@@ -10,11 +10,12 @@
 
 #include "card/card_census.h"
 #include "card/card_image.h"
+#include "scratch_file.h"
 
 namespace {
 
 std::string temp_path(const char* name) {
-    return std::string("/tmp/yx_card_tool_") + std::to_string(getpid()) + "_" + name;
+    return yxtest::scratch_dir() + "/yx_card_tool_" + std::to_string(getpid()) + "_" + name;
 }
 
 size_t file_size(const std::string& path) {

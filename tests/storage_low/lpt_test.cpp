@@ -166,6 +166,32 @@ TEST(Placement, NoFreeBlockKeepsTheLogicalBlockWhereItWas) {
     EXPECT_EQ(YxGetPbaFromLba(4), 100u);
 }
 
+// Every free block fails to erase. Each is retired as it fails, with or
+// without a pool buffer for its mark, so the search runs out of blocks and
+// the logical block stays where it was.
+TEST(Placement, BlocksThatWillNotEraseAreRetiredEvenWithAnEmptyPool) {
+    for (bool empty_pool : {true, false}) {
+        SCOPED_TRACE(empty_pool ? "empty pool" : "buffers free");
+        TestCard card(storage_test::kDI_1M);
+        const unsigned failing[] = {30, 31, 32};
+        for (unsigned b = 0; b < 256; b++) {
+            const bool free = std::find(std::begin(failing), std::end(failing), b) != std::end(failing);
+            card.stamp_block(b, b == 100 || free ? 0xFF : 0x00, b == 100 ? 0x1008 : 0xFFFF);
+        }
+        ASSERT_EQ(card.rebuild(), SM_OK);
+        for (unsigned b : failing) yxsmc_fault_fail_block(b);
+        std::vector<ubyte*> held;
+        if (empty_pool)
+            for (ubyte* b; (b = smbAllocBuf()) != nullptr;) held.push_back(b);
+        udword changed = 7;
+        EXPECT_EQ(smlGetNewSpecifiedBlock(0, 4, &changed), ERR_NO_EMPTY_BLOCK);
+        for (ubyte* b : held) smbFreeBuf(b);
+        EXPECT_EQ(changed, 0u);
+        EXPECT_EQ(YxGetPbaFromLba(4), 100u);
+        for (unsigned b : failing) EXPECT_EQ(sm_PBlockEntry(0, b), INVALID_PBLOCK) << b;
+    }
+}
+
 TEST(Reading, HeadAndTailOfAShortReadAreNotChecked) {
     // 700 bytes at offset 100 on a 256-byte page card: head 156 + 256,
     // tail 256 + 32, no whole sector, so a flipped bit is delivered as read.

@@ -1,5 +1,5 @@
 /* PCM sound: four mixing channels played by the sound thread (kernel slot
- * 0), and the MIDI calls, which do nothing.
+ * 0), and the music player, whose voices the same thread mixes in.
  *
  * Sample data is what the kit's sound exporter writes: 8-bit samples are
  * unsigned bytes (0x80 is silence), 16-bit samples are unsigned words
@@ -33,6 +33,9 @@ YX_BEGIN_C
 
 /* Output formats. */
 typedef unsigned char PCM_SR;
+/* Output formats (the sr of YxPcmInit). A sample stream plays at the
+   format's rate whatever it was recorded at: convert sounds to the game's
+   rate when building them. */
 #define PCM_M11 0 /* mono, 11025 Hz */
 #define PCM_S11 1 /* stereo, 11025 Hz */
 #define PCM_M22 2 /* mono, 22050 Hz */
@@ -40,11 +43,12 @@ typedef unsigned char PCM_SR;
 #define PCM_M44 4 /* mono, 44100 Hz */
 #define PCM_S44 5 /* stereo, 44100 Hz */
 
+/* Sample widths (the bit_count of YxPcmInit). */
 typedef unsigned char PCM_BIT;
-#define PCM_8BIT 0
-#define PCM_16BIT 1
+#define PCM_8BIT 0 /* samples are unsigned bytes, 0x80 silence */
+#define PCM_16BIT 1 /* samples are unsigned 16-bit words, 0x8000 silence */
 
-#define MAX_PCMCHANNEL 4
+#define MAX_PCMCHANNEL 4 /* channels that play at once */
 
 /* One mixing channel. A sample is a byte for 8-bit output and a 16-bit unit
    for 16-bit output; the positions are byte addresses either way. */
@@ -57,38 +61,84 @@ typedef struct tagSNDMIXER {
 } SNDMIXER;
 
 /* Result codes. */
-#define YXC_EPCM_OK 0
-#define YXC_EPCM_FULL 1
-#define YXC_EPCM_NO_INIT 2
+#define YXC_EPCM_OK 0 /* done */
+#define YXC_EPCM_FULL 1 /* all four channels are playing */
+#define YXC_EPCM_NO_INIT 2 /* no successful YxPcmInit yet */
+#define YXC_EPCM_BAD_FONT 3  /* YxMidiFontSet: not a playing-form sound font */
+#define YXC_EPCM_NO_MEMORY 4 /* YxMidiFontSet: no memory for the player */
 
-/* MIDI status. */
-#define YXC_MIDISTATUS_READY 0
-#define YXC_MIDISTATUS_BUSY 1
-#define YXC_MIDISTATUS_PAUSED 2
+/* MIDI status (YxMidiStatusGet). */
+#define YXC_MIDISTATUS_READY 0 /* nothing playing */
+#define YXC_MIDISTATUS_BUSY 1 /* a song is playing */
+#define YXC_MIDISTATUS_PAUSED 2 /* a song is paused */
 
-/* Sets the output format; result the real sample rate, 0 on failure. A
-   failed call stops all sound and frees every channel; the format set by an
-   earlier successful call stays in force (before any, sound stays
-   uninitialised). */
+/* Sets the output format (PCM_M11 .. PCM_S44, PCM_8BIT or PCM_16BIT); call
+   it once before playing. Result the real sample rate in Hz (11025, 22050 or
+   44100), 0 for an unknown code. Every call stops all sound and frees every
+   channel; after a failed call the format of an earlier successful one
+   stays in force (before any, sound stays uninitialised). On the PC a --wav
+   capture starts at the first call. */
 int YxPcmInit(PCM_SR sr, PCM_BIT bit_count);
 
-/* Starts size bytes of samples on the first free channel. */
+/* Starts size bytes of samples at src (in the output format's width: size / 2
+   samples for 16-bit output) on the first free channel; the call returns
+   at once and the sound plays from the sound thread. A non-zero repeatflag
+   plays it again and again until removed. The data must stay in place
+   while it plays. Result YXC_EPCM_OK, YXC_EPCM_FULL when all four channels
+   play, YXC_EPCM_NO_INIT before a successful YxPcmInit. */
 int YxPcmPlay(unsigned short* src, int size, int repeatflag);
+/* Stops every PCM channel at once and frees it; music that plays goes on. */
 void YxPcmStop(void);
+/* Stops every channel playing src (null is ignored); the others go on. */
 void YxPcmRemove(unsigned short* src);
+/* Stops every channel that is not playing p_src. */
 void YxPcmOnlyKill(unsigned short* p_src);
 
 /* Finds the first channel playing p_src (a null p_src finds the first free
    channel): its index and the address of its c_ptr field, result 1; else 0.
    On the console the address is a 32-bit unsigned. */
 int YxPcmLock(unsigned short* p_src, int* idx_buf, uintptr_t* addr_of_playing_buf);
+/* The format set by YxPcmInit: code, width and real rate (null pointers are
+   skipped). Result YXC_EPCM_OK, or YXC_EPCM_NO_INIT before a successful
+   YxPcmInit (nothing stored). */
 int YxPcmEnvGet(PCM_SR* p_sr, PCM_BIT* p_bit_count, int* p_real_sr);
 
+/* Music. Songs are ".sbg" files as the sound utility writes them (the
+   converted event stream or the raw copy of a MIDI file, binary or the
+   array of the text form) or a MIDI file (format 0 or 1) as it is. They
+   play through the sound font set with YxMidiFontSet, at the format set
+   with YxPcmInit, mixed under the PCM channels; both must be set first,
+   else the play calls do nothing. Song and font stay the caller's memory
+   and must stay in place while they play.
+   The player sounds YXCFG_MIDI_VOICES voices (yxconfig.h) and follows note
+   on and off, program and bank select (channel 10 plays bank 128), volume,
+   expression, pan (stereo formats), pitch bend and its range, sustain and
+   tempo. */
+
+/* Sets the sound font the music plays with: GMF is a whole ".gmf" (the
+   playing form of the sound-font builder) in memory, at an even address.
+   A song that plays stops. Result YXC_EPCM_OK when the font is accepted,
+   YXC_EPCM_BAD_FONT when GMF is not a consistent playing-form font (the
+   player keeps the font it had), YXC_EPCM_NO_MEMORY when the player's
+   state (a few KB, taken once) cannot be had. */
+int YxMidiFontSet(unsigned char* gmf);
+/* Plays a song repeatcount times (0 or less: until stopped), replacing
+   what played before. */
 void YxMidiPlay(unsigned char* midisrc, int repeatcount);
+/* Plays listcount songs one after another, once each; a song that cannot
+   be read is skipped. */
 void YxMidiListPlay(unsigned char** srclist, int listcount);
+/* Stops the music; it is silent from the next sound chunk on. */
 void YxMidiStop(void);
+/* Holds the music where it is: the chunks already mixed play out, then the
+   music is silent and its voices wait. */
 void YxMidiPause(void);
+/* Lets paused music go on from where it was held. */
 void YxMidiReplay(void);
+/* YXC_MIDISTATUS_READY (nothing plays), _BUSY or _PAUSED; *played (when
+   not null) is the number of songs, or plays of the song, finished since
+   the last play call. The last song's notes ring out before the status
+   becomes READY. */
 int YxMidiStatusGet(int* played);
 
 YX_END_C

@@ -2,9 +2,10 @@
 #ifndef YXTYPES_H
 #define YXTYPES_H
 
+/* Wrap the declarations of a header, so C++ sources link to the C names. */
 #ifdef __cplusplus
-#define YX_BEGIN_C extern "C" {
-#define YX_END_C }
+#define YX_BEGIN_C extern "C" { /* opens the C declarations */
+#define YX_END_C } /* closes them */
 #else
 #define YX_BEGIN_C
 #define YX_END_C
@@ -22,6 +23,7 @@ typedef int dword;
 typedef unsigned int udword;
 typedef unsigned long ulong;
 
+/* The null pointer, for sources that include no C library header. */
 #ifndef NULL
 #ifdef __cplusplus
 #define NULL nullptr
@@ -30,11 +32,12 @@ typedef unsigned long ulong;
 #endif
 #endif
 
-#define YXC_LCD_WIDTH 320
-#define YXC_LCD_HEIGHT 240
-#define YXC_LCD_PHYSICAL_W 240
-#define YXC_LCD_PHYSICAL_H 320
-#define MAX_PATH_NAME_LEN 256
+/* Screen and path sizes. */
+#define YXC_LCD_WIDTH 320 /* logical screen width in pixels */
+#define YXC_LCD_HEIGHT 240 /* logical screen height in pixels */
+#define YXC_LCD_PHYSICAL_W 240 /* the panel as mounted, turned against the logical screen */
+#define YXC_LCD_PHYSICAL_H 320 /* the panel as mounted */
+#define MAX_PATH_NAME_LEN 256 /* bytes of a card path, its NUL included */
 
 typedef struct tagYXRECT {
     int left;

@@ -111,8 +111,9 @@ static ERR_CODE sm_allocTables(udword drv_no) {
     s_pBlock[drv_no] = (uword*)SM_MALLOC(info->PBpV * sizeof(uword));
     s_lBlock[drv_no] = (uword*)SM_MALLOC(info->PBpV * sizeof(uword));
     if (!s_pBlock[drv_no] || !s_lBlock[drv_no]) {
+        /* The heap ran out: the caller learns that, not an internal fault. */
         sm_freeTables(drv_no);
-        return ERR_INTERNAL;
+        return ERR_OUT_OF_MEMORY;
     }
     for (udword i = 0; i < info->PBpV; i++) s_lBlock[drv_no][i] = UNUSED_LBLOCK;
     sm_memset(s_zoneBuilt[drv_no], 0, sizeof s_zoneBuilt[drv_no]);
@@ -320,9 +321,14 @@ ERR_CODE smlDiscardPhysBlock(udword drv_no, udword pba) {
     return SM_OK;
 }
 
-/* Retires a block: erased, then every sector programmed with the bad-block
-   mark. Without a pool buffer nothing is done. */
+/* Retires a block: the table never hands it out again, and on the card it
+   is erased, then every sector programmed with the bad-block mark. Without
+   a pool buffer the mark is not written (the next table build finds the
+   block erased and tries it once more), but the table entry is set all the
+   same: a search for a free block must not find it again, or a caller that
+   retries until it gets a block would erase the same failing one forever. */
 void sm_markBadBlock(udword drv_no, udword pblock) {
+    sm_SetPBlockEntry(drv_no, pblock, INVALID_PBLOCK);
     ubyte* data = smbAllocBuf();
     if (!data) return;
     sm_memset(data, 0xFF, SECTOR_SIZE);
@@ -332,7 +338,6 @@ void sm_markBadBlock(udword drv_no, udword pblock) {
     const sDEV_INFO* info = sm_info(drv_no);
     smpFlashEraseBlock(drv_no, sm_blockAddr(drv_no, pblock));
     for (udword s = 0; s < info->SpB; s++) smpFlashWriteSector(drv_no, pblock * info->SpB + s, data, spare);
-    sm_SetPBlockEntry(drv_no, pblock, INVALID_PBLOCK);
     smbFreeBuf(data);
 }
 
