@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Instructions the music player's voices cost on the ARM port, per voice and
+# output frame, counted by qemu in instruction-count mode (one nanosecond
+# of machine time per instruction). Builds the ARM tree in build-arm/ when
+# needed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ ! -f build-arm/build.ninja ]; then
+  cmake -S . -B build-arm -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm-none-eabi.cmake > /dev/null
+fi
+ninja -C build-arm music_cost_arm > /dev/null
+QEMU_AUDIO_DRV=none timeout 300 qemu-system-arm -M versatilepb -m 128M -display none -monitor none \
+  -serial stdio -semihosting-config enable=on,target=native -icount shift=0 \
+  -kernel build-arm/bin/music_cost_arm.elf
