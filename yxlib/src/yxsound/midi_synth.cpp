@@ -231,6 +231,13 @@ void render_voice(MidiSynth* s, MidiVoice* v, int* acc, int* centre, int n, int 
             continue;
         }
         int blk = n < kBlock ? n : kBlock;
+        if (v->phase == ENV_RELEASE) {
+            /* The voice ends where its release reaches silence, not at the
+               end of the block. */
+            uint32_t slope = v->release_slope ? v->release_slope : 1;
+            if ((uint64_t)v->env < (uint64_t)slope * (uint32_t)blk) blk = (int)(((uint32_t)v->env + slope - 1) / slope);
+            if (blk < 1) blk = 1;
+        }
         int32_t before = v->env;
         env_advance(v, (uint32_t)blk);
         int g = voice_gain(s, v, (int32_t)(((int64_t)before + v->env) / 2));
