@@ -39,6 +39,12 @@ void yxarm_alarm_cancel(void);
 // Clears and reports a pending alarm interrupt.
 bool yxarm_alarm_take(void);
 
+// The PL041 audio interface (channel 1, compact 16-bit stereo) before the
+// LM4549 codec: starts it at `rate` Hz; a frame goes into its FIFO unless
+// the FIFO is full (false then).
+void yxarm_aaci_start(int rate);
+bool yxarm_aaci_put(short left, short right);
+
 // The PL050 keyboard interface (KMI 0): a received scan code byte in *b.
 void yxarm_kmi_enable(void);
 bool yxarm_kmi_receive(unsigned char* b);

@@ -1,7 +1,8 @@
 // The board's side of the sound hardware (the model is in port/common):
 // the board's microsecond clock, a one-shot timer for the transfer alarm,
 // and the played frames into the run's sound record, which yxarm turns
-// into the same WAV file the host runner writes.
+// into the same WAV file the host runner writes, and in a window to the
+// board's PL041 audio interface.
 #include "arm_sound.h"
 
 #include "arm_board.h"
@@ -18,10 +19,27 @@ bool s_lost = false;
 uint32_t s_clock_last = 0;
 uint64_t s_clock_high = 0;
 
+int s_speaker_rate = 0;
+
 void record_lost() {
     if (!s_lost) yxarm_error("yxarm: cannot write the sound file\n");
     s_lost = true;
     yxarm_output_failed();
+}
+
+// In a window the frames also go to the speakers through the PL041, as
+// they are played on the board's clock (which the console's speed holds to
+// the wall clock). What does not fit into its FIFO is dropped, never
+// waited for: the program's timing is the same with or without a window.
+void to_speakers(const short* units, size_t frames, int channels, int rate) {
+    if (rate != s_speaker_rate) {
+        yxarm_aaci_start(rate);
+        s_speaker_rate = rate;
+    }
+    for (size_t i = 0; i < frames; ++i) {
+        const short* f = units + i * (size_t)channels;
+        if (!yxarm_aaci_put(f[0], channels == 2 ? f[1] : f[0])) return;
+    }
 }
 
 }  // namespace
@@ -48,6 +66,7 @@ void yxiis_alarm_cancel(void) { yxarm_alarm_cancel(); }
 
 // One block a call: channels, rate, frames, then the units.
 void yxiis_played(const short* units, size_t frames, int channels, int rate) {
+    if (yxarm_run().window) to_speakers(units, frames, channels, rate);
     if (s_record < 0) return;
     uint32_t head[3] = {(uint32_t)channels, (uint32_t)rate, (uint32_t)frames};
     if (!yxarm_sh_write(s_record, head, sizeof head) ||
