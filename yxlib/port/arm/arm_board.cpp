@@ -152,6 +152,20 @@ void yxarm_clock_start(void) {
 
 uint32_t yxarm_clock_us(void) { return ~*reg(kClockTimer + kValue); }
 
+uint64_t yxarm_clock_ns(void) {
+    static uint32_t s_last = 0;
+    static uint64_t s_high = 0;
+    unsigned cpsr;
+    asm volatile("mrs %0, cpsr" : "=r"(cpsr));
+    asm volatile("msr cpsr_c, %0" : : "r"(cpsr | 0x80) : "memory", "cc");  // IRQ masked
+    uint32_t v = yxarm_clock_us();
+    if (v < s_last) s_high += 1ull << 32;
+    s_last = v;
+    uint64_t us = s_high | v;
+    asm volatile("msr cpsr_c, %0" : : "r"(cpsr) : "memory", "cc");
+    return us * 1000;
+}
+
 namespace {
 
 // A codec register is written through slots 1 and 2 of the AC-link.

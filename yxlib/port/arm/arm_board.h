@@ -31,6 +31,8 @@ void yxarm_irq_enable_timers(void);
 // counts machine time.
 void yxarm_clock_start(void);
 uint32_t yxarm_clock_us(void);
+// The same count in nanoseconds, its wraps (every 71 minutes) counted.
+uint64_t yxarm_clock_ns(void);
 
 // A one-shot alarm on the second SP804 block's other timer: interrupts
 // once `us` microseconds (at least 1) from now; a new one replaces it.

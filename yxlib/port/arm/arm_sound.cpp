@@ -16,8 +16,6 @@ namespace {
 
 int s_record = -1;
 bool s_lost = false;
-uint32_t s_clock_last = 0;
-uint64_t s_clock_high = 0;
 
 int s_speaker_rate = 0;
 
@@ -44,17 +42,7 @@ void to_speakers(const short* units, size_t frames, int channels, int rate) {
 
 }  // namespace
 
-// The 32-bit count wraps after 71 minutes; the wraps are counted here.
-uint64_t yxiis_now_ns(void) {
-    int masked = _os_irq_masked();
-    ARMDisableInterrupt();
-    uint32_t v = yxarm_clock_us();
-    if (v < s_clock_last) s_clock_high += 1ull << 32;
-    s_clock_last = v;
-    uint64_t us = s_clock_high | v;
-    if (!masked) ARMEnableInterrupt();
-    return us * 1000;
-}
+uint64_t yxiis_now_ns(void) { return yxarm_clock_ns(); }
 
 void yxiis_alarm(uint64_t due_ns) {
     uint64_t now = yxiis_now_ns();
