@@ -17,6 +17,7 @@
 namespace {
 
 const double kNsPerInstruction = 32.0;
+const uint32_t kStatsEnd = 0xFFFFFFFFu;  // then the run's machine time (the program writes it)
 
 struct Reader {
     FILE* f;
@@ -105,7 +106,7 @@ bool yxarm_write_wav(const std::string& record, const std::string& wav) {
     return yxhost_wav_close();
 }
 
-void yxarm_print_figures(const std::string& stats) {
+void yxarm_print_figures(const std::string& stats, double wall_s) {
     std::vector<uint32_t> us;
     if (FILE* f = std::fopen(stats.c_str(), "rb")) {
         uint32_t block[1024];
@@ -113,6 +114,14 @@ void yxarm_print_figures(const std::string& stats) {
         while ((n = std::fread(block, sizeof block[0], 1024, f)) > 0) us.insert(us.end(), block, block + n);
         std::fclose(f);
     }
+    // The run's machine time follows the end marker.
+    auto end = std::find(us.begin(), us.end(), kStatsEnd);
+    if (end != us.end() && end + 1 != us.end() && wall_s > 0) {
+        double machine_s = end[1] / 1e6;
+        std::fprintf(stderr, "yxarm: %.2f s of the console's time took %.2f s here (%.1f times real time)\n",
+                     machine_s, wall_s, machine_s / wall_s);
+    }
+    us.erase(end, us.end());
     // The first entry is the start-up's time up to the first flip.
     std::fprintf(stderr, "yxarm: %zu frames flipped\n", us.size());
     if (us.size() < 2) return;
