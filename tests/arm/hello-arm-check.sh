@@ -3,7 +3,8 @@
 # of the same card with the same key script, the ARM run (through yxarm)
 # must leave the PC run's screenshot pixel for pixel, the same hiscore.dat
 # and the same WAV; and two ARM runs must give the same bytes (screenshot,
-# frames, WAV, card).
+# frames, WAV, card). A file that is not a card image is refused on the
+# board with the host runner's reason and status.
 #   hello-arm-check.sh HELLO_ARM_ELF HOST_BUILD KEYS
 # Exit status 77 (skipped) when the host build lacks what it needs.
 set -u
@@ -49,3 +50,10 @@ for f in arm.png arm.wav arm.smc arm.log; do
 done
 diff -r "$dir/frames1" "$dir/frames2" > /dev/null || fail "two ARM runs differ in their frames"
 echo "two ARM runs: the same screenshot, frames, WAV, card and output"
+
+head -c 4096 /dev/zero > "$dir/zero.smc"
+"$host/bin/yxarm" "$elf" --card "$dir/zero.smc" > /dev/null 2> "$dir/zero.err"
+status=$?
+[ "$status" -eq 2 ] && grep -q "cannot open card image '.*zero.smc': not a card image" "$dir/zero.err" ||
+  { cat "$dir/zero.err"; fail "a zero-filled file as the card gave status $status"; }
+echo "a file that is not a card image: refused, status 2"
