@@ -50,9 +50,22 @@ uint64_t s_irqs = 0;
 yxhost_sound_sink s_sink = nullptr;
 void* s_sink_ctx = nullptr;
 bool s_wav_open = false;
+bool s_wav_started = false;   // the program set a sound format: the file's time runs
+uint64_t s_wav_start_ns = 0;  // machine time of the file's first frame
+int s_wav_rate = 0;           // the file's rate: that of the first format
 
 uint64_t frame_time(uint64_t frames) {
     return s_iis.run_start + frames * kNsPerSecond / (uint64_t)s_iis.rate;
+}
+
+// Fills the file with silence up to machine time t: the file holds the
+// whole run from the first sound format on, the pauses between sounds
+// too, so its length is the machine time.
+void wav_silence_until(uint64_t t) {
+    if (!s_wav_open || !s_wav_started || t <= s_wav_start_ns) return;
+    const uint64_t due = (t - s_wav_start_ns) * (uint64_t)s_wav_rate / kNsPerSecond;
+    const size_t have = yxhost_wav_frames();
+    if (due > have) yxhost_wav_silence((size_t)(due - have));
 }
 
 void emit(const short* units, int frames) {
@@ -85,6 +98,7 @@ bool start_transfer(bool fresh) {
     if (fresh) {
         s_iis.run_start = yxhost_now_ns();
         s_iis.run_frames = 0;
+        wav_silence_until(s_iis.run_start);
     }
     std::memcpy(s_iis.latched, s_iis.src, (size_t)frames * s_iis.channels * sizeof(short));
     s_iis.frames = frames;
@@ -135,6 +149,12 @@ int set_environment(const tag_iis_info* info) {
     s_iis.channels = info->stereo ? 2 : 1;
     s_iis.isr = info->isr_func;
     s_iis.irq_enabled = true;
+    if (s_wav_open && !s_wav_started && s_iis.rate) {
+        s_wav_started = true;
+        s_wav_start_ns = yxhost_now_ns();
+        s_wav_rate = s_iis.rate;
+        yxhost_wav_layout(s_iis.channels, s_iis.rate);
+    }
     return s_iis.rate;
 }
 
@@ -201,12 +221,14 @@ uint64_t yxhost_sound_irqs(void) { return s_irqs; }
 
 bool yxhost_sound_wav_open(const char* path) {
     s_wav_open = yxhost_wav_open(path);
+    s_wav_started = false;
     return s_wav_open;
 }
 
 void yxhost_sound_wav_close(void) {
     if (!s_wav_open) return;
     stop_transfer();  // what was heard of the last buffer belongs in the file
+    wav_silence_until(yxhost_now_ns());
     if (!yxhost_wav_close()) yxhost_output_failed();
     s_wav_open = false;
 }

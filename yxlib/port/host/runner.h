@@ -8,6 +8,11 @@ int yxhost_runner_main(int argc, char** argv);
 // Actions run after the machine stopped (screenshots, sound files ...).
 void yxhost_runner_at_exit(void (*fn)(void));
 
+// The keyboard of the window holds `keys` now: from the next kernel tick
+// on the key pad reads them, as a key script line for that tick would make
+// it (and --record writes that line).
+void yxhost_runner_keys_held(int keys);
+
 // Exit statuses of the runner besides 0 (the run ended as asked).
 enum {
     YXRUN_EXIT_FAILED = 1,    // start-up failed, the machine halted, no display
