@@ -2,7 +2,7 @@
 #   include/yx40/                   the public headers
 #   <libdir>/libyxlib.a libyxhost.a libyxsmc.a, <libdir>/pkgconfig/yxhost.pc
 #   lib/yx40-arm/                   the ARM build: libyxlib.a, libyxarm.a, yxarm.ld
-#   bin/                            assetbench stampwright packwright yxconsole yxnetpeer
+#   bin/                            assetbench stampwright packwright yxconsole yxnetpeer yxarm
 #   share/yx40/                     power-on.act, fonts/, template/, the ARM toolchain file
 #   share/doc/yx40-kit/reference/   the reference pages
 #   share/cmake/YX40/               the CMake package (find_package(YX40))
@@ -56,7 +56,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/template/ DESTINATION ${YX40_IN
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/reference/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/yx40-kit/reference)
 
 if(YX_BUILD_TOOLS)
-  install(TARGETS assetbench stampwright packwright yxconsole yxnetpeer EXPORT YX40Tools
+  install(TARGETS assetbench stampwright packwright yxconsole yxnetpeer yxarm EXPORT YX40Tools
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(EXPORT YX40Tools NAMESPACE YX40:: DESTINATION ${YX40_INSTALL_CMAKEDIR} FILE YX40ToolTargets.cmake)
   # The windows of the three desktop programs, loaded when a window opens.

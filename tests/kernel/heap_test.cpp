@@ -109,6 +109,12 @@ TEST_F(Heap, DoubleAndForeignFreesChangeNothing) {
     int local[16] = {};
     gm_free(&local[8]);  // no block of this heap
     gm_free(nullptr);
+    // Pointers near address 0 and inside a block: no header is computed
+    // from them (that would wrap below address 0 and read anywhere).
+    gm_free(reinterpret_cast<void*>(0x10));
+    gm_free(reinterpret_cast<void*>(0x1));
+    gm_free(static_cast<char*>(b) + 8);
+    gm_sub_free(reinterpret_cast<void*>(0x10));
     EXPECT_EQ(gm_availablesize(), avail);
     check_cover();
     gm_free(b);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include "card_fixture.h"
 #include "host_card_fw.h"
@@ -287,6 +288,93 @@ TEST_F(FatApiTest, RepairWithoutMemory) {
     EXPECT_EQ(err, ERR_OUT_OF_MEMORY);
     ASSERT_EQ(sm_FATInit(0), SM_OK);
     EXPECT_EQ(sm_GetFAT(0, c), c + 1);
+}
+
+// Whatever the heap has left when a call mounts the card and opens a file,
+// running out is ERR_OUT_OF_MEMORY; once the call succeeds the file reads
+// back whole, and the memory comes back when the handle is closed.
+TEST_F(FatApiTest, RunningOutOfHeapIsOutOfMemory) {
+    ASSERT_EQ(put_file("yx:\\a.bin", pattern(3000, 4)), SM_OK);
+    bool opened = false;
+    for (unsigned room = 0; room <= 24576 && !opened; room += 128) {
+        SCOPED_TRACE(room);
+        ASSERT_EQ(YxFatInit(), SM_OK);  // forgets the mount: the next call builds the tables again
+        void* reserve = room ? yx_mem_func.malloc(room) : nullptr;
+        std::vector<void*> held;
+        for (unsigned size = 1u << 22; size >= 16; size /= 2)
+            while (void* p = yx_mem_func.malloc(size)) held.push_back(p);
+        if (reserve) yx_mem_func.free(reserve);
+        F_HANDLE h = 0;
+        ERR_CODE err = YxFileOpen("yx:\\a.bin", OPEN_R, &h);
+        if (err == SM_OK) {
+            opened = true;
+            std::vector<uint8_t> back(3000);
+            udword got = 0;
+            EXPECT_EQ(YxFileRead(h, back.data(), 3000, &got), SM_OK);
+            EXPECT_EQ(back, pattern(3000, 4));
+            EXPECT_EQ(YxFileClose(h), SM_OK);
+        } else {
+            EXPECT_EQ(err, ERR_OUT_OF_MEMORY);
+        }
+        for (void* p : held) yx_mem_func.free(p);
+    }
+    EXPECT_TRUE(opened) << "24 KB of heap should hold the tables of a 4 MB card";
+}
+
+// Entries carry a valid date: on the deterministic clock the fixed
+// 2000-01-01 00:00:00 (the same bytes on every run), on the wall clock the
+// PC's local time.
+struct DateRun {
+    ERR_CODE made = ERR_INTERNAL;
+    YXFILEATTR file{}, dir{};
+};
+DateRun s_dates;
+
+void dates_main(void*) {
+    s_dates = DateRun();
+    s_dates.made = put_file("yx:\\dated.bin", pattern(10, 1));
+    if (s_dates.made == SM_OK) s_dates.made = YxDirCreate("yx:\\dated", 0);
+    if (s_dates.made == SM_OK) s_dates.made = YxFileAttr("yx:\\dated.bin", &s_dates.file);
+    if (s_dates.made == SM_OK) s_dates.made = YxFileAttr("yx:\\dated", &s_dates.dir);
+}
+
+TEST(FatApiMachine, WrittenEntriesCarryAValidDate) {
+    for (int realtime = 0; realtime <= 1; ++realtime) {
+        SCOPED_TRACE(realtime ? "wall clock" : "deterministic clock");
+        std::string img = make_blank_image(DI_4M, "dates");
+        boot_with_card(img, true);
+        yxhost_config cfg{};
+        cfg.realtime = realtime;
+        yxtest_boot(dates_main, nullptr, &cfg);
+        ASSERT_EQ(yxhost_card_use(img.c_str()), 0);
+        ASSERT_EQ(YxFatInit(), SM_OK);
+        const time_t before = time(nullptr);
+        ASSERT_EQ(yxhost_run_ticks(5000), YXHOST_RUN_MAIN_RETURNED);
+        const time_t after = time(nullptr);
+        ASSERT_EQ(s_dates.made, SM_OK);
+        for (const YXFILEATTR* a : {&s_dates.file, &s_dates.dir}) {
+            const sTIME& t = a->time;
+            if (!realtime) {
+                EXPECT_EQ(t.year, 2000);
+                EXPECT_EQ(t.month, 1);
+                EXPECT_EQ(t.day, 1);
+                EXPECT_EQ(t.hour + t.min + t.sec, 0);
+                continue;
+            }
+            struct tm lt {};
+            lt.tm_year = t.year - 1900;
+            lt.tm_mon = t.month - 1;
+            lt.tm_mday = t.day;
+            lt.tm_hour = t.hour;
+            lt.tm_min = t.min;
+            lt.tm_sec = t.sec;
+            lt.tm_isdst = -1;
+            const time_t stamped = mktime(&lt);
+            EXPECT_GE(stamped, before - 2) << "FAT keeps two-second steps";
+            EXPECT_LE(stamped, after);
+        }
+        std::remove(img.c_str());
+    }
 }
 
 }  // namespace

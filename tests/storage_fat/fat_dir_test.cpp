@@ -2,7 +2,9 @@
 // rename, and the refusals that keep entries and chains consistent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "card_fixture.h"
 #include "yxstdio/mediafat/mediafat_internal.h"
@@ -264,6 +266,171 @@ TEST_F(FatDirTest, MoveOfAnOpenFile) {
     std::vector<uint8_t> back;
     ASSERT_EQ(get_file("yx:\\d\\f.bin", back), SM_OK);
     EXPECT_EQ(back, bytes);
+}
+
+// The names of a directory counted entry by entry from its start, as the
+// listing did before it kept its position: the reference for the listing.
+std::vector<std::string> names_by_index(F_HANDLE dir) {
+    std::vector<std::string> names;
+    for (udword i = 0;; ++i) {
+        ubyte e[32], n11[11];
+        char name[16];
+        if (sm_FindEntryInDirectory(0, FIND_FILE_INDEX, dir, i, e, NULL, NULL) != SM_OK) break;
+        sm_EntryName(e, n11);
+        sm_FATNameToString(n11, name);
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+// Reading a directory a few entries a call goes on from where the last call
+// stopped; whatever changed in between (entries removed or added before or
+// after that point, a listing of another directory, a remount) shows in
+// the next call as a listing from the start would show it.
+TEST_F(FatDirTest, ListingInStepsFollowsChangesBetweenCalls) {
+    format(DI_2M);  // 4 KiB clusters: 128 entries each, so the walk crosses clusters
+    ASSERT_EQ(YxDirCreate("yx:\\d", 0), SM_OK);
+    ASSERT_EQ(YxDirCreate("yx:\\other", 0), SM_OK);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(put_file("yx:\\d\\f" + std::to_string(i), {}), SM_OK);
+    YXFILEATTR a;
+    ASSERT_EQ(YxFileAttr("yx:\\d", &a), SM_OK);
+    const F_HANDLE dir = (F_HANDLE)a.cluster;
+
+    struct Step {
+        udword start, count;
+        const char* change;  // done before the call
+    } steps[] = {
+        {0, 7, ""},           {7, 1, ""},           {8, 120, ""},       {128, 5, "remove f2"},
+        {133, 1, "remove f200"}, {134, 3, "add late"}, {137, 2, "list other"}, {139, 1, "remount"},
+        {100, 4, ""},         {140, 200, ""},       {60, 1, "add early"},   {61, 400, ""},
+    };
+    int added = 0;
+    for (const Step& s : steps) {
+        const std::string change = s.change;
+        if (change == "remove f2") {
+            ASSERT_EQ(YxFileRemove("yx:\\d\\f2"), SM_OK);
+        } else if (change == "remove f200") {
+            ASSERT_EQ(YxFileRemove("yx:\\d\\f200"), SM_OK);
+        } else if (change == "add late" || change == "add early") {
+            ASSERT_EQ(put_file("yx:\\d\\n" + std::to_string(added++), {}), SM_OK);
+        } else if (change == "list other") {
+            EXPECT_EQ(list_dir("yx:\\other").size(), 2u);
+        } else if (change == "remount") {
+            ASSERT_EQ(sm_FATInit(0), SM_OK);
+        }
+        const std::vector<std::string> want = names_by_index(dir);
+        std::vector<YXDIRENTRY> got(s.count);
+        udword n = 0;
+        const ERR_CODE err = YxDirEnumList("yx:\\d", s.start, s.count, got.data(), &n);
+        const udword expect_n = s.start >= want.size() ? 0 : std::min<udword>(s.count, (udword)want.size() - s.start);
+        EXPECT_EQ(err, expect_n == s.count ? SM_OK : ERR_EOF) << s.start;
+        ASSERT_EQ(n, expect_n) << s.start;
+        for (udword i = 0; i < n; ++i) EXPECT_EQ((const char*)got[i].name, want[s.start + i]) << s.start + i;
+    }
+}
+
+// A directory whose chain breaks after its first cluster lists what lies
+// before the break, then reports the broken chain, also to a listing that
+// goes on from a kept position.
+TEST_F(FatDirTest, ListingStopsAtABrokenChain) {
+    format(DI_2M);
+    ASSERT_EQ(YxDirCreate("yx:\\d", 0), SM_OK);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(put_file("yx:\\d\\f" + std::to_string(i), {}), SM_OK);
+    YXFILEATTR a;
+    ASSERT_EQ(YxFileAttr("yx:\\d", &a), SM_OK);
+    YXDIRENTRY e[200];
+    udword n = 0;
+    ASSERT_EQ(YxDirEnumList("yx:\\d", 0, 100, e, &n), SM_OK);
+    const udword second = sm_GetFAT(0, a.cluster);
+    sm_SetFAT(0, a.cluster, UNUSED_CLUSTER);  // the chain now ends in a free entry
+    EXPECT_EQ(YxDirEnumList("yx:\\d", 100, 100, e, &n), ERR_INCORRECT_FAT);
+    EXPECT_EQ(n, 28u);  // 128 entries in the first cluster
+    sm_SetFAT(0, a.cluster, second);
+    EXPECT_EQ(YxDirEnumList("yx:\\d", 100, 100, e, &n), SM_OK);
+    EXPECT_EQ(n, 100u);
+}
+
+// The allocator gives the lowest free cluster, as a search from cluster 2
+// would, through a random run of writes, removals, growing files and
+// remounts.
+TEST_F(FatDirTest, AllocationGivesTheLowestFreeCluster) {
+    auto lowest_free = [] {
+        for (udword c = 2; c < s_fatTableIndexCount[0]; ++c)
+            if (sm_GetFAT(0, c) == UNUSED_CLUSTER) return c;
+        return (udword)0;
+    };
+    std::srand(7);
+    std::vector<std::string> present;
+    for (int round = 0; round < 150; ++round) {
+        const int op = std::rand() % 8;
+        if (op < 4 || present.empty()) {
+            const std::string name = "yx:\\r" + std::to_string(round);
+            const ERR_CODE err = put_file(name, pattern((size_t)(std::rand() % 60000), (unsigned)round));
+            if (err == SM_OK) {
+                present.push_back(name);
+            } else {
+                ASSERT_EQ(err, ERR_NO_EMPTY_CLUSTER);
+            }
+        } else if (op < 7) {
+            const size_t k = (size_t)std::rand() % present.size();
+            ASSERT_EQ(YxFileRemove(present[k].c_str()), SM_OK);
+            present.erase(present.begin() + (long)k);
+        } else {
+            ASSERT_EQ(sm_FATInit(0), SM_OK);
+        }
+        udword c = 0;
+        const udword want = lowest_free();
+        const ERR_CODE err = smcAllocCluster(0, &c);
+        if (want == 0) {
+            EXPECT_EQ(err, ERR_NO_EMPTY_CLUSTER) << round;
+        } else {
+            ASSERT_EQ(err, SM_OK) << round;
+            EXPECT_EQ(c, want) << round;
+        }
+    }
+}
+
+// Lookups by name in any order (entries looked up before, after or at the
+// last one found, names that are not there) find the entry a walk from
+// the directory's start finds; a chain broken behind the last entry found
+// still lets the entries before the break be found.
+TEST_F(FatDirTest, LookupsInAnyOrderFindTheFirstMatch) {
+    format(DI_2M);  // 128 entries a cluster
+    ASSERT_EQ(YxDirCreate("yx:\\d", 0), SM_OK);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(put_file("yx:\\d\\f" + std::to_string(i), {}), SM_OK);
+    YXFILEATTR a;
+    ASSERT_EQ(YxFileAttr("yx:\\d", &a), SM_OK);
+    const F_HANDLE dir = (F_HANDLE)a.cluster;
+    const std::vector<std::string> names = names_by_index(dir);
+    auto where = [&](size_t index) {
+        udword cl = 0, off = 0;
+        EXPECT_EQ(sm_FindEntryInDirectory(0, FIND_FILE_INDEX, dir, index, NULL, &cl, &off), SM_OK);
+        return std::make_pair(cl, off);
+    };
+    auto lookup = [&](const std::string& name, udword* cl, udword* off) {
+        return sm_FindEntryInDirectory(0, FIND_FILE_NAME, dir, (uintptr_t)name.c_str(), NULL, cl, off);
+    };
+    std::srand(3);
+    for (int k = 0; k < 400; ++k) {
+        const size_t i = (size_t)std::rand() % (names.size() + 20);
+        udword cl = 0, off = 0;
+        if (i >= names.size()) {
+            EXPECT_EQ(lookup("absent" + std::to_string(i), &cl, &off), ERR_NOT_FOUND);
+            continue;
+        }
+        ASSERT_EQ(lookup(names[i], &cl, &off), SM_OK) << names[i];
+        EXPECT_EQ(std::make_pair(cl, off), where(i)) << names[i];
+    }
+    // The chain ends in a free entry after its second cluster.
+    const udword second = sm_GetFAT(0, a.cluster);
+    sm_SetFAT(0, second, UNUSED_CLUSTER);
+    udword cl = 0, off = 0;
+    ASSERT_EQ(lookup("F200", &cl, &off), SM_OK);  // in the second cluster
+    EXPECT_EQ(lookup("F3", &cl, &off), SM_OK);
+    EXPECT_EQ(std::make_pair(cl, off), where(5));  // ".", "..", F0, F1, F2, F3
+    ASSERT_EQ(lookup("F200", &cl, &off), SM_OK);
+    EXPECT_EQ(lookup("F299", &cl, &off), ERR_INCORRECT_FAT);
+    EXPECT_EQ(lookup("absent", &cl, &off), ERR_INCORRECT_FAT);
 }
 
 }  // namespace

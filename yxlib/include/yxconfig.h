@@ -37,4 +37,34 @@
 #define YXCFG_NET_CONNECT_TIMEOUT_MS 30000
 #endif
 
+/* Music player. Voices sounding at once (a note beyond them takes the
+   voice that is quietest in its release, else the oldest one). */
+#ifndef YXCFG_MIDI_VOICES
+#define YXCFG_MIDI_VOICES 16
+#endif
+
+/* Tracks of a MIDI file played as it is (the raw form of a song); tracks
+   beyond these are left silent. */
+#ifndef YXCFG_MIDI_TRACKS
+#define YXCFG_MIDI_TRACKS 32
+#endif
+
+/* Key entries of a font that one note may sound at once (layered zones). */
+#ifndef YXCFG_MIDI_LAYERS_PER_NOTE
+#define YXCFG_MIDI_LAYERS_PER_NOTE 4
+#endif
+
+/* Tick length, in units of 100 microseconds, of a converted song until its
+   first tempo event: what the converter writes for the MIDI default tempo
+   (500000 us a quarter note) at 480 ticks a quarter note. */
+#ifndef YXCFG_MIDI_DEFAULT_TICK
+#define YXCFG_MIDI_DEFAULT_TICK 11
+#endif
+
+/* Level of the music in the mix, out of 256: one full-scale voice at full
+   velocity, volume and expression reaches this share of full scale. */
+#ifndef YXCFG_MIDI_MASTER_GAIN
+#define YXCFG_MIDI_MASTER_GAIN 128
+#endif
+
 #endif

@@ -187,7 +187,8 @@ void YxProcTCPIP(void* arg);
 /* Takes resource lock idx (YXOS_RESID_*), waiting while another thread
    holds it. The library takes MEM, NET and FIO itself; GDI is free for the
    application. Not recursive: a thread must not take a lock it holds.
-   Before the kernel has started the call does nothing. */
+   Before the kernel has started the call does nothing; so it does for an
+   idx outside 0..YXOS_MAX_RESOURCES - 1. */
 void _yx_os_res_lock(int idx);
 /* Releases resource lock idx; the first waiting thread gets it and runs at
    once, whatever the priorities. Does nothing before the kernel started. */

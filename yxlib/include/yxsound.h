@@ -1,5 +1,5 @@
 /* PCM sound: four mixing channels played by the sound thread (kernel slot
- * 0), and the MIDI calls, which do nothing.
+ * 0), and the music player, whose voices the same thread mixes in.
  *
  * Sample data is what the kit's sound exporter writes: 8-bit samples are
  * unsigned bytes (0x80 is silence), 16-bit samples are unsigned words
@@ -64,6 +64,8 @@ typedef struct tagSNDMIXER {
 #define YXC_EPCM_OK 0 /* done */
 #define YXC_EPCM_FULL 1 /* all four channels are playing */
 #define YXC_EPCM_NO_INIT 2 /* no successful YxPcmInit yet */
+#define YXC_EPCM_BAD_FONT 3  /* YxMidiFontSet: not a playing-form sound font */
+#define YXC_EPCM_NO_MEMORY 4 /* YxMidiFontSet: no memory for the player */
 
 /* MIDI status (YxMidiStatusGet). */
 #define YXC_MIDISTATUS_READY 0 /* nothing playing */
@@ -85,7 +87,7 @@ int YxPcmInit(PCM_SR sr, PCM_BIT bit_count);
    while it plays. Result YXC_EPCM_OK, YXC_EPCM_FULL when all four channels
    play, YXC_EPCM_NO_INIT before a successful YxPcmInit. */
 int YxPcmPlay(unsigned short* src, int size, int repeatflag);
-/* Stops all sound at once and frees every channel. */
+/* Stops every PCM channel at once and frees it; music that plays goes on. */
 void YxPcmStop(void);
 /* Stops every channel playing src (null is ignored); the others go on. */
 void YxPcmRemove(unsigned short* src);
@@ -101,18 +103,42 @@ int YxPcmLock(unsigned short* p_src, int* idx_buf, uintptr_t* addr_of_playing_bu
    YxPcmInit (nothing stored). */
 int YxPcmEnvGet(PCM_SR* p_sr, PCM_BIT* p_bit_count, int* p_real_sr);
 
-/* MIDI playback: does nothing on this kit (returns at once). */
+/* Music. Songs are ".sbg" files as the sound utility writes them (the
+   converted event stream or the raw copy of a MIDI file, binary or the
+   array of the text form) or a MIDI file (format 0 or 1) as it is. They
+   play through the sound font set with YxMidiFontSet, at the format set
+   with YxPcmInit, mixed under the PCM channels; both must be set first,
+   else the play calls do nothing. Song and font stay the caller's memory
+   and must stay in place while they play.
+   The player sounds YXCFG_MIDI_VOICES voices (yxconfig.h) and follows note
+   on and off, program and bank select (channel 10 plays bank 128), volume,
+   expression, pan (stereo formats), pitch bend and its range, sustain and
+   tempo. */
+
+/* Sets the sound font the music plays with: GMF is a whole ".gmf" (the
+   playing form of the sound-font builder) in memory, at an even address.
+   A song that plays stops. Result YXC_EPCM_OK when the font is accepted,
+   YXC_EPCM_BAD_FONT when GMF is not a consistent playing-form font (the
+   player keeps the font it had), YXC_EPCM_NO_MEMORY when the player's
+   state (a few KB, taken once) cannot be had. */
+int YxMidiFontSet(unsigned char* gmf);
+/* Plays a song repeatcount times (0 or less: until stopped), replacing
+   what played before. */
 void YxMidiPlay(unsigned char* midisrc, int repeatcount);
-/* MIDI playback of a list of songs: does nothing on this kit. */
+/* Plays listcount songs one after another, once each; a song that cannot
+   be read is skipped. */
 void YxMidiListPlay(unsigned char** srclist, int listcount);
-/* Stops MIDI playback: does nothing on this kit. */
+/* Stops the music; it is silent from the next sound chunk on. */
 void YxMidiStop(void);
-/* Pauses MIDI playback: does nothing on this kit. */
+/* Holds the music where it is: the chunks already mixed play out, then the
+   music is silent and its voices wait. */
 void YxMidiPause(void);
-/* Resumes paused MIDI playback: does nothing on this kit. */
+/* Lets paused music go on from where it was held. */
 void YxMidiReplay(void);
-/* MIDI status: always YXC_MIDISTATUS_READY on this kit; *played is left as
-   it is. */
+/* YXC_MIDISTATUS_READY (nothing plays), _BUSY or _PAUSED; *played (when
+   not null) is the number of songs, or plays of the song, finished since
+   the last play call. The last song's notes ring out before the status
+   becomes READY. */
 int YxMidiStatusGet(int* played);
 
 YX_END_C

@@ -515,7 +515,12 @@ ERR_CODE YxRcoverFAT(void);
    and runs under the FIO lock, so threads may share the card. A bad path
    gives ERR_INVALID_PARAM or ERR_INVALID_R_PATH; a blank or unformatted card
    ERR_NOT_FORMATTED. Written data reaches the card's directory and FAT when
-   the file is closed: a file never closed keeps its old size. */
+   the file is closed: a file never closed keeps its old size. A NULL where
+   a call reads a name or writes a result (handle, size, attributes, count,
+   list, buffer, volume numbers) gives ERR_INVALID_PARAM before anything
+   changes: no file is opened, created or replaced and the lock is free
+   again; p_read_count and p_old_offset may be NULL. Running out of heap is
+   ERR_OUT_OF_MEMORY. */
 
 /* Connects the file system to the card port and resets it; call once at
    start (and again after the card was missing). Reads nothing from the
@@ -560,7 +565,8 @@ ERR_CODE YxFileRemove(const char* p_file_name);
 ERR_CODE YxFileGetSize(const char* p_file_name, udword* p_size);
 /* Reserves erased space for size more bytes behind the open file, so later
    writes are quick; the size stays, unused space is freed at close.
-   ERR_NO_EMPTY_BLOCK when the card is full. */
+   ERR_NO_EMPTY_BLOCK when the card is full, ERR_NOT_PERMITTED for a file
+   opened without OPEN_W (as YxFileWrite). */
 ERR_CODE YxFileExtend(F_HANDLE h_file, udword size);
 /* Moves a file or directory to new_path, also into another directory. Both
    paths must be complete ("yx:\..."): the relative path is not used.
@@ -585,11 +591,12 @@ ERR_CODE YxDirEnumNum(const char* p_dir_name, udword* p_num);
 ERR_CODE YxDirEnumList(const char* p_dir_name, udword entry_start, udword entry_count, YXDIRENTRY* p_list,
                        udword* p_read_count);
 /* Attribute (ATTRIB_DIR, ATTRIB_FILE), first cluster, size and time of a
-   file or directory into *p_attr. The card's times are zero: the console
-   has no clock. */
+   file or directory into *p_attr. Entries are dated by the firmware's
+   clock; a machine without one (the host port's deterministic clock, the
+   ARM board) dates them 2000-01-01 00:00:00. */
 ERR_CODE YxFileAttr(const char* p_name, YXFILEATTR* p_attr);
 /* Total, used and free bytes of the volume p_vol_name ("yx:"); all three 0
-   on failure. */
+   on failure (a NULL output gives ERR_INVALID_PARAM, the others read 0). */
 ERR_CODE YxVolumeInfo(const char* p_vol_name, udword* total_size, udword* used_size, udword* free_size);
 /* Formats the card (every file is lost) with format_id FORMAT_NORMAL or
    FORMAT_RESCUE (tests every block again); *p_bad_block gets the bad blocks
@@ -606,7 +613,7 @@ ERR_CODE YxFATUpdate(const char* p_vol_name);
    checked to exist. */
 ERR_CODE YxRelativePathSet(const char* p_path);
 /* Copies the relative path into p_path (room for MAX_PATH_NAME_LEN bytes);
-   empty when none is set. */
+   empty when none is set. A NULL p_path does nothing. */
 void YxRelativePathGet(char* p_path);
 /* SM_OK when YxFatInit ran (and no call found the card missing since), else
    ERR_NOT_INITIALIZED. */

@@ -179,10 +179,41 @@ void Builder::add_test_preset() {
     presets_.insert(presets_.begin(), p);
 }
 
-Outcome Builder::prepare() {
+Outcome Builder::begin() {
     out_bits_ = 16;
     out_rate_ = 22050;
-    Outcome o = new_work();
+    return new_work();
+}
+
+Outcome Builder::add_sample(const Sample& meta, const int16_t* data, size_t count) {
+    Sample s = meta;
+    s.bits = 16;
+    s.rate = out_rate_;
+    s.length = static_cast<int32_t>(count * 2);
+    s.offset = std::ftell(work_);
+    unsigned char buf[8192];
+    for (size_t i = 0; i < count;) {
+        size_t n = 0;
+        for (; i < count && n < sizeof buf; ++i, n += 2) {
+            const uint16_t v = static_cast<uint16_t>(data[i]);
+            buf[n] = static_cast<unsigned char>(v & 0xFF);
+            buf[n + 1] = static_cast<unsigned char>(v >> 8);
+        }
+        if (std::fwrite(buf, 1, n, work_) != n) return Outcome::failure(kSfCannotCreate, msg_cannot_create(work_path_));
+    }
+    samples_.insert(samples_.begin(), s);
+    return Outcome::success();
+}
+
+Outcome Builder::end_samples() {
+    std::fclose(work_);
+    work_ = std::fopen(work_path_.c_str(), "rb");
+    if (!work_) return Outcome::failure(kSfCannotCreate, msg_cannot_create(work_path_));
+    return Outcome::success();
+}
+
+Outcome Builder::prepare() {
+    Outcome o = begin();
     if (!o.ok()) return o;
     for (int i = 0; i < 12; ++i) {
         o = load_sample(i);
@@ -191,9 +222,8 @@ Outcome Builder::prepare() {
             return o;
         }
     }
-    std::fclose(work_);
-    work_ = std::fopen(work_path_.c_str(), "rb");
-    if (!work_) return Outcome::failure(kSfCannotCreate, msg_cannot_create(work_path_));
+    o = end_samples();
+    if (!o.ok()) return o;
     add_test_preset();
     return Outcome::success();
 }

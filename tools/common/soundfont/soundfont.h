@@ -79,6 +79,19 @@ public:
     // The whole build into DIR/test.wgmf and DIR/test.gmf.
     Outcome build();
 
+    // A build from samples the caller gives (a SoundFont 2 file): begin()
+    // sets 16 bits at 22050 Hz and starts a new work file, add_sample()
+    // stores each sample (its length is COUNT samples of 16 bits; the list
+    // runs newest first, so the k-th sample added, from 0, sits at
+    // sample_position(k) once all are in), add_preset() puts a preset in
+    // front of the list, end_samples() makes the work file readable for the
+    // writers.
+    Outcome begin();
+    Outcome add_sample(const Sample& s, const int16_t* data, size_t count);
+    int sample_position(int added) const { return static_cast<int>(samples_.size()) - 1 - added; }
+    void add_preset(const Preset& p) { presets_.insert(presets_.begin(), p); }
+    Outcome end_samples();
+
     std::string editing_path() const { return dir_ + "/test.wgmf"; }
     std::string playing_path() const { return dir_ + "/test.gmf"; }
     const std::string& work_path() const { return work_path_; }

@@ -6,6 +6,7 @@
 
 #include "arm_board.h"
 #include "arm_port.h"
+#include "arm_run.h"
 #include "yxfw_os.h"
 #include "yxos/yxos_internal.h"
 
@@ -124,8 +125,7 @@ extern "C" int* yxarm_irq(int* frame) {
 extern "C" void yxarm_thread_returned(void) {
     YX_THREAD* t = _yx_cur_thread;
     if (!t || t->t_id == H_THREAD_YXMAIN) {
-        fflush(stdout);
-        yxarm_exit(yxarm_exit_status());
+        yxarm_run_end(yxarm_exit_status());
     }
     ARMDisableInterrupt();
     t->t_state = YXOS_STAT_NO_OPER;

@@ -1,6 +1,8 @@
 // Services inside the ARM port.
 #pragma once
 
+#include <stdint.h>
+
 // Runs the handlers of every pending interrupt (in IRQ mode bookkeeping).
 void yxarm_dispatch_interrupts(void);
 
@@ -12,5 +14,17 @@ void yxarm_dispatch_interrupts(void);
 int yxarm_exit_status(void);
 void yxarm_set_exit_status(int status);
 
-// Points the display hooks at the memory LCD.
-void yxarm_display_init(void);
+// Microseconds spent waiting for an interrupt since the start.
+uint32_t yxarm_idle_us(void);
+
+// The key pad: the state a key script sets, and the keyboard of a window.
+void yxarm_keys_from_script(int bits);
+void yxarm_keys_poll(void);
+
+// The card slot: the run's card image (status 2 and a message when it
+// cannot be used), and the EJECT / INSERT events of a key script.
+void yxarm_card_start(const char* path);
+void yxarm_card_event(bool inserted);
+
+// A message on the emulator's error output.
+void yxarm_error(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "card_slot.h"
+#include "host_machine.h"
 #include "yxfw_card.h"
 #include "yxhost.h"
 #include "yxsmc.h"
@@ -94,6 +95,14 @@ int yxhost_card_use(const char* path) {
 }
 
 const char* yxhost_card_refusal(void) { return s_refusal; }
+
+// On the wall clock files carry the PC's local time; the deterministic
+// clock has no date of its own, so the file system stamps its fixed date
+// and a run writes the same card bytes every time.
+int swi_fs_time(unsigned char* p_time) {
+    yxhost_irq_point();
+    return yxhost_machine_realtime() ? yxsmc_local_time(p_time) : 0;
+}
 
 void yxhost_card_pull(void) {
     if (!yxhost_card_present()) return;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host_gfx.h"
+#include "lcd_picture.h"
 #include "yxfw_gfx.h"
 #include "yxhost.h"
 
@@ -38,33 +39,10 @@ unsigned s_frames_lost = 0;  // frames that could not be written
 uint32_t s_frame_tick = 0;   // kernel tick of the last frame written
 unsigned s_frames_in_tick = 0;
 
-// Power-on palette: 3 bits red, 3 bits green, 2 bits blue of the index.
-unsigned int power_on_entry(int i) {
-    int r = (i >> 5) * 31 / 7;
-    int g = ((i >> 2) & 7) * 31 / 7;
-    int b = (i & 3) * 31 / 3;
-    return (unsigned)(r << 11 | g << 6 | b << 1 | 1);
-}
-
-unsigned char widen5(unsigned v) { return (unsigned char)((v << 3) | (v >> 2)); }
-
 // Copies the visible part of a surface into the frame, logical order.
 void capture(const YXDRAWSURFACE* s) {
-    memset(s_lcd.frame, 0, sizeof s_lcd.frame);
     s_lcd.frame_is16 = s->bpp == 16;
-    if (!s->ptbuffer) return;
-    int bpp = s_lcd.frame_is16 ? 2 : 1;
-    int line = (s->buf_h * bpp + 3) & ~3;
-    int w = s->buf_w < kW ? s->buf_w : kW;
-    int h = s->buf_h < kH ? s->buf_h : kH;
-    for (int x = 0; x < w; x++) {
-        const unsigned char* col = s->ptbuffer + (long)x * line;
-        for (int y = 0; y < h; y++) {
-            int pos = s->buf_h - 1 - y;
-            s_lcd.frame[y * kW + x] =
-                bpp == 2 ? ((const unsigned short*)col)[pos] : (unsigned short)col[pos];
-        }
-    }
+    yxlcd_capture(s->ptbuffer, s->buf_w, s->buf_h, s_lcd.frame_is16 ? 16 : 8, s_lcd.frame);
 }
 
 // Copies the logical palette to the panel; true when what an 8-bit frame
@@ -76,16 +54,7 @@ bool realize() {
     return s_lcd.flipped && !s_lcd.frame_is16;
 }
 
-void frame_rgb(unsigned char* rgb) {
-    for (int i = 0; i < kW * kH; i++) {
-        unsigned v = s_lcd.frame[i];
-        if (!s_lcd.frame_is16) v = s_lcd.lcd_pal[v & 0xff];
-        // Bit 0 is the panel's flag bit; it does not change the colour.
-        rgb[i * 3 + 0] = widen5((v >> 11) & 31);
-        rgb[i * 3 + 1] = widen5((v >> 6) & 31);
-        rgb[i * 3 + 2] = widen5((v >> 1) & 31);
-    }
-}
+void frame_rgb(unsigned char* rgb) { yxlcd_frame_rgb(s_lcd.frame, s_lcd.frame_is16, s_lcd.lcd_pal, rgb); }
 
 // Frame KK of kernel tick T is tickTTTTTTTT-KK.png: names sort in the order
 // the panel showed the frames.
@@ -145,7 +114,7 @@ void swi_lcd_surface_flip(YXDRAWSURFACE* ptyxds) {
 }
 
 void yxhost_gfx_reset(void) {
-    for (int i = 0; i < 256; i++) s_lcd.log_pal[i] = power_on_entry(i);
+    for (int i = 0; i < 256; i++) s_lcd.log_pal[i] = yxlcd_power_on_entry(i);
     memcpy(s_lcd.lcd_pal, s_lcd.log_pal, sizeof s_lcd.lcd_pal);
     s_lcd.log_present = true;
     s_lcd.realize_pending = false;

@@ -21,6 +21,7 @@
 #include "host_sound.h"
 #include "host_uart.h"
 #include "host_window.h"
+#include "run_options.h"
 #include "yxhost.h"
 #include "yxsmc.h"
 #include "yxstdlib.h"
@@ -130,23 +131,6 @@ bool parse_tick_list(const char* s, std::vector<uint32_t>& out) {
     }
     std::sort(out.begin(), out.end());
     return true;
-}
-
-// What can be told before the run about a file written at its end: its
-// folder exists and it is not a folder itself. Later failures (a full disk)
-// give the output status.
-bool output_file_usable(const char* what, const char* path) {
-    std::string dir = path;
-    const size_t slash = dir.find_last_of('/');
-    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
-    struct stat st;
-    const char* why = nullptr;
-    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) why = "it is a folder";
-    else if (stat(dir.c_str(), &st) != 0) why = "its folder does not exist";
-    else if (!S_ISDIR(st.st_mode)) why = "its folder is not a folder";
-    if (!why) return true;
-    std::fprintf(stderr, "yxrun: cannot write %s '%s': %s\n", what, path, why);
-    return false;
 }
 
 void usage(FILE* f) {
@@ -273,7 +257,7 @@ int parse_args(int argc, char** argv) {
             yxhost_uart_pace((int)v);
         } else if (!std::strcmp(a, "--screenshot")) {
             const char* s = value(a);
-            if (!s || !output_file_usable("screenshot", s)) return 2;
+            if (!s || !yxhost_output_usable("yxrun", "screenshot", s)) return 2;
             yxhost_gfx_screenshot_on_exit(s);
             yxhost_runner_at_exit(yxhost_gfx_screenshot_write);
             s_cfg.shot_path = s;
@@ -286,7 +270,7 @@ int parse_args(int argc, char** argv) {
             }
         } else if (!std::strcmp(a, "--record")) {
             const char* s = value(a);
-            if (!s || !output_file_usable("key recording", s)) return 2;
+            if (!s || !yxhost_output_usable("yxrun", "key recording", s)) return 2;
             s_cfg.record_path = s;
             yxhost_runner_at_exit(write_recording);
         } else if (!std::strcmp(a, "--window")) {

@@ -88,16 +88,18 @@ Block* release_block(Block* b) {
     return b;
 }
 
-bool owns(Block* list, Block* h) {
+/* The block of the list whose payload starts at p, or nullptr. The search
+   compares payload addresses: a pointer the heap never handed out (NULL
+   + 16, a stack address) has no header to compute, so none is. */
+Block* owner(Block* list, const void* p) {
     for (Block* b = list; b; b = b->next)
-        if (b == h) return true;
-    return false;
+        if (payload(b) == p) return b;
+    return nullptr;
 }
 
 void _gm_free_oper(void* pt, Block* list) {
-    Block* h = header_of(pt);
-    if (!owns(list, h)) return;  /* checked before the header is read */
-    if (h->state == GM_ST_FREE) return;
+    Block* h = owner(list, pt);
+    if (!h || h->state == GM_ST_FREE) return;
     release_block(h);
 }
 

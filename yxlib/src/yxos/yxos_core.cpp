@@ -144,6 +144,11 @@ void tick_state_step(YX_THREAD* t) {
     }
 }
 
+/* A resource id outside the lock tables names no resource: taking or
+   releasing it does nothing (on the console an unchecked id would write
+   beyond the tables). */
+bool resource_id_valid(int idx) { return idx >= 0 && idx < YXOS_MAX_RESOURCES; }
+
 }  // namespace
 
 int* _os_init_thread_stack(YX_THREAD_FUNC func, int* top) {
@@ -263,6 +268,7 @@ void _yx_os_tick_sched(void) {
 }
 
 void _yx_os_res_lock(int idx) {
+    if (!resource_id_valid(idx)) return;
     ARMDisableInterrupt();
     int s = _yx_os_status & (YXOS_CONT_STARTED | YXOS_CONT_SCHED_LOCKED);
     if (!(s & YXOS_CONT_STARTED) || !_yx_cur_thread) {
@@ -292,6 +298,7 @@ void _yx_os_res_lock(int idx) {
 }
 
 void _yx_os_res_unlock(int idx) {
+    if (!resource_id_valid(idx)) return;
     ARMDisableInterrupt();
     YX_THREAD* cur = _yx_cur_thread;
     /* Only the holder releases: an unlock by any other thread would free the

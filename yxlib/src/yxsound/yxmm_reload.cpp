@@ -14,6 +14,7 @@
 #include "yxfw_sound.h"
 #include "yxmem.h"
 #include "yxos/yxos_internal.h"
+#include "yxsound/midi_internal.h"
 
 SNDMIXER _sndmixer[MAX_PCMCHANNEL];
 _YXPCM_ENV _yxpcm_env;
@@ -96,6 +97,7 @@ void hardware_reset() {
 int setup(const PcmFormat& f) {
     _yx_os_sched_lock();
     hardware_reset();
+    _yx_midi_halt();
     tag_iis_info env = {};
     env.cmd = IIS_CMD_ENV_SET | IIS_CMD_RELOAD_ON;
     env.addr_mode = 0;
@@ -211,6 +213,19 @@ void _yx_sound_power_on(void) {
     _pcm_workidx = 0;
     _pcm_mixing_func = nullptr;
     _pcm_fill_src = nullptr;
+    _yx_midi_power_on();
+}
+
+int _yx_sound_can_start(void) { return sound_ready() && sound_stack_ready(); }
+
+int _yx_sound_wake(int src) {
+    if (_snd_srcexist == 0) {
+        _snd_srcexist = src;
+        return YxSoundThreadAct(); /* unmasks */
+    }
+    _snd_srcexist = _snd_srcexist | src;
+    ARMEnableInterrupt();
+    return 1;
 }
 
 int YxPcmInit(PCM_SR sr, PCM_BIT bit_count) {
@@ -265,12 +280,7 @@ int YxPcmPlay(unsigned short* src, int size, int repeatflag) {
     c->i_ptr = (unsigned char*)src;
     c->c_ptr = (unsigned char*)src;
     c->repeatflag = repeatflag;
-    if (_snd_srcexist == 0) {
-        _snd_srcexist = _PCM_SRC_EXIST;
-        YxSoundThreadAct(); /* unmasks */
-    } else {
-        ARMEnableInterrupt();
-    }
+    _yx_sound_wake(_PCM_SRC_EXIST); /* unmasks */
     return YXC_EPCM_OK;
 }
 
@@ -290,7 +300,10 @@ void YxProcSound(void*) {
         }
         if (_snd_srcexist) {
             short* buf = _sndmixedbuf[_pcm_workidx];
-            n = _pcm_mixing_func ? _pcm_mixing_func(buf, _sndmixer, SNDMIXING_UNIT) : 0;
+            n = 0;
+            if ((_snd_srcexist & _PCM_SRC_EXIST) && _pcm_mixing_func) n = _pcm_mixing_func(buf, _sndmixer, SNDMIXING_UNIT);
+            if (n == 0) _snd_srcexist = _snd_srcexist & ~_PCM_SRC_EXIST;
+            if (_snd_srcexist & _MIDI_SRC_EXIST) n = _yx_midi_mix(buf, n);
             if (n == 0) {
                 /* Nothing left to mix: the buffers already queued play out. */
                 _snd_srcexist = 0;
@@ -309,8 +322,14 @@ void YxProcSound(void*) {
 void YxPcmStop(void) {
     ARMDisableInterrupt();
     free_channels();
-    _snd_srcexist = 0;
-    iis(IIS_CMD_STOP_SET);
+    /* Music that plays goes on; the sound thread stops by itself once it has
+       nothing left to mix. */
+    if (_snd_srcexist & _MIDI_SRC_EXIST) {
+        _snd_srcexist = _MIDI_SRC_EXIST;
+    } else {
+        _snd_srcexist = 0;
+        iis(IIS_CMD_STOP_SET);
+    }
     ARMEnableInterrupt();
 }
 
@@ -324,7 +343,7 @@ void YxPcmRemove(unsigned short* src) {
         }
     }
     /* No command: the sound thread stops at its next wake-up. */
-    if (!any_channel_active()) _snd_srcexist = 0;
+    if (!any_channel_active()) _snd_srcexist = _snd_srcexist & ~_PCM_SRC_EXIST;
     ARMEnableInterrupt();
 }
 
@@ -352,11 +371,3 @@ int YxPcmEnvGet(PCM_SR* p_sr, PCM_BIT* p_bit_count, int* p_real_sr) {
     if (p_real_sr) *p_real_sr = _yxpcm_env.real_sr;
     return YXC_EPCM_OK;
 }
-
-void YxMidiPlay(unsigned char*, int) {}
-void YxMidiListPlay(unsigned char**, int) {}
-void YxMidiStop(void) {}
-void YxMidiPause(void) {}
-void YxMidiReplay(void) {}
-
-int YxMidiStatusGet(int*) { return YXC_MIDISTATUS_READY; }

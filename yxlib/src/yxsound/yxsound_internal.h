@@ -16,7 +16,7 @@ typedef struct tag_YXPCM_ENV {
 
 /* Bits of _snd_srcexist. */
 #define _PCM_SRC_EXIST 0x01
-#define _MIDI_SRC_EXIST 0x02 /* never set: the MIDI calls do nothing */
+#define _MIDI_SRC_EXIST 0x02 /* set while music is to be mixed */
 
 /* Frames mixed per chunk. */
 #define SNDMIXING_UNIT 96
@@ -40,6 +40,14 @@ void YxSoundThreadInit(void);
 /* Starts the sound thread afresh; returns 0 when slot 0 has no stack and
    none can be had. */
 int YxSoundThreadAct(void);
+
+/* 1 when sound can start: a format is set and slot 0 has its stack (taken
+   here if need be, so call it with interrupts unmasked). */
+int _yx_sound_can_start(void);
+/* With interrupts masked (unmasks them): SRC, one of the _SRC_EXIST bits,
+   is to be mixed; a sound thread out of service starts afresh. 0 when it
+   could not start. */
+int _yx_sound_wake(int src);
 
 /* Puts the module back in the state a freshly loaded program has; the host
    machine calls it on every boot. */

@@ -8,6 +8,7 @@
 #ifdef YX_WORKBENCH
 #include "yxsmc.h"
 #else
+#include "yxfw_card.h"
 #include "yxmem.h"
 #endif
 
@@ -51,14 +52,18 @@ int smfsUserInit(void) {
     return 0;
 }
 
-/* The console has no clock the storage stack may read: every timestamp the
-   file system writes there is zero. The PC tools stamp what they write
-   with the PC's local time. */
+/* The PC tools stamp what they write with the PC's local time; on the
+   console the firmware's clock dates the entries. A machine without a clock
+   to read (the deterministic clock of the host port, the ARM board) stamps
+   the fixed date 2000-01-01 00:00:00: an all-zero record would be the
+   invalid FAT date 1980-00-00, and a fixed one keeps runs reproducible. */
 int smfsGetTime(ubyte* p_time) {
 #ifdef YX_WORKBENCH
     return yxsmc_local_time(p_time);
 #else
-    for (int i = 0; i < 8; i++) p_time[i] = 0;
+    if (swi_fs_time(p_time) == 1) return 1;
+    static const ubyte kFixedDate[8] = {0, 0, 0, 0, 1, 1, 2000 & 0xFF, 2000 >> 8};
+    for (int i = 0; i < 8; i++) p_time[i] = kFixedDate[i];
     return 1;
 #endif
 }

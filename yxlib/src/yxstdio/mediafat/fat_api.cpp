@@ -235,11 +235,15 @@ ERR_CODE YxFileRename(const char* old_path, const char* new_path) {
 /* ---- Volume -------------------------------------------------------------- */
 
 ERR_CODE YxVolumeInfo(const char* p_vol_name, udword* total_size, udword* used_size, udword* free_size) {
+    /* A missing output fails the call before the card is looked at; the
+       outputs that are there read 0, as after any failure. */
     sVOL_INFO info;
-    ERR_CODE err = guarded([&] { return smGetVolInfo(p_vol_name, &info); });
-    *total_size = err == SM_OK ? info.total_size : 0;
-    *used_size = err == SM_OK ? info.used_size : 0;
-    *free_size = err == SM_OK ? info.free_size : 0;
+    ERR_CODE err = ERR_INVALID_PARAM;
+    if (total_size != NULL && used_size != NULL && free_size != NULL)
+        err = guarded([&] { return smGetVolInfo(p_vol_name, &info); });
+    if (total_size != NULL) *total_size = err == SM_OK ? info.total_size : 0;
+    if (used_size != NULL) *used_size = err == SM_OK ? info.used_size : 0;
+    if (free_size != NULL) *free_size = err == SM_OK ? info.free_size : 0;
     return err;
 }
 
@@ -276,6 +280,7 @@ ERR_CODE YxRelativePathSet(const char* p_path) {
 }
 
 void YxRelativePathGet(char* p_path) {
+    if (p_path == NULL) return;
     FIO_ENTERCRITICAL();
     sm_cstrcpy(p_path, _relative_path);
     FIO_EXITCRITICAL();

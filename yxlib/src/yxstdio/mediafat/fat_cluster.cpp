@@ -212,6 +212,7 @@ void sm_ForgetBlockUpdates(void) {
 
 ERR_CODE smcUpdateBlock(udword drv_no, udword block, udword offset, const ubyte* p_buf, udword count) {
     if (count == 0) return SM_OK;
+    sm_NoteChange();
     udword spb = sm_BlockSectors(drv_no);
     if (spb == 0 || offset + count > spb * FAT_SECTOR) return ERR_INTERNAL;
     if (s_held[drv_no].on) return hold_update(drv_no, block, offset, p_buf, count, spb);
@@ -313,11 +314,5 @@ ERR_CODE smcAllocCluster(udword drv_no, udword* p_cluster) {
     if (b->sectors_per_cluster == 0) return ERR_NO_EMPTY_CLUSTER;
     udword limit = b->total_sectors / b->sectors_per_cluster;
     if (limit > s_fatTableIndexCount[drv_no]) limit = s_fatTableIndexCount[drv_no];
-    for (udword c = 2; c < limit; c++) {
-        if (sm_GetFAT(drv_no, c) == UNUSED_CLUSTER) {
-            *p_cluster = c;
-            return SM_OK;
-        }
-    }
-    return ERR_NO_EMPTY_CLUSTER;
+    return sm_LowestFreeCluster(drv_no, limit, p_cluster);
 }

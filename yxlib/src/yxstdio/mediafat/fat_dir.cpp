@@ -147,6 +147,7 @@ ERR_CODE smRemoveDir(const char* p_dirname, udword ddel_mode) {
 /* ---- Count and list ------------------------------------------------------ */
 
 ERR_CODE smGetListNumDir(const char* p_dirname, udword* p_num) {
+    if (p_num == NULL) return ERR_INVALID_PARAM;
     udword drv;
     F_HANDLE h;
     ERR_CODE err = enter_dir(p_dirname, &drv, &h);
@@ -183,35 +184,67 @@ ERR_CODE smGetListNumDir(const char* p_dirname, udword* p_num) {
     return SM_OK;
 }
 
-/* Entry `index` of a directory, as a listing name and stat. */
-static ERR_CODE list_one(udword drv, F_HANDLE h, udword index, ubyte* name, sFILE_STAT* st) {
-    ubyte e[DIR_ENTRY_SIZE], n11[11];
-    ERR_CODE err = sm_FindEntryInDirectory(drv, FIND_FILE_INDEX, h, index, e, NULL, NULL);
-    if (err != SM_OK) return err;
-    sm_EntryName(e, n11);
-    sm_FATNameToString(n11, (char*)name);
-    if (st != NULL) sm_DecodeEntry(e, st);
-    return SM_OK;
+typedef void (*list_store)(void* p_buf, udword i, const ubyte* name, const sFILE_STAT* st);
+
+/* Where the last listing stopped: a listing that goes on from there (a
+   program reading a directory a few entries a call) walks on instead of
+   counting the entries from the start again, so reading all n entries
+   costs n, not n * n. Any change of the card or the FAT drops it. */
+static struct {
+    int valid;
+    udword changes;
+    sDIR_WALK walk;
+} s_listAt;
+
+static void walk_from_saved(udword drv, F_HANDLE h, udword entry_start, sDIR_WALK* w) {
+    if (s_listAt.valid && s_listAt.changes == sm_ChangeCount() && s_listAt.walk.drv == drv &&
+        s_listAt.walk.dir == h && s_listAt.walk.index <= entry_start) {
+        *w = s_listAt.walk;
+        return;
+    }
+    sm_WalkStart(w, drv, h);
 }
 
-typedef void (*list_store)(void* p_buf, udword i, const ubyte* name, const sFILE_STAT* st);
+static ERR_CODE list_entries(udword drv, F_HANDLE h, udword entry_start, udword entry_count, void* p_buf,
+                             udword* p_done, list_store store) {
+    ubyte* buf = smbAllocBuf();
+    if (buf == NULL) return ERR_OUT_OF_MEMORY;
+    sDIR_WALK w;
+    walk_from_saved(drv, h, entry_start, &w);
+    int loaded = FALSE;
+    ubyte e[DIR_ENTRY_SIZE];
+    ERR_CODE err = SM_OK;
+    while (err == SM_OK && w.index < entry_start) err = sm_WalkNext(&w, buf, &loaded, e);
+    udword i = 0;
+    while (err == SM_OK && i < entry_count) {
+        err = sm_WalkNext(&w, buf, &loaded, e);
+        if (err != SM_OK) break;
+        ubyte n11[11], name[16];
+        sFILE_STAT st;
+        sm_EntryName(e, n11);
+        sm_FATNameToString(n11, (char*)name);
+        sm_DecodeEntry(e, &st);
+        store(p_buf, i++, name, &st);
+    }
+    smbFreeBuf(buf);
+    *p_done = i;
+    s_listAt.valid = err == SM_OK;
+    s_listAt.changes = sm_ChangeCount();
+    s_listAt.walk = w;
+    return err;
+}
 
 static ERR_CODE read_dir(const char* p_dirname, udword entry_start, udword entry_count, void* p_buf,
                          udword* p_read_count, list_store store) {
     if (p_read_count != NULL) *p_read_count = 0;
+    if (p_buf == NULL) return ERR_INVALID_PARAM;
     udword drv;
     F_HANDLE h;
     ERR_CODE err = enter_dir(p_dirname, &drv, &h);
     if (err != SM_OK) return err;
-    udword i;
-    for (i = 0; i < entry_count; i++) {
-        ubyte name[16];
-        sFILE_STAT st;
-        err = list_one(drv, h, entry_start + i, name, &st);
-        if (err != SM_OK) break;
-        store(p_buf, i, name, &st);
-    }
-    if (p_read_count != NULL) *p_read_count = i;
+    udword done = 0;
+    err = list_entries(drv, h, entry_start, entry_count, p_buf, &done, store);
+    if (p_read_count != NULL) *p_read_count = done;
     return err == ERR_NOT_FOUND ? ERR_EOF : err;
 }
 
@@ -250,6 +283,7 @@ static ERR_CODE locate_entry(const char* path, udword* p_drv, located* loc) {
 }
 
 ERR_CODE smReadStat(const char* p_entry_name, sFILE_STAT* p_stat) {
+    if (p_stat == NULL) return ERR_INVALID_PARAM;
     udword drv;
     located loc;
     ERR_CODE err = locate_entry(p_entry_name, &drv, &loc);
@@ -394,6 +428,7 @@ ERR_CODE smRemoveFile(const char* p_filename) {
 }
 
 ERR_CODE smGetSizeFile(const char* p_filename, udword* p_size) {
+    if (p_size == NULL) return ERR_INVALID_PARAM;
     *p_size = 0;
     udword drv;
     located loc;

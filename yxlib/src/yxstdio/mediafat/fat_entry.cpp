@@ -145,28 +145,105 @@ static ERR_CODE neighbour(udword drv, F_HANDLE h_dir, udword cluster, udword off
     return ERR_INCORRECT_FAT;
 }
 
-static ERR_CODE find_scan(find_state* f, udword drv, F_HANDLE h_parent, ubyte* p_info, udword* p_cluster,
-                          udword* p_offset, ubyte* buf) {
-    dir_cursor c;
-    cursor_start(&c, drv, h_parent);
-    ERR_CODE err = cursor_check(&c);
+/* Where the last name lookups in a few directories found their entry. A
+   lookup by name starts there and wraps around to the directory's start,
+   so looking up the entries of a directory in the order they stand (a
+   program reading a folder's files one after another) costs one step each
+   instead of a walk from the start. A name stands once in a directory
+   (no call here writes a taken name), so the entry found is the one a
+   walk from the start finds. Any change of the card or the FAT drops the
+   places. */
+#define LOOKUP_PLACES 4
+
+typedef struct {
+    udword changes;
+    udword drv;
+    F_HANDLE dir;
+    dir_cursor at; /* the piece of the entry */
+    udword entry;  /* its byte offset in the piece */
+    udword used;   /* when it was last used, for replacing the oldest */
+} lookup_place;
+
+static lookup_place s_places[LOOKUP_PLACES];
+static udword s_placeClock;
+
+static lookup_place* find_place(udword drv, F_HANDLE h_dir) {
+    for (udword k = 0; k < LOOKUP_PLACES; k++) {
+        lookup_place* p = &s_places[k];
+        if (p->used != 0 && p->changes == sm_ChangeCount() && p->drv == drv && p->dir == h_dir) return p;
+    }
+    return NULL;
+}
+
+static void keep_place(udword drv, F_HANDLE h_dir, const dir_cursor* c, udword entry) {
+    lookup_place* p = find_place(drv, h_dir);
+    for (udword k = 0; p == NULL && k < LOOKUP_PLACES; k++) {
+        lookup_place* q = &s_places[k];
+        if (q->used == 0 || q->changes != sm_ChangeCount()) p = q;
+    }
+    if (p == NULL) {
+        p = &s_places[0];
+        for (udword k = 1; k < LOOKUP_PLACES; k++)
+            if (s_places[k].used < p->used) p = &s_places[k];
+    }
+    p->changes = sm_ChangeCount();
+    p->drv = drv;
+    p->dir = h_dir;
+    p->at = *c;
+    p->entry = entry;
+    p->used = ++s_placeClock;
+}
+
+static int is_name_lookup(const find_state* f) { return f->mode == FIND_FILE_NAME || f->mode == FIND_FILE_FAT_NAME; }
+
+/* Scans from entry `first` of the cursor's piece on. With `stop` set, the
+   scan ends (ERR_NOT_FOUND) on reaching that entry. */
+static ERR_CODE scan_from(find_state* f, F_HANDLE h_dir, dir_cursor* c, udword first, const lookup_place* stop,
+                          ubyte* p_info, udword* p_cluster, udword* p_offset, ubyte* buf) {
+    ERR_CODE err = cursor_check(c);
     if (err != SM_OK) return err;
     for (;;) {
-        err = cursor_read(&c, buf);
+        err = cursor_read(c, buf);
         if (err != SM_OK) return err;
         f->run = 0; /* a run of deleted entries stays inside one piece */
-        for (udword i = 0; i < FAT_SECTOR; i += DIR_ENTRY_SIZE) {
+        for (udword i = first; i < FAT_SECTOR; i += DIR_ENTRY_SIZE) {
+            if (stop != NULL && stop->at.cluster == c->cluster && stop->at.offset == c->offset && stop->entry == i)
+                return ERR_NOT_FOUND;
             const ubyte* e = buf + i;
             if (e[0] == 0x00 && f->mode != FIND_UNUSED) return ERR_NOT_FOUND;
             if (!entry_matches(f, e)) continue;
             if (p_info != NULL) sm_memcpy(p_info, e, DIR_ENTRY_SIZE);
-            if (p_cluster != NULL) *p_cluster = c.cluster;
-            if (p_offset != NULL) *p_offset = c.offset + i;
+            if (p_cluster != NULL) *p_cluster = c->cluster;
+            if (p_offset != NULL) *p_offset = c->offset + i;
+            if (is_name_lookup(f)) keep_place(c->drv, h_dir, c, i);
             return SM_OK;
         }
-        err = cursor_next_piece(&c);
+        first = 0;
+        err = cursor_next_piece(c);
         if (err != SM_OK) return err;
     }
+}
+
+static ERR_CODE find_scan(find_state* f, udword drv, F_HANDLE h_parent, ubyte* p_info, udword* p_cluster,
+                          udword* p_offset, ubyte* buf) {
+    lookup_place* place = is_name_lookup(f) ? find_place(drv, h_parent) : NULL;
+    dir_cursor c;
+    ERR_CODE err;
+    if (place != NULL) {
+        /* From the kept place to the end, then from the start up to it. */
+        lookup_place stop = *place;
+        c = stop.at;
+        err = scan_from(f, h_parent, &c, stop.entry, NULL, p_info, p_cluster, p_offset, buf);
+        if (err == SM_OK || (err != ERR_NOT_FOUND && err != ERR_INCORRECT_FAT)) return err;
+        /* A chain broken behind the place still lets the entries before it
+           be found, as a walk from the start finds them. */
+        ERR_CODE tail_err = err;
+        cursor_start(&c, drv, h_parent);
+        err = scan_from(f, h_parent, &c, 0, &stop, p_info, p_cluster, p_offset, buf);
+        return err == ERR_NOT_FOUND ? tail_err : err;
+    }
+    cursor_start(&c, drv, h_parent);
+    return scan_from(f, h_parent, &c, 0, NULL, p_info, p_cluster, p_offset, buf);
 }
 
 ERR_CODE sm_FindEntryInDirectory(udword drv_no, int find_mode, F_HANDLE h_parent, uintptr_t var_par, ubyte* p_info,
@@ -218,6 +295,56 @@ ERR_CODE sm_FindEntryInDirectory(udword drv_no, int find_mode, F_HANDLE h_parent
 static ERR_CODE find_fat_name(udword drv, F_HANDLE h_dir, const ubyte* fat_name, ubyte* p_info, udword* p_cluster,
                               udword* p_offset) {
     return sm_FindEntryInDirectory(drv, FIND_FILE_FAT_NAME, h_dir, (uintptr_t)fat_name, p_info, p_cluster, p_offset);
+}
+
+/* ---- Walking the listed entries ------------------------------------------ */
+
+void sm_WalkStart(sDIR_WALK* w, udword drv, F_HANDLE h_dir) {
+    sm_memset(w, 0, sizeof(*w));
+    w->drv = drv;
+    w->dir = h_dir;
+    w->cluster = (udword)h_dir;
+}
+
+/* The piece of the walk's position into buf, read once per piece and
+   call: `loaded` tells whether buf already holds it. */
+static ERR_CODE walk_load(sDIR_WALK* w, ubyte* buf, int* loaded) {
+    if (*loaded) return SM_OK;
+    if (w->cluster != 0 && !sm_IsDataCluster(w->drv, w->cluster)) return ERR_INCORRECT_FAT;
+    ERR_CODE err = smcReadCluster(w->drv, w->cluster, w->piece, buf, FAT_SECTOR);
+    if (err == SM_OK) *loaded = TRUE;
+    return err;
+}
+
+/* Moves the walk past its piece, as cursor_next_piece does. */
+static ERR_CODE walk_next_piece(sDIR_WALK* w) {
+    dir_cursor c = {w->drv, w->cluster, w->piece, w->steps};
+    ERR_CODE err = cursor_next_piece(&c);
+    if (err != SM_OK) return err;
+    w->cluster = c.cluster;
+    w->piece = c.offset;
+    w->steps = c.steps;
+    w->entry = 0;
+    return SM_OK;
+}
+
+ERR_CODE sm_WalkNext(sDIR_WALK* w, ubyte* buf, int* loaded, ubyte* p_entry) {
+    for (;;) {
+        ERR_CODE err = walk_load(w, buf, loaded);
+        if (err != SM_OK) return err;
+        while (w->entry < FAT_SECTOR) {
+            const ubyte* e = buf + w->entry;
+            if (e[0] == 0x00) return ERR_NOT_FOUND;
+            w->entry += DIR_ENTRY_SIZE;
+            if (is_deleted(e) || is_long_name(e)) continue;
+            sm_memcpy(p_entry, e, DIR_ENTRY_SIZE);
+            w->index++;
+            return SM_OK;
+        }
+        err = walk_next_piece(w);
+        if (err != SM_OK) return err;
+        *loaded = FALSE;
+    }
 }
 
 /* ---- Paths --------------------------------------------------------------- */

@@ -282,6 +282,9 @@ static ERR_CODE begin_create(const char* p_filename, udword fcreate_mode, int ch
 }
 
 ERR_CODE smCreateFile(const char* p_filename, udword fcreate_mode, F_HANDLE* p_handle) {
+    /* Checked before anything: a replaced file or a new record with no
+       handle to give back could never be closed. */
+    if (p_handle == NULL) return ERR_INVALID_PARAM;
     udword drv;
     char last[MAX_FILE_NAME_LEN + 1];
     sOPENED_LIST* r;
@@ -312,6 +315,7 @@ ERR_CODE smCreateFile(const char* p_filename, udword fcreate_mode, F_HANDLE* p_h
 }
 
 ERR_CODE sm_CreateFileUnlisted(const char* p_filename, udword fcreate_mode, F_HANDLE* p_handle) {
+    if (p_handle == NULL) return ERR_INVALID_PARAM;
     udword drv;
     sOPENED_LIST* r;
     char last[MAX_FILE_NAME_LEN + 1];
@@ -343,6 +347,7 @@ static ERR_CODE give_first_cluster(udword drv, F_HANDLE parent, const char* last
 }
 
 ERR_CODE smOpenFile(const char* p_filename, udword fopen_mode, F_HANDLE* p_handle) {
+    if (p_handle == NULL) return ERR_INVALID_PARAM;
     udword drv;
     ERR_CODE err = sm_EnterDrive(p_filename, &drv);
     if (err != SM_OK) return err;
@@ -377,6 +382,7 @@ ERR_CODE smOpenFile(const char* p_filename, udword fopen_mode, F_HANDLE* p_handl
 
 ERR_CODE smReadFile(F_HANDLE h_file, void* p_buf, udword count, udword* p_read_count) {
     if (p_read_count != NULL) *p_read_count = 0;
+    if (p_buf == NULL) return ERR_INVALID_PARAM;
     udword drv;
     sOPENED_LIST* r;
     ERR_CODE err = enter_handle(h_file, &drv, &r);
@@ -413,6 +419,7 @@ ERR_CODE smWriteFile(F_HANDLE h_file, const void* p_buf, udword count) {
     ERR_CODE err = enter_handle(h_file, &drv, &r);
     if (err != SM_OK) return err;
     if (!(r->mode & OPEN_W)) return ERR_NOT_PERMITTED;
+    if (p_buf == NULL) return ERR_INVALID_PARAM;
     if (count == 0) return SM_OK;
     sCACHE* cache = &r->cache;
     /* Cached bytes that do not end where this write starts go first; a
@@ -513,6 +520,10 @@ ERR_CODE smFileExtend(F_HANDLE h_file, udword size) {
     sOPENED_LIST* r;
     ERR_CODE err = enter_handle(h_file, &drv, &r);
     if (err != SM_OK) return err;
+    /* Clusters added through a read-only handle would outlive its close,
+       which never trims the chain: the card would hold a chain longer
+       than its file. */
+    if (!(r->mode & OPEN_W)) return ERR_NOT_PERMITTED;
     udword cs = sm_ClusterBytes(drv);
     udword have = (r->size + cs - 1) / cs;
     udword need = (udword)(((unsigned long long)r->size + size + cs - 1) / cs) - have;

@@ -218,6 +218,7 @@ ERR_CODE smFormatVol(const char* p_volumn_name, const char* p_label, udword form
 /* ---- Volume information -------------------------------------------------- */
 
 ERR_CODE smGetVolInfo(const char* p_volumn_name, sVOL_INFO* p_info) {
+    if (p_info == NULL) return ERR_INVALID_PARAM;
     udword drv;
     ERR_CODE err = sm_EnterDrive(p_volumn_name, &drv);
     if (err != SM_OK) return err;

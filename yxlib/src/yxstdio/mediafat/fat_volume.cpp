@@ -23,6 +23,20 @@ int bInnerNoFATUpdate[MAX_DRIVE];
 static udword s_dirtyFirst[MAX_DRIVE];
 static udword s_dirtyEnd[MAX_DRIVE];
 
+/* Every cluster in [2, s_freeFrom) is taken: the search for a free cluster
+   starts there, and a freed cluster below it moves it back, so the search
+   finds the lowest free cluster without walking the taken ones again. A
+   mount starts it at 2; the table read from the card decides the rest. */
+static udword s_freeFrom[MAX_DRIVE];
+
+/* Bumped by every change of the card's contents or of the FAT in memory,
+   and by every mount: a saved position in a directory holds while it
+   stays the same. */
+static udword s_changes;
+
+udword sm_ChangeCount(void) { return s_changes; }
+void sm_NoteChange(void) { s_changes++; }
+
 static SM_CARD_CALLBACK s_pfCBInserted;
 static SM_CARD_CALLBACK s_pfCBEjected;
 
@@ -82,6 +96,17 @@ void sm_SetFAT(udword drv_no, udword cluster, udword val) {
     if (s_fat[drv_no][cluster] == (uword)val) return;
     s_fat[drv_no][cluster] = (uword)val;
     mark_entry_dirty(drv_no, cluster);
+    if (val == UNUSED_CLUSTER && cluster < s_freeFrom[drv_no]) s_freeFrom[drv_no] = cluster < 2 ? 2 : cluster;
+    s_changes++;
+}
+
+ERR_CODE sm_LowestFreeCluster(udword drv_no, udword limit, udword* p_cluster) {
+    udword c = s_freeFrom[drv_no] < 2 ? 2 : s_freeFrom[drv_no];
+    while (c < limit && sm_GetFAT(drv_no, c) != UNUSED_CLUSTER) c++;
+    s_freeFrom[drv_no] = c;
+    if (c >= limit) return ERR_NO_EMPTY_CLUSTER;
+    *p_cluster = c;
+    return SM_OK;
 }
 
 udword sm_ClusterBytes(udword drv_no) { return s_smInfo[drv_no].pbr.bpb.sectors_per_cluster * FAT_SECTOR; }
@@ -421,6 +446,8 @@ static ERR_CODE load_fat(udword drv_no, udword copy, ubyte* buf, int* p_other) {
     }
     while (index < count) fat[index++] = 0;
     for (udword c = 2; c < count; c++) fat[c] = (uword)normalise_entry(fs, fat[c]);
+    s_freeFrom[drv_no] = 2;
+    s_changes++;
     return SM_OK;
 }
 
@@ -499,8 +526,9 @@ static ERR_CODE fat_init(udword drv_no, ubyte* buf) {
     }
     s_fat[drv_no] = (uword*)SM_MALLOC(s_fatTableIndexCount[drv_no] * sizeof(uword));
     if (s_fat[drv_no] == NULL) {
+        /* The heap ran out: the caller learns that, not an internal fault. */
         s_fatTableIndexCount[drv_no] = 0;
-        return ERR_INTERNAL;
+        return ERR_OUT_OF_MEMORY;
     }
 
     udword copy = 0;
@@ -522,6 +550,8 @@ static ERR_CODE fat_init(udword drv_no, ubyte* buf) {
 
 ERR_CODE sm_FATInit(udword drv_no) {
     s_fatFlag[drv_no] = FAT_NOT_INITIALIZED;
+    s_freeFrom[drv_no] = 2;
+    s_changes++;
     sm_ReleaseAllOpened(drv_no);
     ubyte* buf = smbAllocBuf();
     if (buf == NULL) return ERR_OUT_OF_MEMORY;

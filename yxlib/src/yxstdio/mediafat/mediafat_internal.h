@@ -123,6 +123,15 @@ ERR_CODE sm_FreeChain(udword drv_no, udword cluster);
    ERR_INCORRECT_FAT when it runs into a free or defective entry, leaves
    the table or loops back on itself. */
 ERR_CODE sm_ChainLength(udword drv_no, udword first, udword* p_len);
+/* The lowest free cluster below `limit` (the search resumes where the last
+   one ended; frees move that point back); ERR_NO_EMPTY_CLUSTER when there
+   is none. Allocating is the caller's: until it sets the entry, the same
+   cluster is found again. */
+ERR_CODE sm_LowestFreeCluster(udword drv_no, udword limit, udword* p_cluster);
+/* A count that every change of the card or of the FAT in memory, and every
+   mount, moves on. */
+udword sm_ChangeCount(void);
+void sm_NoteChange(void);
 /* Number of data clusters (2 .. count + 1). */
 udword sm_DataClusterCount(udword drv_no);
 /* Current time from the port clock hook. */
@@ -185,6 +194,24 @@ void sm_FreeDirImage(sDIR_IMAGE* img);
    ERR_NOT_FOUND when the name needs a tail or the directory has no free
    entry (sm_AddToDirEntry then does what is needed). */
 ERR_CODE sm_AddEntryInImage(udword drv, sDIR_IMAGE* img, const char* name, const sFILE_STAT* p_stat);
+/* A walk over the listed entries of a directory (neither deleted nor long
+   names, as FIND_FILE_INDEX counts them), up to its end mark. The position
+   is plain data: it may be kept between calls while sm_ChangeCount stays
+   the same. */
+typedef struct {
+    udword drv;
+    F_HANDLE dir;
+    udword cluster; /* 0: the root */
+    udword piece;   /* byte offset of the current 512-byte piece in it */
+    udword entry;   /* byte offset of the next entry in the piece */
+    udword steps;   /* clusters walked, bounded by the table size */
+    udword index;   /* listed entries passed */
+} sDIR_WALK;
+void sm_WalkStart(sDIR_WALK* w, udword drv, F_HANDLE h_dir);
+/* The next listed entry into p_entry: SM_OK, ERR_NOT_FOUND at the end,
+   ERR_INCORRECT_FAT on a broken chain. buf (512 bytes) holds the current
+   piece while *loaded is set; clear it when buf held something else. */
+ERR_CODE sm_WalkNext(sDIR_WALK* w, ubyte* buf, int* loaded, ubyte* p_entry);
 /* Writes one 32-byte entry at (cluster, offset). */
 ERR_CODE sm_WriteEntry(udword drv_no, udword cluster, udword offset, const ubyte* p_entry);
 

@@ -111,8 +111,9 @@ static ERR_CODE sm_allocTables(udword drv_no) {
     s_pBlock[drv_no] = (uword*)SM_MALLOC(info->PBpV * sizeof(uword));
     s_lBlock[drv_no] = (uword*)SM_MALLOC(info->PBpV * sizeof(uword));
     if (!s_pBlock[drv_no] || !s_lBlock[drv_no]) {
+        /* The heap ran out: the caller learns that, not an internal fault. */
         sm_freeTables(drv_no);
-        return ERR_INTERNAL;
+        return ERR_OUT_OF_MEMORY;
     }
     for (udword i = 0; i < info->PBpV; i++) s_lBlock[drv_no][i] = UNUSED_LBLOCK;
     sm_memset(s_zoneBuilt[drv_no], 0, sizeof s_zoneBuilt[drv_no]);

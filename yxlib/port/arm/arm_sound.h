@@ -1,0 +1,7 @@
+// The console's sound hardware on the board.
+#pragma once
+
+// Runs the sound interrupt when a transfer has played out.
+void yxarm_sound_interrupts(void);
+// Completes the run's sound file.
+void yxarm_sound_at_exit(void);
