@@ -25,6 +25,7 @@ add_library(yxarm STATIC
   ${YXARM_DIR}/../common/fw_startup.cpp
   # The blitters, glyph output and mixing kernels both ports share.
   ${YXARM_DIR}/../common/fw_gfx.cpp
+  ${YXARM_DIR}/arm_gfx.cpp
   ${YXARM_DIR}/../common/fw_pcm_mix.cpp
   # The card slot and the flash emulation over an image in memory.
   ${YXARM_DIR}/../common/card_slot.cpp
