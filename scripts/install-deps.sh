@@ -12,10 +12,10 @@ PACKAGES=(
   qemu-system-arm dpkg-dev time gpgv debian-archive-keyring xz-utils python3
 )
 # Without recommends (with them they take gigabytes): the ARM toolchain,
-# and the Linux guest of the pppd interop test (a kernel with ppp_async,
-# busybox, pppd, qemu for x86-64).
+# the Linux guest of the pppd interop test (a kernel with ppp_async,
+# busybox, pppd, qemu for x86-64), and lintian for the Debian package.
 LEAN_PACKAGES=(gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib
-  qemu-system-x86 linux-image-amd64 busybox-static ppp cpio)
+  qemu-system-x86 linux-image-amd64 busybox-static ppp cpio lintian)
 
 missing() {
   local out=()

@@ -23,10 +23,18 @@ namespace {
 struct RunDir {
     std::string dir;
     std::string file(const char* name) const { return dir + "/" + name; }
+    // YXARM_KEEP_SCRATCH=1 leaves the folder for a look at what the
+    // program wrote (its name goes to stderr).
     ~RunDir() {
+        if (dir.empty()) return;
+        const char* keep = std::getenv("YXARM_KEEP_SCRATCH");
+        if (keep && *keep == '1') {
+            std::fprintf(stderr, "yxarm: scratch files kept in %s\n", dir.c_str());
+            return;
+        }
         for (const char* f : {"run.opt", "keys.bin", "shot.raw", "frames.raw", "sound.raw", "stats.bin"})
             unlink(file(f).c_str());
-        if (!dir.empty()) rmdir(dir.c_str());
+        rmdir(dir.c_str());
     }
 };
 

@@ -23,7 +23,9 @@ const uint32_t kLoad = 0x00, kControl = 0x08, kIntClr = 0x0C, kMis = 0x14;
 const uint32_t kEnable = 1u << 7, kPeriodic = 1u << 6, kIntEnable = 1u << 5, kSize32 = 1u << 1;
 
 const uint32_t kClockTimer = 0x101E3000;  // second block, timer 2
+const uint32_t kAlarmTimer = 0x101E3020;  // second block, timer 3
 const uint32_t kValue = 0x04;
+const uint32_t kOneShot = 1u << 0;
 
 const uint32_t kKmi0 = 0x10006000;
 const uint32_t kKmiCr = 0x00, kKmiStat = 0x04, kKmiData = 0x08;
@@ -39,6 +41,7 @@ const int kPanelW = 240, kPanelH = 320;
 const uint32_t kVic = 0x10140000;
 const uint32_t kVicIntEnable = 0x10;
 const uint32_t kVicTimer01 = 1u << 4;
+const uint32_t kVicTimer23 = 1u << 5;
 
 const int kSysWrite0 = 0x04;
 const int kSysExitExtended = 0x20;
@@ -113,6 +116,25 @@ unsigned yxarm_timer_take_pending(void) {
 }
 
 void yxarm_irq_enable_timers(void) { *reg(kVic + kVicIntEnable) = kVicTimer01; }
+
+void yxarm_alarm_program(uint32_t us) {
+    *reg(kAlarmTimer + kControl) = 0;
+    *reg(kAlarmTimer + kLoad) = us ? us : 1;
+    *reg(kAlarmTimer + kIntClr) = 1;
+    *reg(kAlarmTimer + kControl) = kEnable | kOneShot | kIntEnable | kSize32;
+    *reg(kVic + kVicIntEnable) = kVicTimer23;
+}
+
+void yxarm_alarm_cancel(void) {
+    *reg(kAlarmTimer + kControl) = 0;
+    *reg(kAlarmTimer + kIntClr) = 1;
+}
+
+bool yxarm_alarm_take(void) {
+    if (!(*reg(kAlarmTimer + kMis) & 1)) return false;
+    *reg(kAlarmTimer + kIntClr) = 1;
+    return true;
+}
 
 void yxarm_clock_start(void) {
     *reg(kClockTimer + kControl) = 0;

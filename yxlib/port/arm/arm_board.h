@@ -32,6 +32,13 @@ void yxarm_irq_enable_timers(void);
 void yxarm_clock_start(void);
 uint32_t yxarm_clock_us(void);
 
+// A one-shot alarm on the second SP804 block's other timer: interrupts
+// once `us` microseconds (at least 1) from now; a new one replaces it.
+void yxarm_alarm_program(uint32_t us);
+void yxarm_alarm_cancel(void);
+// Clears and reports a pending alarm interrupt.
+bool yxarm_alarm_take(void);
+
 // The PL050 keyboard interface (KMI 0): a received scan code byte in *b.
 void yxarm_kmi_enable(void);
 bool yxarm_kmi_receive(unsigned char* b);

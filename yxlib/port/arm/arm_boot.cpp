@@ -8,6 +8,7 @@
 #include "arm_port.h"
 #include "arm_lcd.h"
 #include "arm_run.h"
+#include "arm_sound.h"
 #include "yxfw_os.h"
 #include "yxmem.h"
 #include "yxos/yxos_internal.h"
@@ -39,6 +40,7 @@ extern "C" void yxarm_start(void) {
     if (run.card[0]) yxarm_card_start(run.card);
     _yx_sdk_init();
     yxarm_display_init();
+    yxarm_sound_init();
     if (run.window) yxarm_kmi_enable();
     yxarm_run_start();
     _yx_os_status |= YXOS_CONT_STARTED;
