@@ -52,14 +52,48 @@ void yxiis_alarm(uint64_t due_ns) {
 
 void yxiis_alarm_cancel(void) { yxarm_alarm_cancel(); }
 
-// One block a call: channels, rate, frames, then the units.
+// The sound record is true to time as the host runner's WAV file: it
+// starts at the program's first sound format and holds the silences
+// between sounds. Blocks of four words: kind (0 frames, which follow as
+// units; 1 silence; 2 the file's layout), channels, rate, frames.
+enum { kFrames = 0, kSilence = 1, kLayout = 2 };
+
+namespace {
+
+bool s_started = false;
+size_t s_have = 0;  // frames in the file
+
+void put_block(uint32_t kind, int channels, int rate, size_t frames, const short* units) {
+    uint32_t head[4] = {kind, (uint32_t)channels, (uint32_t)rate, (uint32_t)frames};
+    if (!yxarm_sh_write(s_record, head, sizeof head) ||
+        (units && !yxarm_sh_write(s_record, units, frames * (size_t)channels * sizeof(short))))
+        record_lost();
+}
+
+void silence_until(uint64_t t, size_t slack) {
+    if (!s_started) {
+        uint64_t at = 0;
+        int channels = 0, rate = 0;
+        if (!yxiis_first_environment(&at, &channels, &rate)) return;
+        put_block(kLayout, channels, rate, 0, nullptr);
+        s_started = true;
+    }
+    size_t gap = yxiis_silence_due(t, s_have, slack);
+    if (!gap) return;
+    put_block(kSilence, 0, 0, gap, nullptr);
+    s_have += gap;
+}
+
+}  // namespace
+
 void yxiis_played(const short* units, size_t frames, int channels, int rate) {
     if (yxarm_run().window) to_speakers(units, frames, channels, rate);
-    if (s_record < 0) return;
-    uint32_t head[3] = {(uint32_t)channels, (uint32_t)rate, (uint32_t)frames};
-    if (!yxarm_sh_write(s_record, head, sizeof head) ||
-        !yxarm_sh_write(s_record, units, frames * (size_t)channels * sizeof(short)))
-        record_lost();
+    if (s_record < 0 || rate <= 0) return;
+    const uint64_t length = frames * 1000000000ull / (uint64_t)rate;
+    const uint64_t now = yxarm_clock_ns();
+    silence_until(now > length ? now - length : 0, YXIIS_SILENCE_SLACK);  // where these frames began
+    put_block(kFrames, channels, rate, frames, units);
+    s_have += frames;
 }
 
 void yxarm_sound_init(void) {
@@ -75,6 +109,7 @@ void yxarm_sound_interrupts(void) {
 void yxarm_sound_at_exit(void) {
     if (s_record < 0) return;
     yxiis_stop();
+    silence_until(yxarm_clock_ns(), 0);
     yxarm_sh_close(s_record);
     s_record = -1;
 }
