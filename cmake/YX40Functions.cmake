@@ -186,6 +186,27 @@ function(yx_add_sound)
   _yx40_export_rule(sound Sound ${src} ${dst} OPTIONS ${opts})
 endfunction()
 
+# The console's sound font from a SoundFont 2 file: OUTPUT (".gmf") and the
+# editing form beside it (".wgmf"), from the PRESETS given as BANK:PROGRAM
+# (all of the file's presets without them).
+function(yx_add_soundfont)
+  cmake_parse_arguments(PARSE_ARGV 0 A "" "OUTPUT;SF2" "PRESETS")
+  _yx40_require(A yx_add_soundfont OUTPUT SF2)
+  _yx40_input(src ${A_SF2})
+  _yx40_output(dst ${A_OUTPUT})
+  _yx40_tool_command(ab assetbench)
+  set(opts "")
+  foreach(p ${A_PRESETS})
+    list(APPEND opts --preset ${p})
+  endforeach()
+  get_filename_component(name ${dst} NAME)
+  add_custom_command(OUTPUT ${dst}
+    COMMAND ${ab} soundfont build --sf2 ${src} -o ${dst} ${opts}
+    DEPENDS ${src} YX40::assetbench
+    COMMENT "Sound font ${name}" VERBATIM)
+  _yx40_collect(${dst})
+endfunction()
+
 function(yx_add_font)
   cmake_parse_arguments(PARSE_ARGV 0 A "TEXT;FOREIGN" "OUTPUT;SOURCE;WIDTH;HEIGHT;COUNT" "")
   _yx40_require(A yx_add_font OUTPUT SOURCE WIDTH HEIGHT COUNT)

@@ -2,7 +2,9 @@
 #   include/yx40/                   the public headers
 #   <libdir>/libyxlib.a libyxhost.a libyxsmc.a, <libdir>/pkgconfig/yxhost.pc
 #   lib/yx40-arm/                   the ARM build: libyxlib.a, libyxarm.a, yxarm.ld
-#   bin/                            assetbench stampwright packwright yxconsole yxnetpeer
+#   bin/                            assetbench stampwright packwright yxconsole yxnetpeer yxarm
+#   lib/yx40/tools/                 the three programs' window modules
+#   share/man/man1/                 a manual page for each program
 #   share/yx40/                     power-on.act, fonts/, template/, the ARM toolchain file
 #   share/doc/yx40-kit/reference/   the reference pages
 #   share/cmake/YX40/               the CMake package (find_package(YX40))
@@ -11,6 +13,20 @@
 # (share/) so that the cross build of a user's project finds it too.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+
+# `cmake --install --strip` (and the Debian package, which installs so)
+# strips the programs; CMake leaves static libraries alone, whose debug
+# information names the build tree. They are stripped as Debian strips
+# the static libraries it packages: debug information and compiler notes
+# go, the symbols stay, the archive carries no time stamps.
+function(yx_strip_archives_on_install dir)
+  foreach(target ${ARGN})
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment
+    --remove-section=.note --enable-deterministic-archives \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}/$<TARGET_FILE_NAME:${target}>\" COMMAND_ERROR_IS_FATAL ANY)
+endif()")
+  endforeach()
+endfunction()
 set(YX40_INSTALL_CMAKEDIR share/cmake/YX40)
 set(YX40_INSTALL_DATADIR share/yx40)
 set(YX40_INSTALL_ARMDIR lib/yx40-arm)
@@ -26,12 +42,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/cmake/toolchain-arm-none-eabi.cmake DESTINAT
 
 if(YX_TARGET_ARM)
   install(TARGETS yxlib yxarm EXPORT YX40Arm ARCHIVE DESTINATION ${YX40_INSTALL_ARMDIR})
+  yx_strip_archives_on_install(${YX40_INSTALL_ARMDIR} yxlib yxarm)
   install(FILES ${PROJECT_SOURCE_DIR}/yxlib/port/arm/yxarm.ld DESTINATION ${YX40_INSTALL_ARMDIR})
   install(EXPORT YX40Arm NAMESPACE YX40:: DESTINATION ${YX40_INSTALL_CMAKEDIR} FILE YX40ArmTargets.cmake)
   return()
 endif()
 
 install(TARGETS yxlib yxhost yxsmc yxlock EXPORT YX40Host ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+yx_strip_archives_on_install(${CMAKE_INSTALL_LIBDIR} yxlib yxhost yxsmc yxlock)
 install(EXPORT YX40Host NAMESPACE YX40:: DESTINATION ${YX40_INSTALL_CMAKEDIR} FILE YX40HostTargets.cmake)
 # What the host libraries need from the system, found again in the user's project.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/YX40Host.cmake.in ${CMAKE_BINARY_DIR}/YX40Host.cmake @ONLY)
@@ -56,12 +74,15 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/template/ DESTINATION ${YX40_IN
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/reference/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/yx40-kit/reference)
 
 if(YX_BUILD_TOOLS)
-  install(TARGETS assetbench stampwright packwright yxconsole yxnetpeer EXPORT YX40Tools
+  install(TARGETS assetbench stampwright packwright yxconsole yxnetpeer yxarm EXPORT YX40Tools
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(EXPORT YX40Tools NAMESPACE YX40:: DESTINATION ${YX40_INSTALL_CMAKEDIR} FILE YX40ToolTargets.cmake)
   # The windows of the three desktop programs, loaded when a window opens.
+  # Not directly in lib/: they are nobody's shared libraries, and the
+  # package needs no ldconfig run for them.
   install(TARGETS assetbench_window stampwright_window packwright_window
-    LIBRARY DESTINATION lib/yx40-tools)
+    LIBRARY DESTINATION lib/yx40/tools)
+  include(${PROJECT_SOURCE_DIR}/cmake/YxManPages.cmake)
   if(TARGET yx_fonts)
     install(DIRECTORY ${YX40_FONT_DIR}/ DESTINATION ${YX40_INSTALL_DATADIR}/fonts)
   endif()

@@ -17,6 +17,12 @@ if(YX_WERROR)
   endif()
 endif()
 
+# __FILE__ (assert messages, lwIP's own) names a file relative to the source
+# or build tree, never the folder the tree was built in: the libraries and
+# programs a user installs carry no path of the machine that built them.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=
+                    -fmacro-prefix-map=${PROJECT_BINARY_DIR}/=)
+
 # Device code: no exceptions, no RTTI, as on the console.
 set(YX_DEVICE_FLAGS -fno-exceptions -fno-rtti)
 

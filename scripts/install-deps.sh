@@ -7,15 +7,15 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libsdl2-dev
   qt6-base-dev qt6-base-dev-tools
-  imagemagick sox lame mtools dosfstools fonts-nanum fonts-dejavu-core unifont
+  imagemagick sox lame fluidsynth mtools dosfstools fonts-nanum fonts-dejavu-core unifont
   qt6-translations-l10n xvfb openbox xdotool
   qemu-system-arm dpkg-dev time gpgv debian-archive-keyring xz-utils python3
 )
 # Without recommends (with them they take gigabytes): the ARM toolchain,
-# and the Linux guest of the pppd interop test (a kernel with ppp_async,
-# busybox, pppd, qemu for x86-64).
+# the Linux guest of the pppd interop test (a kernel with ppp_async,
+# busybox, pppd, qemu for x86-64), and lintian for the Debian package.
 LEAN_PACKAGES=(gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib
-  qemu-system-x86 linux-image-amd64 busybox-static ppp cpio)
+  qemu-system-x86 linux-image-amd64 busybox-static ppp cpio lintian)
 
 missing() {
   local out=()

@@ -10,6 +10,7 @@ import re
 import shutil
 import subprocess
 
+from . import arm_cost
 from .rows import Row
 from .timing import CheckFailed, Side, command_rounds, gbench_rounds
 
@@ -34,17 +35,26 @@ def _same_files(a, b, what):
 # ---- device library against its physical limits -----------------------------
 
 def storage_low(build, work, rounds):
-    rows = [Row("ECC encode, 1024 halves", 0.25, every=True),
-            Row("ECC decode, 1024 halves", 0.25, every=True),
-            Row("sector write+read, chip driver over the mapping", 0.3)]
-    for r in rows:
-        r.peer_name = "memcpy"
+    """The ECC rows give the cost of one 512-byte sector (two halves) on
+    this PC, to be read as it is: a memcpy of cached bytes is no limit for
+    ECC (a plain read pass over the same bytes reaches only half of its
+    speed), so it stands beside them without a goal. The ECC goal is the
+    ARM row's instruction count."""
+    ecc = [Row("ECC encode per 512-byte sector (PC)"), Row("ECC check per 512-byte sector (PC)")]
+    sector = Row("sector write+read, chip driver over the mapping", 0.3)
+    for r in ecc:
+        r.peer_name = "memcpy of its bytes"
+    sector.peer_name = "memcpy"
     gbench_rounds(_tool(build, "storage_low_bench"),
-                  [(rows[0], "BM_EccEncode256K", "BM_Memcpy256K"),
-                   (rows[1], "BM_EccDecode256K", "BM_Memcpy256K"),
-                   (rows[2], "BM_SectorWriteReadDriver", "BM_SectorWriteReadMapping")], rounds,
+                  [(ecc[0], "BM_EccEncode256K", "BM_Memcpy256K"),
+                   (ecc[1], "BM_EccDecode256K", "BM_Memcpy256K"),
+                   (sector, "BM_SectorWriteReadDriver", "BM_SectorWriteReadMapping")], rounds,
                   min_time=0.02, repetitions=5)
-    return rows
+    sectors = 1024 // 2  # the benchmarks code 1024 halves
+    for r in ecc:
+        r.ours = [t / sectors for t in r.ours]
+        r.peer = [t / sectors for t in r.peer]
+    return ecc + [sector]
 
 
 def graphics(build, work, rounds):
@@ -204,11 +214,36 @@ def _tree(root, folders, per_folder, size):
                 f.write(os.urandom(size))
 
 
-def _package_files(packwright, package):
-    """(folder, name, size) of every file entry that `packwright list` shows."""
-    text = _run(packwright, "list", package).stdout.decode("utf-8", "replace")
-    found = re.findall(r"\] file\s*\n\s*path : (.*?)\r?\n\s*name : (.*?)\r?\n\s*data size : (\d+) bytes", text)
-    return sorted((p.strip().lstrip("\\"), n.strip(), int(s)) for p, n, s in found)
+def _package_files(package):
+    """(folder, name, contents) of every file entry of a package, read from
+    the file itself (layout in tools/common/package/package.h; the bench
+    trees have ASCII names only)."""
+    with open(package, "rb") as f:
+        data = f.read()
+    at = 4 + 4 + 9 + 2 + 2 + 64 + 32 + 2 + 1 + 1
+    at += 2 + int.from_bytes(data[at:at + 2], "little")
+    count = int.from_bytes(data[at + 4:at + 8], "little")
+    at += 8
+    out = []
+
+    def text():
+        nonlocal at
+        n = data[at]
+        value = data[at + 1:at + 1 + n].split(b"\0")[0].decode("ascii")
+        at += 1 + n
+        return value
+
+    for _ in range(count):
+        kind = data[at:at + 1]
+        at += 1
+        if kind == b"2":
+            break
+        folder, name = text(), text()
+        if kind == b"1":
+            size = int.from_bytes(data[at:at + 4], "little")
+            out.append((folder.lstrip("\\"), name, data[at + 4:at + 4 + size]))
+            at += 4 + size
+    return sorted(out)
 
 
 def _tree_files(root):
@@ -216,7 +251,8 @@ def _tree_files(root):
     for folder, _, files in os.walk(root):
         rel = os.path.relpath(folder, root)
         for f in files:
-            out.append(("" if rel == "." else rel.replace("/", "\\"), f, os.path.getsize(os.path.join(folder, f))))
+            with open(os.path.join(folder, f), "rb") as fh:
+                out.append(("" if rel == "." else rel.replace("/", "\\"), f, fh.read()))
     return sorted(out)
 
 
@@ -234,8 +270,8 @@ def packwright(build, work, rounds):
         package, archive = os.path.join(work, "out.fpk"), os.path.join(work, "out.tar")
 
         def check_package():
-            if _package_files(pw, package) != expected:
-                raise CheckFailed("the package's listing differs from the tree")
+            if _package_files(package) != expected:
+                raise CheckFailed("the package's files (names or contents) differ from the tree's")
 
         def check_archive():
             names = _run("tar", "-tf", archive).stdout.decode().split()
@@ -348,6 +384,6 @@ def net(build, work, rounds):
     return [row]
 
 
-FAMILIES = [("storage_low", storage_low), ("graphics", graphics), ("kernel", kernel),
+FAMILIES = [("arm", arm_cost.arm), ("storage_low", storage_low), ("graphics", graphics), ("kernel", kernel),
             ("card", card_vs_mcopy), ("card_serial", card_serial), ("packwright", packwright),
             ("conversions", conversions), ("net", net)]

@@ -20,6 +20,10 @@ class CheckFailed(Exception):
     """What a side produced differs from its peer's or from the reference."""
 
 
+class CannotStart(Exception):
+    """A side's program could not be started at all (not installed, not built)."""
+
+
 def _benchmark_names(binary):
     out = subprocess.run([binary, "--benchmark_list_tests=true"], capture_output=True, text=True, check=True)
     return set(out.stdout.split())
@@ -44,9 +48,14 @@ def gbench_rounds(binary, pairs, rounds, min_time=0.1, extra=(), repetitions=1):
     pattern = "^(" + "|".join(re.escape(n) for n in names) + ")$"
     for _ in range(rounds):
         shuffled = (f"--benchmark_repetitions={repetitions}", "--benchmark_enable_random_interleaving=true")
-        out = subprocess.run([binary, f"--benchmark_filter={pattern}", "--benchmark_format=json",
-                              f"--benchmark_min_time={min_time}", *(shuffled if repetitions > 1 else ()), *extra],
-                             capture_output=True, text=True)
+        try:
+            out = subprocess.run([binary, f"--benchmark_filter={pattern}", "--benchmark_format=json",
+                                  f"--benchmark_min_time={min_time}", *(shuffled if repetitions > 1 else ()), *extra],
+                                 capture_output=True, text=True)
+        except OSError as e:
+            for row, _, _ in live:
+                row.cannot_start = f"{binary}: {e.strerror}"
+            return
         if out.returncode != 0:
             for row, _, _ in live:
                 row.failure = f"{binary} exited with {out.returncode}: {out.stderr.strip()[-300:]}"
@@ -83,8 +92,14 @@ class Side:
         if self.setup:
             self.setup()
         start = time.perf_counter()
-        out = subprocess.run(self.argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=self.env)
+        try:
+            out = subprocess.run(self.argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=self.env)
+        except OSError as e:
+            raise CannotStart(f"{self.argv[0]}: {e.strerror}") from e
         spent = time.perf_counter() - start
+        if out.returncode == 127 and self.argv[0] == "sh":
+            # The shell found no such program.
+            raise CannotStart(out.stderr.decode(errors="replace").strip()[-300:])
         if out.returncode != 0:
             raise CheckFailed(f"{' '.join(self.argv)[:120]} exited with {out.returncode}: "
                               f"{out.stderr.decode(errors='replace').strip()[-300:]}")
@@ -106,5 +121,7 @@ def command_rounds(row, ours, peer, rounds, peer_times=1):
                 b = peer.run_once()
                 a = ours.run_once()
             row.add(a, b * peer_times)
+    except CannotStart as e:
+        row.cannot_start = str(e)
     except CheckFailed as e:
         row.failure = str(e)

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -18,6 +19,7 @@
 #include "gui/workbench_file_dialog.h"
 #include "gui_fixture.h"
 #include "serial_fixture.h"
+#include "serial/card_protocol.h"
 #include "settings/settings_store.h"
 
 namespace {
@@ -102,7 +104,7 @@ TEST_F(CardUtilityView, ConsoleThatWentAwayIsToldAtOnce) {
 
 TEST_F(CardUtilityView, CardModeAgainstTheConsole) {
     const std::string image = cardtest::formatted_image(dir_);
-    cardtest::Console console(image);
+    cardtest::Console console(image, 10000, {"--allow-format"});
     yx::SettingsStore().write("etc", "device", console.device());
     cardtest::write_file(dir_ + "/a.gxf", cardtest::pattern(40000, 1));
     cardtest::write_file(dir_ + "/b.sef", cardtest::pattern(10, 2));
@@ -195,12 +197,81 @@ TEST_F(CardUtilityView, CancelEndsALongTransfer) {
         v->cancel_button()->click();
     });
     v->start_transfer();  // would wait 30 s for the size request without the cancel
-    EXPECT_EQ(v->items()[0].state, ItemState::Error);
-    EXPECT_EQ(last(), "전송을 취소했습니다");
+    EXPECT_EQ(v->items()[0].state, ItemState::Ready);  // to be sent again
+    EXPECT_EQ(list(v)->topLevelItem(0)->text(0), "Ready");
+    EXPECT_EQ(last(), "전송을 취소했습니다\nYX40는 11초 후에 다시 요청을 받습니다");
     EXPECT_FALSE(v->busy());
     EXPECT_TRUE(frame.menuBar()->isEnabled());
     EXPECT_TRUE(frame.option_menu()->menuAction()->isEnabled());
     EXPECT_FALSE(v->cancel_button()->isEnabled());
+}
+
+// Korean names in card mode: counted in card bytes (그림파일.bmp is 12),
+// sent in KS C 5601 and shown again as typed; a console that does not
+// allow format says that it refused.
+TEST_F(CardUtilityView, CardModeKoreanNamesAndARefusedFormat) {
+    const std::string image = cardtest::formatted_image(dir_);
+    cardtest::Console console(image);
+    yx::SettingsStore().write("etc", "device", console.device());
+    cardtest::write_file(dir_ + "/그림파일.bmp", cardtest::pattern(700, 1));
+    MainFrame frame;
+    CardUtilView* v = open(frame);
+    choose({"그림파일.bmp"});
+    v->add_files();
+    ASSERT_EQ(v->items().size(), 1u) << last().toStdString();
+    edit(v)->setText("yx:\\가가");
+    v->create_dir();
+    EXPECT_EQ(last(), "디렉토리 생성이 완료되었습니다");
+    v->start_transfer();
+    EXPECT_EQ(last(), "모두 전송했습니다");
+    v->show_tree();
+    ASSERT_EQ(tree(v)->topLevelItemCount(), 1);
+    ASSERT_EQ(tree(v)->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(tree(v)->topLevelItem(0)->child(0)->text(0), "가가");
+    yes_no_ = {true};
+    v->format_card();
+    EXPECT_EQ(last(), "포맷 도중 오류가 발생했습니다\nYX40가 포맷 요청을 거부했습니다");
+    frame.switch_to(101);
+    console.stop();
+    cardtest::Bytes back;
+    ASSERT_TRUE(cardtest::card_file(image, "yx:\\\xB0\xA1\xB0\xA1\\\xB1\xD7\xB8\xB2\xC6\xC4\xC0\xCF.bmp", back));
+    EXPECT_EQ(back, cardtest::pattern(700, 1));
+}
+
+// A transfer cancelled in the middle of a file against yxconsole: the
+// item is Ready again, and sending it again (no "새 작업") stores it whole,
+// the window waiting first for as long as it said.
+TEST_F(CardUtilityView, CancelledFileIsSentAgain) {
+    yx::serial::set_time_scale(0.1);  // the console listens again within 1.2 s
+    const std::string image = cardtest::formatted_image(dir_);
+    cardtest::Console console(image, 300);  // gives up on a stopped sender in 300 ms
+    yx::SettingsStore().write("etc", "device", console.device());
+    const cardtest::Bytes big = cardtest::pattern(3 << 20, 5);
+    cardtest::write_file(dir_ + "/big.bin", big);
+    MainFrame frame;
+    CardUtilView* v = open(frame);
+    choose({"big.bin"});
+    v->add_files();
+    edit(v)->setText("yx:\\");
+    auto* progress = v->findChild<QProgressBar*>("ctl1042");
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (progress->value() > 3 && v->cancel_button()->isEnabled()) v->cancel_button()->click();
+    });
+    watch.start(1);
+    v->start_transfer();
+    watch.stop();
+    EXPECT_EQ(last(), "전송을 취소했습니다\nYX40는 2초 후에 다시 요청을 받습니다");
+    ASSERT_EQ(v->items()[0].state, ItemState::Ready);
+    v->start_transfer();
+    EXPECT_EQ(last(), "모두 전송했습니다");
+    EXPECT_EQ(v->items()[0].state, ItemState::Transferred);
+    frame.switch_to(101);
+    console.stop();
+    yx::serial::set_time_scale(1.0);
+    cardtest::Bytes back;
+    ASSERT_TRUE(cardtest::card_file(image, "yx:\\big.bin", back));
+    EXPECT_EQ(back, big);
 }
 
 TEST_F(CardUtilityView, PathRulesShowTheirMessages) {

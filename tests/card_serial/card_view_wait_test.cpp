@@ -93,7 +93,8 @@ TEST_F(CardViewWaits, RequestsWaitOffTheWindowThreadAndCancelSaysSo) {
         });
         v->action(c.command)->trigger();
         EXPECT_TRUE(seen_waiting);
-        EXPECT_EQ(texts().value(texts().size() - 1), "요청을 취소했습니다");
+        // ... and says how long the console may take to listen again.
+        EXPECT_EQ(texts().value(texts().size() - 1), "요청을 취소했습니다\nYX40는 44초 후에 다시 요청을 받습니다");
         EXPECT_FALSE(texts().contains(kNoReply));
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(frame.menuBar()->isEnabled());
@@ -113,7 +114,7 @@ TEST_F(CardViewWaits, WhileWaitingTheFrameNeitherSwitchesNorCloses) {
         EXPECT_FALSE(frame.close());  // cancels the wait instead
     });
     v->show_tree();
-    EXPECT_EQ(texts().value(texts().size() - 1), "요청을 취소했습니다");
+    EXPECT_TRUE(texts().value(texts().size() - 1).startsWith("요청을 취소했습니다\n"));
     EXPECT_EQ(frame.active_view(), v);
     EXPECT_TRUE(frame.close());
 }

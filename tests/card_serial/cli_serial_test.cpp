@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "serial_fixture.h"
+#include "yxstdio.h"
 
 namespace {
 
@@ -88,6 +89,62 @@ TEST_F(CardCliSerial, DirectoriesAndTreeMatchTheImageForms) {
     EXPECT_EQ(rm2.status, rm2_img.status);
 }
 
+// The Hanja stored as 0xE5 0xA1, in UTF-8: a name that begins with it has
+// the deleted-entry byte first on the card.
+std::string hanja_e5a1() {
+    const unsigned u = sm_ConvertCharToUnicode(0xE5, 0xA1);
+    return {static_cast<char>(0xE0 | u >> 12), static_cast<char>(0x80 | (u >> 6 & 0x3F)),
+            static_cast<char>(0x80 | (u & 0x3F))};
+}
+
+// One rule for names on both media: put --image and put --serial store a
+// PC name alike (in the same KS C 5601 bytes, lengths counted as the card
+// stores them) or refuse it alike, and it lists back as typed.
+TEST_F(CardCliSerial, NamesFollowOneRuleOnBothMedia) {
+    struct Case {
+        std::string pc;
+        const char* card;  // nullptr: refused
+    } cases[] = {
+        {"그림.bmp", "\xB1\xD7\xB8\xB2.BMP"},
+        {"가가가.txt", "\xB0\xA1\xB0\xA1\xB0\xA1.TXT"},
+        {"그림파일.bmp", "\xB1\xD7\xB8\xB2\xC6\xC4\xC0\xCF.BMP"},  // 8 characters, 12 card bytes
+        {hanja_e5a1() + "x.dat", "\xE5\xA1X.DAT"},
+        {"~ok!.a", "~OK!.A"},
+        {"그림파일그.bmp", nullptr},  // five syllables: 10 bytes before the dot
+        {"x+y.txt", nullptr},
+        {"a[1].txt", nullptr},
+        {"a b.txt", nullptr},
+        {"caf\xC3\xA9.txt", nullptr},  // é has no KS C 5601 form
+        {"\xB1\xD7.bin", nullptr},      // raw card bytes are not a PC name
+    };
+    std::vector<std::string> stored;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pc);
+        write_file(dir_ + "/" + c.pc, pattern(10, 1));
+        auto [s, i] = both("put", {"yx:\\", dir_ + "/" + c.pc});
+        EXPECT_EQ(s.status, c.card ? 0 : 1) << s.err;
+        EXPECT_EQ(i.status, s.status) << i.err;
+        if (c.card) stored.push_back(c.card);
+    }
+    auto [mk, mk_img] = both("mkdir", {"yx:\\가가"});
+    EXPECT_EQ(mk.status, 0) << mk.err;
+    EXPECT_EQ(mk_img.status, 0) << mk_img.err;
+    auto [tree, tree_img] = both("tree", {});
+    EXPECT_EQ(tree.out, "yx:\\\nyx:\\가가\\\n");
+    EXPECT_EQ(tree.out, tree_img.out);
+    stored.push_back("\xB0\xA1\xB0\xA1");
+    console_->stop();
+    std::sort(stored.begin(), stored.end());
+    for (const std::string& image : {serial_image_, image_}) {
+        std::vector<std::string> names = card_names(image, "yx:\\");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, stored) << image;
+    }
+    const Result ls = assetbench(dir_, {"card", "ls", "--image", serial_image_, "yx:\\"});
+    for (const char* shown : {" 그림.BMP\n", " 그림파일.BMP\n", " 가가가.TXT\n"})
+        EXPECT_NE(ls.out.find(shown), std::string::npos) << shown << " in " << ls.out;
+}
+
 TEST_F(CardCliSerial, PutStoresFilesAndRefusesASecondPut) {
     const Bytes a = pattern(70000, 1);
     write_file(dir_ + "/a.yxg", a);
@@ -106,7 +163,14 @@ TEST_F(CardCliSerial, PutStoresFilesAndRefusesASecondPut) {
 }
 
 TEST_F(CardCliSerial, FormatAndRefusedForms) {
-    const Result f = assetbench(dir_, {"card", "format", "--serial", console_->device()});
+    // A console started without --allow-format refuses, and says why.
+    Result f = assetbench(dir_, {"card", "format", "--serial", console_->device()});
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.err, "assetbench: 포맷 도중 오류가 발생했습니다\nassetbench: YX40가 포맷 요청을 거부했습니다 "
+                     "(the console refused to format the card)\n");
+    console_.reset();
+    console_ = std::make_unique<Console>(serial_image_, 10000, std::vector<std::string>{"--allow-format"});
+    f = assetbench(dir_, {"card", "format", "--serial", console_->device()});
     EXPECT_EQ(f.status, 0) << f.err;
     EXPECT_EQ(f.out, "포맷을 완료 했습니다\n");
     EXPECT_EQ(assetbench(dir_, {"card", "ls", "--serial", console_->device(), "yx:\\"}).status, 1);

@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         dir_ = temp_dir();
         image_ = formatted_image(dir_);
-        console_ = std::make_unique<Console>(image_);
+        console_ = std::make_unique<Console>(image_, 10000, std::vector<std::string>{"--allow-format"});
         ASSERT_TRUE(link_.open(console_->device(), 115200)) << link_.error();
     }
     void finish() {

@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <chrono>
 #include <csignal>
 #include <random>
@@ -31,11 +32,6 @@ constexpr int kStallMs = 150;  // the console's stall period in these tests
 
 void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// Waits past a refused transfer's quiet period.
-void let_console_settle() {
-    sleep_ms(3 * kStallMs);
 }
 
 std::string lower(std::string s) {
@@ -87,6 +83,23 @@ protected:
     static bool ran_request(const std::string& log, const char* what) {
         return log.find(std::string("yxconsole: ") + what) != std::string::npos;
     }
+    // How often the console went back to waiting for a request (its log
+    // says so after every request or stray byte it dealt with).
+    std::size_t listening() const {
+        const std::string log = text_of(log_);
+        std::size_t n = 0;
+        for (std::size_t at = log.find("yxconsole: listening\n"); at != std::string::npos;
+             at = log.find("yxconsole: listening\n", at + 1))
+            ++n;
+        return n;
+    }
+    // After an exchange that failed: waits until the console, having
+    // dropped what the line carried, listens again.
+    void wait_listening(std::size_t before) const {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (listening() <= before && std::chrono::steady_clock::now() < limit) sleep_ms(2);
+        ASSERT_GT(listening(), before) << "the console never listened again";
+    }
 
     std::string dir_, image_, log_;
     std::unique_ptr<Console> console_;
@@ -119,8 +132,9 @@ TEST_F(LineFaults, OneSpoiledByteOfABigPutIsNeverRunAsARequest) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.fault)) + " at " + std::to_string(c.at));
         FaultyLink faulty(link_);
         faulty.arm(c.fault, c.at, c.value);
+        const std::size_t before = listening();
         EXPECT_FALSE(put(faulty, big_path).ok());
-        let_console_settle();
+        wait_listening(before);
     }
     ASSERT_TRUE(put(link_, big_path).ok());  // the console took every fault and serves again
     const std::string log = finish();
@@ -170,10 +184,11 @@ TEST_F(LineFaults, NoiseRelay) {
                  std::to_string(wire) + " value " + std::to_string(value);
         FaultyLink faulty(link_);
         faulty.arm(p.fault, at, value);
+        const std::size_t before = listening();
         const Outcome o = put(faulty, pc);
         p.what += o.ok() ? " stored" : " failed";
         stored += o.ok();
-        if (!o.ok()) let_console_settle();
+        if (!o.ok()) wait_listening(before);
     }
     const Bytes last = pattern(40000, 9);
     ASSERT_TRUE(put(link_, pc_file("last.bin", last)).ok());
@@ -206,6 +221,109 @@ TEST_F(LineFaults, NoiseRelay) {
         EXPECT_TRUE(whole) << back.size() << " bytes on the card; " << sent;
     }
     EXPECT_GE(files, 2u + static_cast<std::size_t>(stored));
+}
+
+// Requests spoilt on the way, each of which could once erase or remove
+// what it did not name: a tree request flipped into a format, an rmdir
+// whose length byte was cut (naming a parent of its target), a stray 0x80
+// before a mkdir, and a burst of request bytes (of a seed of its own) in
+// the middle of file data. Each fails, the console listens again, and
+// every file and directory outside the request's target is as it was.
+TEST_F(LineFaults, SpoiltRequestsLeaveEverythingElseAsItWas) {
+    for (const char* d : {"yx:\\game", "yx:\\game\\sub", "yx:\\game\\sub\\deep"})
+        ASSERT_TRUE(create_dir(link_, d).ok()) << d;
+    ASSERT_TRUE(put(link_, pc_file("keep.bin", pattern(3000, 1))).ok());
+    std::vector<TransferFile> deep{{pc_file("d.bin", pattern(5000, 2))}};
+    ASSERT_TRUE(transfer_files(link_, "yx:\\game\\sub\\deep\\", deep).ok());
+    // The image is the console's while it runs: each look at the card
+    // stops it and starts another, with a log of its own.
+    int consoles = 0;
+    auto look = [&] {
+        link_.close();
+        console_->stop();
+        const std::string log = text_of(log_);
+        const auto snapshot = card_snapshot(image_);
+        log_ = dir_ + "/console" + std::to_string(++consoles) + ".log";
+        console_ = std::make_unique<Console>(image_, kStallMs, std::vector<std::string>{"--verbose"}, log_);
+        EXPECT_TRUE(link_.open(console_->device(), 115200)) << link_.error();
+        return std::make_pair(snapshot, log);
+    };
+    const auto before = look().first;
+    ASSERT_EQ(before.size(), 6u);  // four directories, two files
+
+    std::mt19937 rng(2803u);
+    Bytes burst = {0x80, 0xB0, 8, 'y', 'x', ':', '\\', 'g', 'a', 'm', 'e', 0xA0, 5, 'y', 'x', ':', '\\', 'z', 0x90};
+    while (burst.size() < 48) burst.push_back(static_cast<std::uint8_t>(rng()));
+    const std::string big = pc_file("new.bin", pattern(40000, 3));
+    const std::string deep_path = "yx:\\game\\sub\\deep";  // 17 bytes
+    struct Case {
+        const char* what;
+        std::function<Outcome(ByteLink&)> request;
+        Fault fault;
+        std::size_t at;
+        std::uint8_t value;
+        const char* target;  // what the request itself may change
+    } cases[] = {
+        {"tree turned into format", [](ByteLink& l) { return list_dirs(l, [](const std::string&) {}); },
+         Fault::Flip, 0, 0x10, ""},
+        {"rmdir length 12", [&](ByteLink& l) { return remove_dir(l, deep_path); }, Fault::Flip, 1, 17 ^ 12,
+         "yx:\\game\\sub\\deep\\"},
+        {"rmdir length 8", [&](ByteLink& l) { return remove_dir(l, deep_path); }, Fault::Flip, 1, 17 ^ 8,
+         "yx:\\game\\sub\\deep\\"},
+        {"stray 0x80 before mkdir", [](ByteLink& l) { return create_dir(l, "yx:\\new"); }, Fault::Insert, 0, 0x80,
+         "yx:\\new\\"},
+        {"request burst in file data", [&](ByteLink& l) { return put(l, big); }, Fault::Burst, 20 + 5000, 0,
+         "yx:\\NEW.BIN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultyLink faulty(link_);
+        if (c.fault == Fault::Burst) faulty.arm_burst(c.at, burst);
+        else faulty.arm(c.fault, c.at, c.value);
+        const std::size_t was = listening();
+        EXPECT_FALSE(c.request(faulty).ok());
+        wait_listening(was);
+        auto [now, log] = look();
+        now.erase(c.target);
+        EXPECT_EQ(now, before);
+        for (const char* request : {"format\n", "remove ", "create "}) EXPECT_FALSE(ran_request(log, request)) << request;
+    }
+    // The console takes a clean request at once.
+    EXPECT_TRUE(create_dir(link_, "yx:\\new").ok());
+}
+
+// A console killed hard (SIGKILL, as a power cut) in the middle of a file
+// leaves no trace of it: its entry goes out only once the file is whole.
+// The file can then be sent again.
+TEST(ConsoleKilled, MidFileLeavesNoFileAndARetryStoresIt) {
+    const std::string dir = temp_dir();
+    const std::string image = formatted_image(dir);
+    write_file(dir + "/half.bin", pattern(100000, 3));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Console console(image);
+        CSerialLink link;
+        ASSERT_TRUE(link.open(console.device(), 115200)) << link.error();
+        std::vector<TransferFile> files{{dir + "/half.bin"}};
+        TransferObserver obs;
+        int status = -1;
+        obs.bytes = [&](std::uint64_t sent, std::uint64_t) {
+            if (sent >= 20000 + 30000 * static_cast<std::uint64_t>(round) && status < 0) status = console.stop(SIGKILL);
+        };
+        EXPECT_FALSE(transfer_files(link, "yx:\\", files, obs).ok());
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    EXPECT_TRUE(card_names(image, "yx:\\").empty());
+    Console console(image);
+    CSerialLink link;
+    ASSERT_TRUE(link.open(console.device(), 115200)) << link.error();
+    std::vector<TransferFile> files{{dir + "/half.bin"}};
+    EXPECT_TRUE(transfer_files(link, "yx:\\", files).ok());
+    link.close();
+    console.stop();
+    Bytes back;
+    ASSERT_TRUE(card_file(image, "yx:\\half.bin", back));
+    EXPECT_EQ(back, pattern(100000, 3));
 }
 
 // A console stopped by each stop signal in the middle of a file ends by

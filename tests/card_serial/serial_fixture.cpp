@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "card/card_image.h"
+#include "card/card_volume.h"
 #include "card/virtual_card.h"
 #include "yxstdio.h"
 
@@ -122,6 +123,23 @@ std::vector<std::string> card_names(const std::string& image, const std::string&
     return names;
 }
 
+std::map<std::string, Bytes> card_snapshot(const std::string& image) {
+    std::map<std::string, Bytes> all;
+    yx::card::CardVolume card;
+    std::string error;
+    if (!card.open(image, error, yx::card::CardVolume::Access::ReadOnly)) return all;
+    std::vector<std::string> dirs;
+    card.tree(dirs);
+    for (const std::string& d : dirs) {
+        all[d];
+        std::vector<yx::card::CardVolume::Entry> entries;
+        card.list(d, entries);
+        for (const auto& e : entries)
+            if (!(e.attr.attr & ATTRIB_DIR)) card.get(d + e.name, all[d + e.name]);
+    }
+    return all;
+}
+
 // YX_BINARY_DIR, or the build folder above this program's own folder
 // (tests/ and bench/ sit beside bin/).
 std::string binary_dir() {
@@ -189,6 +207,7 @@ bool FaultyLink::send_bytes(const std::uint8_t* p, std::size_t n) {
         case Fault::Insert: b.insert(b.begin() + static_cast<std::ptrdiff_t>(k), value_); break;
         case Fault::Drop: b.erase(b.begin() + static_cast<std::ptrdiff_t>(k)); break;
         case Fault::Flip: b[k] ^= value_ ? value_ : 1; break;
+        case Fault::Burst: b.insert(b.begin() + static_cast<std::ptrdiff_t>(k), burst_.begin(), burst_.end()); break;
         case Fault::None: break;
     }
     done_ = true;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,9 @@ Bytes pattern(std::size_t n, unsigned seed);
 bool card_file(const std::string& image, const std::string& console_path, Bytes& out);
 // Names in a console directory of an image.
 std::vector<std::string> card_names(const std::string& image, const std::string& dir);
+// Every directory (path with a trailing backslash, no bytes) and every file
+// of an image with its bytes, by console path.
+std::map<std::string, Bytes> card_snapshot(const std::string& image);
 
 std::string binary_dir();  // the build folder, where bin/yxconsole is
 
@@ -80,12 +84,17 @@ protected:
 // before it, dropped or flipped.
 class FaultyLink : public ForwardingLink {
 public:
-    enum class Fault { None, Insert, Drop, Flip };
+    enum class Fault { None, Insert, Drop, Flip, Burst };
     using ForwardingLink::ForwardingLink;
     void arm(Fault fault, std::size_t at, std::uint8_t value) {
         fault_ = fault;
         at_ = sent_ + at;
         value_ = value;
+    }
+    // Inserts `bytes` before byte number `at`.
+    void arm_burst(std::size_t at, const Bytes& bytes) {
+        arm(Fault::Burst, at, 0);
+        burst_ = bytes;
     }
     bool spoiled() const { return done_; }
     bool send_byte(std::uint8_t b) override { return send_bytes(&b, 1); }
@@ -96,6 +105,7 @@ private:
     std::size_t at_ = 0;
     std::size_t sent_ = 0;
     std::uint8_t value_ = 0;
+    Bytes burst_;
     bool done_ = false;
 };
 

@@ -4,7 +4,8 @@
 #   check-deb.sh BUILD_DIR WORK_DIR
 #
 # the file is named yx40-kit_VERSION_ARCH.deb, declares its dependencies,
-# holds the tools, libraries, headers, fonts and the CMake package; unpacked
+# holds the tools, libraries, headers, fonts, manual pages, the copyright
+# file and the CMake package, passes lintian and names no build path; unpacked
 # into a scratch root (dpkg -x), it builds and runs the template
 # (check-install.sh against that root).
 set -euo pipefail
@@ -32,19 +33,39 @@ for need in cmake ninja-build make g++ pkg-config python3 libpng-dev libqt6widge
     fail "Depends does not name $need on its own: $depends"
 done
 
+# Debian's own checks: lintian finds no error (what it warns of is listed).
+# It leaves scratch files behind (mldbm-*): they stay in the work folder.
+mkdir -p "$work/lintian-tmp"
+TMPDIR="$work/lintian-tmp" lintian --fail-on error --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log"; fail "lintian finds errors in $(basename "$deb")"; }
+sed -n 's/^W: /  lintian warns: /p' "$work/lintian.log"
+
 dpkg -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/contents.txt"
 for path in /usr/bin/assetbench /usr/bin/stampwright /usr/bin/packwright /usr/bin/yxconsole \
             /usr/bin/yxnetpeer /usr/include/yx40/yxlib.h /usr/share/cmake/YX40/YX40Config.cmake \
             /usr/share/yx40/fonts/kor16.gft /usr/share/yx40/fonts/yx_font_eng.c \
             /usr/share/yx40/power-on.act /usr/share/yx40/toolchain-arm-none-eabi.cmake \
             /usr/share/yx40/template/CMakeLists.txt /usr/share/yx40/template/template.c \
-            /usr/lib/yx40-tools/assetbench_window.so /usr/lib/yx40-tools/stampwright_window.so \
-            /usr/lib/yx40-tools/packwright_window.so; do
+            /usr/lib/yx40/tools/assetbench_window.so /usr/lib/yx40/tools/stampwright_window.so \
+            /usr/lib/yx40/tools/packwright_window.so; do
   grep -qx "$path" "$work/contents.txt" || fail "the package has no $path"
 done
 grep -q '/libyxhost\.a$' "$work/contents.txt" || fail "the package has no libyxhost.a"
 grep -q '/yxhost\.pc$' "$work/contents.txt" || fail "the package has no yxhost.pc"
 grep -q '^/usr/share/doc/yx40-kit/reference/.*\.md$' "$work/contents.txt" || fail "the package has no reference pages"
+for path in /usr/share/doc/yx40-kit/copyright /usr/share/doc/yx40-kit/changelog.gz; do
+  grep -qx "$path" "$work/contents.txt" || fail "the package has no $path"
+done
+for tool in assetbench stampwright packwright yxconsole yxnetpeer yxarm; do
+  grep -qx "/usr/share/man/man1/$tool.1.gz" "$work/contents.txt" || fail "the package has no manual page of $tool"
+done
 
 dpkg -x "$deb" "$work/root"
+# Nothing installed names the trees the kit was built from (__FILE__
+# strings, debug information).
+source=$(cd "$here/../.." && pwd)
+for tree in "$source" "$build"; do
+  named=$(grep -rlF "$tree/" "$work/root" || true)
+  [ -z "$named" ] || fail "these installed files name the build machine's $tree: $named"
+done
 "$here/check-install.sh" "$work/root/usr" "$work/template"

@@ -128,6 +128,76 @@ std::vector<uint8_t> sine_font(double seconds, int layer_value) {
     return gmf;
 }
 
+namespace {
+
+void put_le(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back((uint8_t)(v >> (8 * i)));
+}
+
+void put_name20(std::vector<uint8_t>& out, const char* name) {
+    char field[20] = {};
+    std::snprintf(field, sizeof field, "%s", name);
+    out.insert(out.end(), field, field + 20);
+}
+
+std::vector<uint8_t> riff_chunk(const char* id, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> c(id, id + 4);
+    put_le(c, (uint32_t)body.size(), 4);
+    c.insert(c.end(), body.begin(), body.end());
+    if (body.size() & 1) c.push_back(0);
+    return c;
+}
+
+std::vector<uint8_t> list_chunk(const char* kind, const std::vector<std::vector<uint8_t>>& chunks) {
+    std::vector<uint8_t> body(kind, kind + 4);
+    for (const auto& c : chunks) body.insert(body.end(), c.begin(), c.end());
+    return riff_chunk("LIST", body);
+}
+
+}  // namespace
+
+std::vector<uint8_t> sine_sf2(double seconds) {
+    const int rate = 44100;
+    const uint32_t n = (uint32_t)(seconds * rate);
+    std::vector<uint8_t> smpl;
+    for (uint32_t i = 0; i < n + 46; ++i) {
+        double v = i < n ? 30000 * std::sin(2 * M_PI * 440.0 * i / rate) : 0;
+        put_le(smpl, (uint32_t)(int16_t)std::lround(v), 2);
+    }
+    std::vector<uint8_t> phdr, pbag, pmod(10, 0), pgen, inst, ibag, imod(10, 0), igen, shdr;
+    put_name20(phdr, "Sine");
+    put_le(phdr, 0, 2), put_le(phdr, 0, 2), put_le(phdr, 0, 2), put_le(phdr, 0, 4), put_le(phdr, 0, 4), put_le(phdr, 0, 4);
+    put_name20(phdr, "EOP");
+    put_le(phdr, 0, 2), put_le(phdr, 0, 2), put_le(phdr, 1, 2), put_le(phdr, 0, 4), put_le(phdr, 0, 4), put_le(phdr, 0, 4);
+    put_le(pbag, 0, 2), put_le(pbag, 0, 2), put_le(pbag, 1, 2), put_le(pbag, 0, 2);
+    put_le(pgen, 41, 2), put_le(pgen, 0, 2), put_le(pgen, 0, 2), put_le(pgen, 0, 2);
+    put_name20(inst, "SineInst");
+    put_le(inst, 0, 2);
+    put_name20(inst, "EOI");
+    put_le(inst, 1, 2);
+    put_le(ibag, 0, 2), put_le(ibag, 0, 2), put_le(ibag, 3, 2), put_le(ibag, 0, 2);
+    put_le(igen, 43, 2), put_le(igen, 0x7F00, 2);                      // keys 0..127
+    put_le(igen, 38, 2), put_le(igen, (uint32_t)(uint16_t)-6773, 2);   // release 20 ms
+    put_le(igen, 53, 2), put_le(igen, 0, 2);                           // sample 0
+    put_le(igen, 0, 2), put_le(igen, 0, 2);
+    put_name20(shdr, "sine440");
+    put_le(shdr, 0, 4), put_le(shdr, n, 4), put_le(shdr, 0, 4), put_le(shdr, n, 4), put_le(shdr, rate, 4);
+    shdr.push_back(69), shdr.push_back(0), put_le(shdr, 0, 2), put_le(shdr, 1, 2);
+    put_name20(shdr, "EOS");
+    for (int i = 0; i < 26; ++i) shdr.push_back(0);
+    std::vector<uint8_t> ifil;
+    put_le(ifil, 2, 2), put_le(ifil, 1, 2);
+    std::vector<uint8_t> body = {'s', 'f', 'b', 'k'};
+    for (const auto& l : {list_chunk("INFO", {riff_chunk("ifil", ifil)}), list_chunk("sdta", {riff_chunk("smpl", smpl)}),
+                          list_chunk("pdta", {riff_chunk("phdr", phdr), riff_chunk("pbag", pbag),
+                                              riff_chunk("pmod", pmod), riff_chunk("pgen", pgen),
+                                              riff_chunk("inst", inst), riff_chunk("ibag", ibag),
+                                              riff_chunk("imod", imod), riff_chunk("igen", igen),
+                                              riff_chunk("shdr", shdr)})})
+        body.insert(body.end(), l.begin(), l.end());
+    return riff_chunk("RIFF", body);
+}
+
 double key_hz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
 long onset(const std::vector<short>& x, long from, int threshold) {

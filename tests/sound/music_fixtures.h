@@ -38,6 +38,10 @@ std::vector<uint8_t> raw_sbg(const std::vector<uint8_t>& midi);
 // With a program, the layer value (bank * 128 + program) is set.
 std::vector<uint8_t> sine_font(double seconds = 1.0, int layer_value = 0);
 
+// A SoundFont 2 file with one preset (bank 0, program 0): a 440 Hz sine
+// sampled at 44100 Hz, root key 69, on every key, release 20 ms.
+std::vector<uint8_t> sine_sf2(double seconds = 1.0);
+
 // Key frequency, key 69 = 440 Hz.
 double key_hz(int key);
 

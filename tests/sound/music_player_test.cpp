@@ -2,6 +2,8 @@
 // converter, a font made by the kit's builder, and what the sound hardware
 // really played, measured from its samples.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "host_sound.h"
+#include "soundfont/sf2.h"
 #include "music_fixtures.h"
 #include "test_machine.h"
 #include "yxfw_sound.h"
@@ -87,10 +90,11 @@ const std::vector<Note> kMelody = {
 
 // Onset within 2 ms of the song's time and the fundamental within 1% of the
 // key's frequency, for every note of the melody.
-void expect_melody(const std::vector<short>& x, int rate, double shift_s = 0, const char* what = "") {
+void expect_melody(const std::vector<short>& x, int rate, double shift_s = 0, const char* what = "",
+                   int threshold = 1500) {
     for (const Note& n : kMelody) {
         long due = std::lround((n.start + shift_s) * rate);
-        long at = music::onset(x, due - rate / 100, 1500);
+        long at = music::onset(x, due - rate / 100, threshold);
         ASSERT_GE(at, 0) << what << " key " << n.key;
         EXPECT_NEAR((double)(at - due) * 1000.0 / rate, 0.0, 2.0) << what << " key " << n.key;
         double hz = music::frequency(x, at + rate / 50, at + rate * 18 / 100, rate);
@@ -344,6 +348,76 @@ TEST_F(MusicPlayer, NothingPlaysWithoutAFontOrAFormat) {
     YxMidiPlay(song.data(), 1);  // no format yet
     EXPECT_EQ(YxMidiStatusGet(nullptr), YXC_MIDISTATUS_READY);
     EXPECT_EQ(_snd_srcexist, 0);
+}
+
+// A font built from a SoundFont 2 file (a sine sampled at 44100 Hz, so the
+// build resamples it) plays the melody on time and in tune, and so does
+// fluidsynth from the same two files: both agree on onsets and pitches.
+std::vector<uint8_t> s_font_bytes;
+
+TEST_F(MusicPlayer, ASoundFont2BuildPlaysTheMelodyAsFluidsynthDoes) {
+    const std::vector<uint8_t> sf2 = music::sine_sf2();
+    yx::soundfont::Sf2File file;
+    ASSERT_TRUE(yx::soundfont::read_sf2(sf2.data(), sf2.size(), &file));
+    ASSERT_EQ(file.presets.size(), 1u);
+    ASSERT_EQ(file.presets[0].zones.size(), 1u);
+    EXPECT_EQ(file.samples[0].rate, 44100u);
+    // A folder of its own: the build's work file goes beside its output.
+    const std::string dir = music::scratch("sf2_build"), gmf = dir + "/sine.gmf";
+    mkdir(dir.c_str(), 0700);
+    ASSERT_TRUE(yx::soundfont::build_from_sf2(file, {0}, gmf).ok());
+    s_font_bytes = music::read_file(gmf);
+    std::remove(gmf.c_str());
+    std::remove(yx::soundfont::editing_path_for(gmf).c_str());
+    rmdir(dir.c_str());
+    const std::vector<uint8_t> midi = music::midi_file(kMelody);
+    Script s;
+    s.font = s_font_bytes;
+    s.song = music::converted_sbg(midi);
+    std::vector<short> x = run(s, 1.5);
+    EXPECT_EQ(s.font_result, YXC_EPCM_OK);
+    expect_melody(x, 22050, 0, "kit");
+
+    if (std::system("command -v fluidsynth >/dev/null 2>&1") != 0) GTEST_SKIP() << "fluidsynth is not installed";
+    const std::string sf2_path = music::scratch("sine.sf2"), mid = music::scratch("melody.mid"),
+                      wav = music::scratch("fluid.wav");
+    ASSERT_TRUE(music::write_file(sf2_path, sf2));
+    ASSERT_TRUE(music::write_file(mid, midi));
+    std::string cmd = "fluidsynth -ni -q -g 1 -r 22050 -F " + wav + " " + sf2_path + " " + mid + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::vector<short> f;
+    int rate = 0, channels = 0;
+    ASSERT_TRUE(music::read_wav(wav, &f, &rate, &channels));
+    ASSERT_EQ(rate, 22050);
+    int peak = 0;
+    for (short v : f) peak = std::max(peak, std::abs((int)v));
+    ASSERT_GT(peak, 100);
+    // fluidsynth starts its notes a few milliseconds late, by its block of
+    // 64 frames and its envelope: the same for every note. Against that one
+    // offset each note is on time, and each is in tune.
+    std::vector<double> late;
+    for (const Note& n : kMelody) {
+        long due = std::lround(n.start * rate);
+        long at = music::onset(f, due - rate / 100, peak / 10);
+        ASSERT_GE(at, 0) << n.key;
+        late.push_back((double)(at - due) * 1000.0 / rate);
+        double hz = music::frequency(f, at + rate / 50, at + rate * 18 / 100, rate);
+        EXPECT_NEAR(hz / music::key_hz(n.key), 1.0, 0.01) << "fluidsynth key " << n.key << " gave " << hz;
+    }
+    double mean = 0;
+    for (double l : late) mean += l / (double)late.size();
+    EXPECT_LT(mean, 10.0);
+    for (size_t i = 0; i < late.size(); ++i) EXPECT_NEAR(late[i], mean, 2.0) << "fluidsynth key " << kMelody[i].key;
+}
+
+TEST(MusicReaders, CutSoundFont2FilesAreRefused) {
+    const std::vector<uint8_t> sf2 = music::sine_sf2(0.01);
+    yx::soundfont::Sf2File file;
+    ASSERT_TRUE(yx::soundfont::read_sf2(sf2.data(), sf2.size(), &file));
+    for (size_t len = 0; len < sf2.size(); len += 3) {
+        std::vector<uint8_t> cut(sf2.begin(), sf2.begin() + (long)len);
+        EXPECT_FALSE(yx::soundfont::read_sf2(cut.data(), cut.size(), &file)) << len;
+    }
 }
 
 // ---- the readers on their own ----

@@ -5,6 +5,7 @@
 
 #include "console_names.h"
 #include "yxstdio.h"
+#include "yxstdio/mediafat/mediafat_internal.h"
 
 namespace yxconsole {
 
@@ -91,8 +92,12 @@ void Service::log(const std::string& what) {
 void Service::serve() {
     while (!line_.stopped()) {
         const int b = line_.get(-1);
-        if (b >= 0) handle(static_cast<std::uint8_t>(b));
-        else if (line_.hung_up()) return;  // the line itself is gone
+        if (b >= 0) {
+            handle(static_cast<std::uint8_t>(b));
+            if (!line_.stopped()) log("listening");
+        } else if (line_.hung_up()) {
+            return;  // the line itself is gone
+        }
     }
 }
 
@@ -103,30 +108,51 @@ void Service::handle(std::uint8_t request) {
         case kCreate: create_dir(); break;
         case kRemove: remove_dir(); break;
         case kTransfer: transfer(); break;
-        default: break;  // not a request: stray bytes are ignored
+        default: stray(request); break;
     }
 }
 
-// Refuses a request that was read whole with 0xFE. The PC stops at a
-// reply it did not expect, so nothing of this request follows.
-void Service::refuse(const char* why) {
-    log(std::string("refused: ") + why);
-    line_.put(kMissing);
+// A byte that starts no request is noise, and so is whatever follows it
+// until the line is quiet: a request among it is not whole.
+void Service::stray(std::uint8_t byte) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", byte);
+    log(std::string("stray byte ") + hex + ", dropped with what follows");
+    settle_line();
 }
 
-// Ends a transfer that went wrong. Whatever the PC sent that was not taken
-// yet (file data among it, where a 0x80 would read as "format") is dropped
-// until the line has been quiet for a stall period; only then is the next
-// request read. `reply` (0: none) tells a waiting PC that the file failed.
-// Nothing is sent or drained once the PC has hung up or a stop came.
-void Service::abandon(std::uint8_t reply, const std::string& why) {
+// True when nothing follows the request within the settle time: the PC
+// sends nothing after a request until it has a reply, so a request with
+// bytes behind it was spoilt on the way (or is a stray byte before one).
+bool Service::alone() {
+    return !line_.pending(opt_.settle_ms);
+}
+
+// Drops what the line still carries until it has been quiet for the quiet
+// period. Nothing happens once the PC has hung up or a stop came.
+void Service::settle_line() {
+    if (!line_.hung_up() && !line_.stopped()) line_.drain(opt_.quiet_ms);
+}
+
+// Refuses a request with `reply`, its failure reply: what the line still
+// carries goes first, so that the reply tells the PC the console listens
+// again. Nothing is sent once the PC has hung up or a stop came.
+void Service::refuse(std::uint8_t reply, const std::string& why) {
     if (line_.hung_up() || line_.stopped()) {
         log(std::string(line_.stopped() ? "stopped " : "PC hung up ") + why);
         return;
     }
-    log("transfer abandoned: " + why);
+    log("refused: " + why);
+    settle_line();
     if (reply) line_.put(reply);
-    line_.drain(opt_.stall_ms);
+}
+
+// A transfer that went wrong ends as a refusal: whatever the PC sent that
+// was not taken yet (file data among it, where a 0x80 would read as
+// "format") is dropped until the line is quiet; `reply` (0: none) then
+// tells a waiting PC that the file failed.
+void Service::abandon(std::uint8_t reply, const std::string& why) {
+    refuse(reply, "transfer abandoned: " + why);
 }
 
 // The PC sends nothing while it waits for a reply; a byte that is there
@@ -140,23 +166,50 @@ bool Service::overrun(int grace_ms) {
     return true;
 }
 
-// A sender that went quiet inside a create or remove request may still
-// push the rest later: whatever comes before the line has been quiet for
-// another stall period is dropped.
-void Service::stalled(const char* where) {
-    log(std::string("sender stalled ") + where);
-    if (!line_.hung_up() && !line_.stopped()) line_.drain(opt_.stall_ms);
-}
-
-// A length byte and that many bytes; false when the sender stalls.
+// A length byte and that many bytes. The PC sends them in one go behind
+// the request byte, so each may trail the one before by the gap at most;
+// false when the sender stops.
 bool Service::read_text(std::string& out) {
-    const int n = line_.get(opt_.stall_ms);
+    const int n = line_.get(opt_.gap_ms);
     if (n < 0) return false;
     out.assign(static_cast<std::size_t>(n), '\0');
-    return line_.get_bytes(reinterpret_cast<std::uint8_t*>(out.data()), out.size(), opt_.stall_ms);
+    return line_.get_bytes(reinterpret_cast<std::uint8_t*>(out.data()), out.size(), opt_.gap_ms);
 }
 
+// A request with a path (mkdir, rmdir, a transfer): whole, alone and a
+// valid card path, or refused with `reply` and false.
+bool Service::read_path_request(const char* what, bool dir_form, std::uint8_t reply, std::string& path) {
+    if (!read_text(path)) {
+        refuse(reply, std::string("sender stopped in a ") + what + " request");
+        return false;
+    }
+    if (!alone()) {
+        refuse(reply, std::string("bytes behind a ") + what + " request");
+        return false;
+    }
+    if (dir_form) {
+        if (path.empty() || path.back() != '\\') path.push_back('\\');
+    } else {
+        path = without_backslash(path);
+    }
+    log(std::string(what) + " " + path);
+    if (!valid_path(path, dir_form) || (!dir_form && is_root(path))) {
+        refuse(reply, "not a card path of legal names");
+        return false;
+    }
+    return true;
+}
+
+// Format destroys everything on the card, so it is carried out only when
+// the console was started to allow it, and only for a request byte that
+// stands alone.
 void Service::format() {
+    if (!alone()) return refuse(kMissing, "bytes behind a format request");
+    if (!opt_.allow_format) {
+        std::fprintf(stderr, "yxconsole: format refused: started without --allow-format\n");
+        line_.put(kMissing);
+        return;
+    }
     log("format");
     line_.put(kFormatStarted);
     udword bad = 0;
@@ -166,6 +219,7 @@ void Service::format() {
 
 // Every directory, parents before children, the root first.
 void Service::list() {
+    if (!alone()) return refuse(kMissing, "bytes behind a list request");
     log("list");
     std::vector<std::string> todo{"yx:\\"};
     for (std::size_t i = 0; i < todo.size(); ++i) {
@@ -180,10 +234,7 @@ void Service::list() {
 
 void Service::create_dir() {
     std::string path;
-    if (!read_text(path)) return stalled("in a create request");
-    path = without_backslash(path);
-    log("create " + path);
-    if (!valid_path(path, false) || is_root(path)) return refuse("not a valid directory path");
+    if (!read_path_request("create", false, kMissing, path)) return;
     if (exists(path)) {
         line_.put(kExists);
         return;
@@ -193,34 +244,46 @@ void Service::create_dir() {
 
 void Service::remove_dir() {
     std::string path;
-    if (!read_text(path)) return stalled("in a remove request");
-    path = without_backslash(path);
-    log("remove " + path);
-    if (!valid_path(path, false) || is_root(path) || !is_dir(path)) return refuse("no such directory");
+    if (!read_path_request("remove", false, kMissing, path)) return;
+    if (!is_dir(path)) {
+        line_.put(kMissing);
+        return;
+    }
     line_.put(YxDirRemove(path.c_str(), ALWAYS_DELETE) == SM_OK ? kRemoved : kMissing);
 }
 
 // 0xD0 path; then per file: 0xD1, name, 0xD7, size, blocks, 0xD4; the PC
-// ends with 0xD6 or asks for another file with 0xD5.
+// ends with 0xD6 or asks for another file with 0xD5. A target directory
+// that the transfer made is removed again when no file came into it.
 void Service::transfer() {
     std::string dir;
-    if (!read_text(dir)) return abandon(kMissing, "in a transfer request");
-    if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
-    log("transfer into " + dir);
-    if (!valid_path(dir, true)) return abandon(kMissing, "not a valid directory path");
+    if (!read_path_request("transfer into", true, kMissing, dir)) return;
     const std::string bare = without_backslash(dir);
     // A missing target is made when its parent is there.
-    if (!is_dir(bare) && (exists(bare) || YxDirCreate(bare.c_str(), NOT_IF_EXIST) != SM_OK))
-        return abandon(kMissing, "target directory missing");
-    for (;;) {
-        if (overrun(0)) return abandon(kMissing, "before a file");
-        line_.put(kReady);
-        if (!receive_file(dir)) return;
-        const int next = line_.get(opt_.stall_ms);
-        if (next == kEndTransfer) return;
-        // Anything but "another file" here means the two ends disagree.
-        if (next != kNextFile) return abandon(next < 0 ? 0 : kMissing, "no end of the transfer");
+    bool made = false;
+    if (!is_dir(bare)) {
+        if (exists(bare) || YxDirCreate(bare.c_str(), NOT_IF_EXIST) != SM_OK)
+            return refuse(kMissing, "target directory missing");
+        made = true;
     }
+    bool stored = false;
+    for (;;) {
+        line_.put(kReady);
+        if (!receive_file(dir)) break;
+        stored = true;
+        const int next = line_.get(opt_.stall_ms);
+        if (next == kEndTransfer) break;
+        // Anything but "another file" here means the two ends disagree.
+        if (next != kNextFile) {
+            abandon(next < 0 ? 0 : kMissing, "no end of the transfer");
+            break;
+        }
+        if (overrun(0)) {
+            abandon(kMissing, "bytes behind a request for another file");
+            break;
+        }
+    }
+    if (made && !stored) YxDirRemove(bare.c_str(), NOT_IF_NOT_EMPTY);
 }
 
 // Asks for the next block length. While more of the file is due, the
@@ -233,30 +296,46 @@ void Service::ask_for_block(bool more_due) {
     line_.put_bytes(ask, more_due ? 2 : 1);
 }
 
-// One file into `dir`. False when it did not arrive whole; the file is
-// then removed and the exchange ends.
+// `count` bytes the PC sends in answer to a reply: the first within the
+// stall period, the rest in one go behind it.
+bool Service::get_answer(std::uint8_t* out, std::size_t count) {
+    const int first = line_.get(opt_.stall_ms);
+    if (first < 0) return false;
+    out[0] = static_cast<std::uint8_t>(first);
+    return line_.get_bytes(out + 1, count - 1, opt_.gap_ms);
+}
+
+// One file into `dir`. False when it did not arrive whole; the exchange
+// then ends. The file is written unlisted: its data and FAT go to the card
+// first and its directory entry only once it is whole, so a console
+// stopped hard on the way (a power cut, SIGKILL) leaves no file at all.
 bool Service::receive_file(const std::string& dir) {
-    std::string name;
-    if (!read_text(name)) {
+    std::uint8_t length = 0;
+    if (!get_answer(&length, 1)) {
         abandon(kMissing, "before a file name");
+        return false;
+    }
+    std::string name(length, '\0');
+    if (!line_.get_bytes(reinterpret_cast<std::uint8_t*>(name.data()), name.size(), opt_.gap_ms)) {
+        abandon(kMissing, "inside a file name");
         return false;
     }
     const std::string target = dir + name;
     if (!valid_83(name) || target.size() >= kMaxPath) {
-        abandon(kMissing, "not an 8.3 name");
+        abandon(kMissing, "not a legal card name");
+        return false;
+    }
+    if (overrun(opt_.settle_ms)) {
+        abandon(kMissing, "after a file name");
         return false;
     }
     if (exists(target)) {
         abandon(kExists, "file exists: " + target);
         return false;
     }
-    if (overrun(0)) {
-        abandon(kMissing, "after a file name");
-        return false;
-    }
     line_.put(kSendSize);
     std::uint8_t four[4];
-    if (!line_.get_bytes(four, 4, opt_.stall_ms)) {
+    if (!get_answer(four, 4)) {
         abandon(kMissing, "before a file size");
         return false;
     }
@@ -269,16 +348,15 @@ bool Service::receive_file(const std::string& dir) {
     }
 
     F_HANDLE h = 0;
-    const ERR_CODE created = YxFileCreate(target.c_str(), NOT_IF_EXIST, &h);
+    const ERR_CODE created = sm_CreateFileUnlisted(target.c_str(), NOT_IF_EXIST, &h);
     if (created != SM_OK) {
         abandon(reply_for(created), "cannot create the file");
         return false;
     }
-    // The partial file goes first, so that neither a stop nor a PC that
-    // never comes back leaves it on the card.
+    // The unlisted file goes first, so that neither a stop nor a PC that
+    // never comes back leaves anything of it on the card.
     auto give_up = [&](std::uint8_t reply, const char* why) {
-        YxFileClose(h);
-        YxFileRemove(target.c_str());
+        sm_AbandonFile(h);
         abandon(reply, why);
         return false;
     };
@@ -293,28 +371,22 @@ bool Service::receive_file(const std::string& dir) {
         const ERR_CODE written = unwritten ? YxFileWrite(h, block.data(), static_cast<udword>(unwritten)) : SM_OK;
         unwritten = 0;
         std::uint8_t two[2];
-        if (!line_.get_bytes(two, 2, opt_.stall_ms)) return give_up(kMissing, "before a block length");
+        if (!get_answer(two, 2)) return give_up(kMissing, "before a block length");
         if (written != SM_OK) return give_up(reply_for(written), "write failed");
         const std::size_t n = two[0] | two[1] << 8;
         if (n == 0) break;
         if (n > kBlock || n > size - received) return give_up(kMissing, "block longer than announced");
-        if (!line_.get_bytes(block.data(), n, opt_.stall_ms)) return give_up(kMissing, "inside a block");
+        if (!line_.get_bytes(block.data(), n, opt_.gap_ms)) return give_up(kMissing, "inside a block");
         unwritten = n;
         received += static_cast<std::uint32_t>(n);
     }
     if (received != size) return give_up(kMissing, "file shorter than announced");
-    // The file is closed while a byte that trails the last length may still
-    // be on its way; one that comes within the grace removes it again.
-    const std::int64_t last_length = Line::clock_ms();
-    if (YxFileClose(h) != SM_OK) {
-        YxFileRemove(target.c_str());
-        abandon(kMissing, "close failed");
-        return false;
-    }
-    const std::int64_t grace_left = opt_.late_byte_ms - (Line::clock_ms() - last_length);
-    if (overrun(grace_left > 0 ? static_cast<int>(grace_left) : 0)) {
-        YxFileRemove(target.c_str());
-        abandon(kMissing, "after the end of a file");
+    // A byte that trails the last length is waited for before the file is
+    // listed: one that comes within the grace drops it.
+    if (overrun(opt_.late_byte_ms)) return give_up(kMissing, "after the end of a file");
+    const ERR_CODE closed = YxFileClose(h);
+    if (closed != SM_OK) {
+        abandon(reply_for(closed), "close failed");
         return false;
     }
     line_.put(kStored);

@@ -1,11 +1,13 @@
-// yxconsole --image FILE.smc [--device PATH [--baud N] | --pty [--link PATH]] [--timeout-ms N] [--verbose]
+// yxconsole --image FILE.smc [--device PATH [--baud N] | --pty [--link PATH]] [--timeout-ms N]
+//           [--allow-format] [--verbose]
 //
 // A console with a card in its slot, answering the card protocol of the
 // workbench's serial link. The card is the virtual card image FILE.smc,
 // driven by the device storage stack of the console build. With --pty the
 // line is a new pseudo-terminal whose path is the first line printed; --link
 // also names it by a fixed symbolic link (for the workbench's "etc"/"device"
-// setting). The program serves until SIGTERM, SIGINT or SIGHUP: a transfer
+// setting). Format requests are refused unless --allow-format is given: one
+// spoilt byte on the line must never erase the card. The program serves until SIGTERM, SIGINT or SIGHUP: a transfer
 // in progress then removes its partial file, the link goes, and the program
 // ends by that signal. A --device line that goes away (an adapter pulled)
 // ends it with status 1.
@@ -15,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,14 +44,18 @@ constexpr int kPtyLateByteMs = 2;
 void usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: yxconsole --image FILE.smc [--device PATH [--baud N] | --pty [--link PATH]]\n"
-                 "                 [--timeout-ms N] [--verbose]\n"
+                 "                 [--timeout-ms N] [--allow-format] [--verbose]\n"
                  "  --image FILE.smc  the virtual card in the console's slot\n"
                  "  --device PATH     serve on this serial device (raw 8N1)\n"
                  "  --baud N          speed of --device: %s (default 115200)\n"
                  "  --pty             serve on a new pseudo-terminal; its path is printed first\n"
                  "  --link PATH       with --pty: a symbolic link PATH to the pseudo-terminal\n"
-                 "  --timeout-ms N    longest pause of the PC inside a request, and the quiet\n"
-                 "                    time that ends a broken transfer (default 10000)\n"
+                 "  --timeout-ms N    longest wait for the PC's answer to a reply (default 10000);\n"
+                 "                    a PC that stops inside a path, size or block is given up\n"
+                 "                    on after 1 s, and after a refusal the line is drained until\n"
+                 "                    quiet for 0.5 s (both at most N)\n"
+                 "  --allow-format    carry out format requests; without it the console refuses\n"
+                 "                    them (reply 0xFE), so that noise never erases the card\n"
                  "  --verbose         one line per request on standard error\n"
                  "  --help            this text\n"
                  "SIGTERM, SIGINT and SIGHUP end it; a file in transfer is removed first.\n",
@@ -135,6 +142,7 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--timeout-ms" && (v = value()))
             o.service.stall_ms = static_cast<int>(std::strtol(v, nullptr, 10));
         else if (a == "--pty") o.pty = true;
+        else if (a == "--allow-format") o.service.allow_format = true;
         else if (a == "--verbose") o.service.verbose = true;
         else return false;
     }
@@ -215,6 +223,8 @@ int main(int argc, char** argv) {
     // writes at once arrives at once. The grace there only covers a PC that
     // writes its bytes one at a time and is put aside between two of them.
     if (o.pty) o.service.late_byte_ms = kPtyLateByteMs;
+    o.service.gap_ms = std::min(o.service.gap_ms, o.service.stall_ms);
+    o.service.quiet_ms = std::min(o.service.quiet_ms, o.service.stall_ms);
     yxconsole::Line line(fd, s_stop_pipe[0], o.pty);
     yxconsole::Service service(line, o.service);
     service.serve();

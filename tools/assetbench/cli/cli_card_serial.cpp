@@ -73,7 +73,9 @@ int serial_format(const std::vector<std::string>& args) {
     ArgList a({}, {});
     ser::CSerialLink link;
     if (int rc = open_line(args, 0, false, "format --serial DEVICE [--baud N]", a, link)) return rc;
-    return report(ser::format_card(link));
+    ser::Outcome o = ser::format_card(link);
+    if (!o.ok() && !o.reason.empty() && !o.messages.empty()) o.messages.front().text += " (" + o.reason + ")";
+    return report(o);
 }
 
 int serial_tree(const std::vector<std::string>& args) {

@@ -39,6 +39,9 @@ constexpr std::size_t kMaxName = 12;
 // "no reply" (which would blame the console for the user's choice).
 constexpr const char* kRequestCancelled = "요청을 취소했습니다";
 constexpr const char* kTransferCancelled = "전송을 취소했습니다";
+// Behind them: how long the console may take to listen again (a request
+// made before then waits for it first).
+constexpr const char* kListensAgain = "YX40는 %1초 후에 다시 요청을 받습니다";
 
 // Status cells: as the list is rebuilt, and while items change state.
 const char* kListed[] = {"Ready", "Transfer", "Complete", "Error"};
@@ -188,7 +191,7 @@ void CardUtilView::on_medium(const SerialRequest& serial, const std::function<se
     if (wb_.medium == MediumMode::Card) {
         if (!link_ready()) return;
         const LinkResult r = on_link(serial, false);
-        if (r.cancelled) show_message(this, kRequestCancelled, "확인");
+        if (r.cancelled) cancelled(kRequestCancelled);
         else tell(r.outcome);
         return;
     }
@@ -205,11 +208,25 @@ LinkResult CardUtilView::on_link(const SerialRequest& request, bool shows_progre
     if (frame) frame->menuBar()->setEnabled(false);
     cancel_->setEnabled(true);
     if (!shows_progress) progress_->setRange(0, 0);
-    const LinkResult r = run_off_ui(link_, cancel_, request);
+    const std::int64_t wait = listens_at_ - link_.now_ms();
+    const LinkResult r = run_off_ui(link_, cancel_, [&](CancellableLink& l) {
+        if (wait > 0) l.pause_ms(static_cast<int>(wait));
+        if (l.cancelled()) return ser::Outcome{};
+        return request(l);
+    });
     if (!shows_progress) progress_->setRange(0, 100);
     cancel_->setEnabled(false);
     if (frame) frame->menuBar()->setEnabled(true);
     return r;
+}
+
+// A console that was left in the middle of an exchange ignores the line
+// for a while; the user is told how long, and the next request waits for
+// it first rather than fail with "no reply".
+void CardUtilView::cancelled(const char* what) {
+    const int ms = ser::listen_again_ms();
+    listens_at_ = link_.now_ms() + ms;
+    show_message(this, QString::fromUtf8(what) + "\n" + QString::fromUtf8(kListensAgain).arg((ms + 999) / 1000), "확인");
 }
 
 void CardUtilView::cancel_request() {
@@ -403,6 +420,8 @@ void CardUtilView::start_transfer() {
     }
 
     if (!link_ready()) return;
+    std::vector<bool> was_ready;
+    for (const TransferItem& t : items_) was_ready.push_back(t.state == ItemState::Ready);
     // The worker has its own copy of the list; the rows follow through
     // the user-interface thread.
     const LinkResult r = on_link(
@@ -414,8 +433,16 @@ void CardUtilView::start_transfer() {
             return ser::transfer_files(l, dir, files, obs);
         },
         true);
-    if (r.cancelled) show_message(this, kTransferCancelled, "확인");
-    else tell(r.outcome);
+    if (r.cancelled) {
+        // The cancelled file did not fail: it is Ready to be sent again.
+        QCoreApplication::sendPostedEvents(this);
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            if (was_ready[i] && (items_[i].state == ItemState::Error || items_[i].state == ItemState::Transferring))
+                set_state(i, ItemState::Ready);
+        cancelled(kTransferCancelled);
+    } else {
+        tell(r.outcome);
+    }
 }
 
 // ---- Virtual card images ----------------------------------------------------

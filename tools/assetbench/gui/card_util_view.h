@@ -83,6 +83,7 @@ private:
     using SerialRequest = std::function<yx::serial::Outcome(CancellableLink&)>;
     void on_medium(const SerialRequest& serial, const std::function<yx::serial::Outcome()>& image);
     LinkResult on_link(const SerialRequest& request, bool shows_progress);
+    void cancelled(const char* what);
     void rebuild_list();
     void set_state(std::size_t item, yx::serial::ItemState state);
     void insert_path(const std::string& path);
@@ -92,6 +93,7 @@ private:
     yx::serial::CSerialLink link_;
     int port_ = 1;
     int busy_ = 0;
+    std::int64_t listens_at_ = 0;  // link clock: the console listens again
     std::vector<TransferItem> items_;
     int next_number_ = 0;
     yx::card::CardTree tree_;

@@ -29,7 +29,7 @@ int run_window_module(const char* program, int argc, char** argv) {
     const std::string folder = program_folder();
     const std::string file = std::string(program) + "_window.so";
     std::string reason = file + " is not installed beside the program";
-    for (const char* below : {"/../lib/yx40-tools/", "/../lib/"}) {
+    for (const char* below : {"/../lib/yx40/tools/", "/../lib/"}) {
         const std::string path = folder + below + file;
         if (::access(path.c_str(), F_OK) != 0) continue;
         void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -9,7 +9,7 @@ namespace yx::cli {
 // The function every window module exports: the program's whole GUI main.
 inline constexpr const char* kWindowEntry = "yx_window_main";
 
-// Loads PROGRAM_window.so from beside the program (lib/yx40-tools below the
+// Loads PROGRAM_window.so from beside the program (lib/yx40/tools below the
 // install prefix, or lib/ of a build tree) and runs its window. A module
 // that cannot be loaded is a failure: "PROGRAM: cannot open the window:
 // REASON" on standard error and kExitFailure.

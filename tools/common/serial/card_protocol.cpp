@@ -196,6 +196,11 @@ Limits limits() {
     return l;
 }
 
+int listen_again_ms() {
+    constexpr int kConsoleStallMs = 10000, kConsoleQuietMs = 500, kMarginMs = 500;
+    return scaled(kConsoleStallMs + kConsoleQuietMs + kMarginMs);
+}
+
 void set_time_scale(double scale) {
     scale_ref() = scale > 0 ? scale : 1.0;
 }
@@ -235,6 +240,14 @@ Outcome format_card(ByteLink& link) {
             continue;
         }
         if (b == kFormatDone) return single(Status::Ok, text::kFormatDone, text::kOk);
+        // A failure reply before the format started: the console would not
+        // format (yxconsole refuses unless started with --allow-format).
+        if (b == kPathMissing && !started) {
+            Outcome o = single(Status::Refused, (std::string(text::kFormatError) + "\n" + text::kFormatRefused).c_str(),
+                               text::kError);
+            o.reason = "the console refused to format the card";
+            return o;
+        }
         return single(Status::Failed, text::kFormatError, text::kError);
     }
 }

@@ -60,6 +60,12 @@ struct Limits {
                               // stores a 32 KiB block before it asks again
 };
 
+// How long a console may stay deaf after the PC stopped in the middle of
+// an exchange (a Cancel): yxconsole waits up to 10 s for the PC's answer
+// to a reply (1 s inside bytes sent in one go), then drops what the line
+// carries until it has been quiet for 0.5 s. Scaled like the limits.
+int listen_again_ms();
+
 // The limits scaled by the time scale (1 unless changed; tests shorten
 // every wait with set_time_scale or YX_SERIAL_TIME_SCALE).
 Limits limits();
@@ -88,6 +94,8 @@ struct Outcome {
     bool ok() const { return status == Status::Ok; }
 };
 
+// A console that answers 0xFE at once refused to format: Status::Refused,
+// and the message says so.
 Outcome format_card(ByteLink& link);
 // Hands every received path to `entry`, in arrival order, as the card
 // stores it (yx::card::to_pc_name shows it on the PC).
@@ -137,6 +145,8 @@ inline constexpr const char* kError = "오류";
 inline constexpr const char* kNoReply = "YX40로부터 응답이 없습니다";
 inline constexpr const char* kFormatDone = "포맷을 완료 했습니다";
 inline constexpr const char* kFormatError = "포맷 도중 오류가 발생했습니다";
+// Behind kFormatError when the console refused the format outright.
+inline constexpr const char* kFormatRefused = "YX40가 포맷 요청을 거부했습니다";
 inline constexpr const char* kListError = "오류가 발생했습니다";
 inline constexpr const char* kAllDone = "모두 끝났습니다";
 inline constexpr const char* kDirCreated = "디렉토리 생성이 완료되었습니다";

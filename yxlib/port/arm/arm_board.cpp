@@ -22,9 +22,26 @@ const uint32_t kTimerStride = 0x20;
 const uint32_t kLoad = 0x00, kControl = 0x08, kIntClr = 0x0C, kMis = 0x14;
 const uint32_t kEnable = 1u << 7, kPeriodic = 1u << 6, kIntEnable = 1u << 5, kSize32 = 1u << 1;
 
+const uint32_t kClockTimer = 0x101E3000;  // second block, timer 2
+const uint32_t kAlarmTimer = 0x101E3020;  // second block, timer 3
+const uint32_t kValue = 0x04;
+const uint32_t kOneShot = 1u << 0;
+
+const uint32_t kKmi0 = 0x10006000;
+const uint32_t kKmiCr = 0x00, kKmiStat = 0x04, kKmiData = 0x08;
+const uint32_t kKmiEnable = 1u << 2, kKmiRxFull = 1u << 4;
+
+const uint32_t kClcd = 0x10120000;
+const uint32_t kClcdTiming0 = 0x00, kClcdTiming1 = 0x04, kClcdTiming2 = 0x08, kClcdUpBase = 0x10,
+               kClcdControl = 0x18, kClcdPalette = 0x200;  // the Versatile's PL110: control at 0x18
+const uint32_t kClcdEnable = 1u << 0, kClcdBpp8 = 3u << 1, kClcdBpp16 = 4u << 1, kClcdTft = 1u << 5,
+               kClcdPower = 1u << 11;
+const int kPanelW = 240, kPanelH = 320;
+
 const uint32_t kVic = 0x10140000;
 const uint32_t kVicIntEnable = 0x10;
 const uint32_t kVicTimer01 = 1u << 4;
+const uint32_t kVicTimer23 = 1u << 5;
 
 const int kSysWrite0 = 0x04;
 const int kSysExitExtended = 0x20;
@@ -45,11 +62,10 @@ void yxarm_uart_putc(char c) {
     *reg(kUart0) = (uint32_t)(unsigned char)c;
 }
 
+// Lines end as the program wrote them: yxarm hands UART 0 to its own
+// standard output, byte for byte.
 void yxarm_uart_write(const char* s, int n) {
-    for (int i = 0; i < n; ++i) {
-        if (s[i] == '\n') yxarm_uart_putc('\r');
-        yxarm_uart_putc(s[i]);
-    }
+    for (int i = 0; i < n; ++i) yxarm_uart_putc(s[i]);
 }
 
 void yxarm_uart1_init(void) {
@@ -100,6 +116,60 @@ unsigned yxarm_timer_take_pending(void) {
 }
 
 void yxarm_irq_enable_timers(void) { *reg(kVic + kVicIntEnable) = kVicTimer01; }
+
+void yxarm_alarm_program(uint32_t us) {
+    *reg(kAlarmTimer + kControl) = 0;
+    *reg(kAlarmTimer + kLoad) = us ? us : 1;
+    *reg(kAlarmTimer + kIntClr) = 1;
+    *reg(kAlarmTimer + kControl) = kEnable | kOneShot | kIntEnable | kSize32;
+    *reg(kVic + kVicIntEnable) = kVicTimer23;
+}
+
+void yxarm_alarm_cancel(void) {
+    *reg(kAlarmTimer + kControl) = 0;
+    *reg(kAlarmTimer + kIntClr) = 1;
+}
+
+bool yxarm_alarm_take(void) {
+    if (!(*reg(kAlarmTimer + kMis) & 1)) return false;
+    *reg(kAlarmTimer + kIntClr) = 1;
+    return true;
+}
+
+void yxarm_clock_start(void) {
+    *reg(kClockTimer + kControl) = 0;
+    *reg(kClockTimer + kLoad) = 0xFFFFFFFFu;
+    *reg(kClockTimer + kControl) = kEnable | kSize32;  // free-running, no interrupt
+}
+
+uint32_t yxarm_clock_us(void) { return ~*reg(kClockTimer + kValue); }
+
+void yxarm_kmi_enable(void) { *reg(kKmi0 + kKmiCr) = kKmiEnable; }
+
+bool yxarm_kmi_receive(unsigned char* b) {
+    if (!(*reg(kKmi0 + kKmiStat) & kKmiRxFull)) return false;
+    *b = (unsigned char)*reg(kKmi0 + kKmiData);
+    return true;
+}
+
+void yxarm_clcd_show(const void* frame, int bpp) {
+    static bool s_timed = false;
+    if (!s_timed) {
+        // Only the sizes matter to the emulated controller: pixels per line
+        // in units of 16, lines minus one.
+        *reg(kClcd + kClcdTiming0) = (uint32_t)(kPanelW / 16 - 1) << 2;
+        *reg(kClcd + kClcdTiming1) = (uint32_t)(kPanelH - 1);
+        *reg(kClcd + kClcdTiming2) = (uint32_t)(kPanelW - 1) << 16;
+        s_timed = true;
+    }
+    *reg(kClcd + kClcdUpBase) = (uint32_t)(uintptr_t)frame;
+    *reg(kClcd + kClcdControl) = kClcdEnable | kClcdTft | kClcdPower | (bpp == 16 ? kClcdBpp16 : kClcdBpp8);
+}
+
+void yxarm_clcd_palette(const uint16_t entries[256]) {
+    for (int i = 0; i < 128; ++i)
+        *reg(kClcd + kClcdPalette + 4u * (uint32_t)i) = (uint32_t)entries[2 * i] | (uint32_t)entries[2 * i + 1] << 16;
+}
 
 void yxarm_semihost_write(const char* text) { semihost(kSysWrite0, (int)(uintptr_t)text); }
 

@@ -26,6 +26,30 @@ void yxarm_timer_program(int n, uint32_t period_us);
 unsigned yxarm_timer_take_pending(void);
 void yxarm_irq_enable_timers(void);
 
+// A free-running microsecond count (the second SP804 block's first timer),
+// started by yxarm_clock_start; on the emulator's instruction clock it
+// counts machine time.
+void yxarm_clock_start(void);
+uint32_t yxarm_clock_us(void);
+
+// A one-shot alarm on the second SP804 block's other timer: interrupts
+// once `us` microseconds (at least 1) from now; a new one replaces it.
+void yxarm_alarm_program(uint32_t us);
+void yxarm_alarm_cancel(void);
+// Clears and reports a pending alarm interrupt.
+bool yxarm_alarm_take(void);
+
+// The PL050 keyboard interface (KMI 0): a received scan code byte in *b.
+void yxarm_kmi_enable(void);
+bool yxarm_kmi_receive(unsigned char* b);
+
+// The PL110 colour LCD controller as the console's panel: 240 x 320
+// pixels, 8 bits through its palette or 16 bits a pixel, from `frame`.
+void yxarm_clcd_show(const void* frame, int bpp);
+// Palette entries as the controller takes them (5 bits each of red,
+// green, blue from the low bits), two to a register.
+void yxarm_clcd_palette(const uint16_t entries[256]);
+
 // Writes a text to the host's console through semihosting.
 void yxarm_semihost_write(const char* text);
 

@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 
 #include "arm_board.h"
+#include "arm_mmu.h"
 #include "arm_port.h"
+#include "arm_lcd.h"
+#include "arm_run.h"
+#include "arm_sound.h"
 #include "yxfw_os.h"
 #include "yxmem.h"
 #include "yxos/yxos_internal.h"
@@ -22,15 +26,25 @@ int s_exit_status = 0;
 int yxarm_exit_status(void) { return s_exit_status; }
 void yxarm_set_exit_status(int status) { s_exit_status = status; }
 
-// The console's start-up: heap and tables, kernel, timers, then the first
-// switch into YxMain.
+// The console's start-up: the MMU, the run's options, heap and tables,
+// kernel, card, devices, then the first switch into YxMain.
 extern "C" void yxarm_start(void) {
-    GM_HEAP_DEF heap{__yx_heap_start, __yx_heap_end};
+    yxarm_mmu_init();
+    yxarm_clock_start();
+    yxarm_run_load();
+    const YxArmRun& run = yxarm_run();
+    size_t region = (size_t)(__yx_heap_end - __yx_heap_start);
+    GM_HEAP_DEF heap{__yx_heap_start, run.heap && run.heap < region ? __yx_heap_start + run.heap : __yx_heap_end};
     gm_heap_init(&heap);
     _os_fill_function_tables();
-    if (YxKernelInitialize() != YXOS_ERR_OK) yxarm_exit(2);
+    if (YxKernelInitialize() != YXOS_ERR_OK) yxarm_exit(YXRUN_EXIT_FAILED);
+    if (run.prio_rev) _yx_os_status |= YXOS_CONT_PRIO_REV;
+    if (run.card[0]) yxarm_card_start(run.card);
     _yx_sdk_init();
     yxarm_display_init();
+    yxarm_sound_init();
+    if (run.window) yxarm_kmi_enable();
+    yxarm_run_start();
     _yx_os_status |= YXOS_CONT_STARTED;
     _yx_os_status &= ~YXOS_CONT_SCHED_LOCKED;
     yxarm_first_switch();

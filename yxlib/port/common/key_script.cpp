@@ -1,6 +1,8 @@
 // Key scripts: the reader both runners share.
 #include "key_script.h"
 
+#include "run_options.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -80,16 +82,6 @@ bool yxhost_load_key_script(const char* path, std::vector<KeyScriptEvent>& out, 
         error = std::string("key script '") + path + "': " + why;
         return false;
     }
-    return true;
-}
-
-bool yxhost_parse_uint(const char* s, unsigned long long max, unsigned long long& out) {
-    if (!s || !*s || *s == '-') return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(s, &end, 10);
-    if (errno || *end || v > max) return false;
-    out = v;
     return true;
 }
 

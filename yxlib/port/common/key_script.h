@@ -24,6 +24,3 @@ bool yxhost_parse_key_script(const std::string& text, std::vector<KeyScriptEvent
 // and sets `error` to a message naming the file ("cannot read key script
 // 'PATH': why" or "key script 'PATH': line N: ...").
 bool yxhost_load_key_script(const char* path, std::vector<KeyScriptEvent>& out, std::string& error);
-
-// Parses a decimal count of at most `max` (no sign, nothing after it).
-bool yxhost_parse_uint(const char* s, unsigned long long max, unsigned long long& out);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host_gfx.h"
+#include "lcd_picture.h"
 #include "yxfw_gfx.h"
 #include "yxhost.h"
 
@@ -35,33 +36,10 @@ std::string s_frames_dir;  // capture settings, kept across resets
 std::string s_screenshot_path;
 unsigned s_frames_lost = 0;  // frames that could not be written
 
-// Power-on palette: 3 bits red, 3 bits green, 2 bits blue of the index.
-unsigned int power_on_entry(int i) {
-    int r = (i >> 5) * 31 / 7;
-    int g = ((i >> 2) & 7) * 31 / 7;
-    int b = (i & 3) * 31 / 3;
-    return (unsigned)(r << 11 | g << 6 | b << 1 | 1);
-}
-
-unsigned char widen5(unsigned v) { return (unsigned char)((v << 3) | (v >> 2)); }
-
 // Copies the visible part of a surface into the frame, logical order.
 void capture(const YXDRAWSURFACE* s) {
-    memset(s_lcd.frame, 0, sizeof s_lcd.frame);
     s_lcd.frame_is16 = s->bpp == 16;
-    if (!s->ptbuffer) return;
-    int bpp = s_lcd.frame_is16 ? 2 : 1;
-    int line = (s->buf_h * bpp + 3) & ~3;
-    int w = s->buf_w < kW ? s->buf_w : kW;
-    int h = s->buf_h < kH ? s->buf_h : kH;
-    for (int x = 0; x < w; x++) {
-        const unsigned char* col = s->ptbuffer + (long)x * line;
-        for (int y = 0; y < h; y++) {
-            int pos = s->buf_h - 1 - y;
-            s_lcd.frame[y * kW + x] =
-                bpp == 2 ? ((const unsigned short*)col)[pos] : (unsigned short)col[pos];
-        }
-    }
+    yxlcd_capture(s->ptbuffer, s->buf_w, s->buf_h, s_lcd.frame_is16 ? 16 : 8, s_lcd.frame);
 }
 
 void realize() {
@@ -69,16 +47,7 @@ void realize() {
     s_lcd.realize_pending = false;
 }
 
-void frame_rgb(unsigned char* rgb) {
-    for (int i = 0; i < kW * kH; i++) {
-        unsigned v = s_lcd.frame[i];
-        if (!s_lcd.frame_is16) v = s_lcd.lcd_pal[v & 0xff];
-        // Bit 0 is the panel's flag bit; it does not change the colour.
-        rgb[i * 3 + 0] = widen5((v >> 11) & 31);
-        rgb[i * 3 + 1] = widen5((v >> 6) & 31);
-        rgb[i * 3 + 2] = widen5((v >> 1) & 31);
-    }
-}
+void frame_rgb(unsigned char* rgb) { yxlcd_frame_rgb(s_lcd.frame, s_lcd.frame_is16, s_lcd.lcd_pal, rgb); }
 
 void write_frame_file() {
     if (s_frames_dir.empty()) return;
@@ -130,7 +99,7 @@ void swi_lcd_surface_flip(YXDRAWSURFACE* ptyxds) {
 }
 
 void yxhost_gfx_reset(void) {
-    for (int i = 0; i < 256; i++) s_lcd.log_pal[i] = power_on_entry(i);
+    for (int i = 0; i < 256; i++) s_lcd.log_pal[i] = yxlcd_power_on_entry(i);
     memcpy(s_lcd.lcd_pal, s_lcd.log_pal, sizeof s_lcd.lcd_pal);
     s_lcd.log_present = true;
     s_lcd.realize_pending = false;

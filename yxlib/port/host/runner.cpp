@@ -20,6 +20,7 @@
 #include "host_sound.h"
 #include "host_uart.h"
 #include "host_window.h"
+#include "run_options.h"
 #include "yxhost.h"
 #include "yxsmc.h"
 #include "yxstdlib.h"
@@ -53,23 +54,6 @@ void on_tick(uint32_t tick, void*) {
         case KeyScriptEvent::Insert: yxhost_card_event(1); break;
         }
     }
-}
-
-// What can be told before the run about a file written at its end: its
-// folder exists and it is not a folder itself. Later failures (a full disk)
-// give the output status.
-bool output_file_usable(const char* what, const char* path) {
-    std::string dir = path;
-    const size_t slash = dir.find_last_of('/');
-    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
-    struct stat st;
-    const char* why = nullptr;
-    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) why = "it is a folder";
-    else if (stat(dir.c_str(), &st) != 0) why = "its folder does not exist";
-    else if (!S_ISDIR(st.st_mode)) why = "its folder is not a folder";
-    if (!why) return true;
-    std::fprintf(stderr, "yxrun: cannot write %s '%s': %s\n", what, path, why);
-    return false;
 }
 
 void usage(FILE* f) {
@@ -186,7 +170,7 @@ int parse_args(int argc, char** argv) {
             yxhost_uart_pace((int)v);
         } else if (!std::strcmp(a, "--screenshot")) {
             const char* s = value(a);
-            if (!s || !output_file_usable("screenshot", s)) return 2;
+            if (!s || !yxhost_output_usable("yxrun", "screenshot", s)) return 2;
             yxhost_gfx_screenshot_on_exit(s);
             yxhost_runner_at_exit(yxhost_gfx_screenshot_write);
         } else if (!std::strcmp(a, "--window")) {

@@ -22,6 +22,8 @@ endif()
 if(NOT EXISTS ${YX_LWIP_SRC}/src/core/tcp.c)
   message(FATAL_ERROR "no lwIP source tree in ${YX_LWIP_SRC}")
 endif()
+# For the package's copyright file, which names lwIP's licences.
+set_property(GLOBAL PROPERTY YX_LWIP_SRC ${YX_LWIP_SRC})
 
 file(GLOB YX_LWIP_CORE_SOURCES
   ${YX_LWIP_SRC}/src/core/*.c

@@ -35,6 +35,9 @@ struct Image {
     // table's scan of every block's redundant bytes does not map the whole
     // image page by page.
     yxsmc_reader_fn reader = nullptr;
+    // Writes the file itself after each program and erase (an image kept
+    // in memory rather than mapped).
+    yxsmc_writer_fn writer = nullptr;
 };
 
 constexpr size_t kPiece = 4096;
@@ -167,11 +170,16 @@ Outcome next_operation(unsigned long page) {
     return Outcome::Done;
 }
 
+void written(size_t off, size_t n) {
+    if (s_img.writer) s_img.writer(s_img.map + off, n, off);
+}
+
 // The loaded bytes that fall before `end` of the page go into the image.
 void land_program(size_t off, unsigned long end) {
     const unsigned long to = s_chip.column < end ? s_chip.column : end;
-    if (s_chip.prog_from < to)
-        memcpy(s_img.map + off + s_chip.prog_from, s_chip.prog + s_chip.prog_from, to - s_chip.prog_from);
+    if (s_chip.prog_from >= to) return;
+    memcpy(s_img.map + off + s_chip.prog_from, s_chip.prog + s_chip.prog_from, to - s_chip.prog_from);
+    written(off + s_chip.prog_from, to - s_chip.prog_from);
 }
 
 void program_page() {
@@ -217,12 +225,14 @@ void erase_block() {
     switch (next_operation(first)) {
     case Outcome::Done:
         memset(s_img.map + off, 0xFF, bytes);
+        written(off, bytes);
         break;
     case Outcome::Failed:
         s_chip.status = STATUS_READY | STATUS_FAIL;
         break;
     case Outcome::Torn:
         memset(s_img.map + off, 0xFF, (size_t)(s_chip.pages_per_block / 2) * s_chip.stride);
+        written(off, (size_t)(s_chip.pages_per_block / 2) * s_chip.stride);
         break;
     case Outcome::Dropped:
         break;
@@ -253,6 +263,8 @@ int yxsmc_attach(unsigned char* map, size_t size, int writable,
     yxsmc_fault_reset();
     return 0;
 }
+
+void yxsmc_set_writer(yxsmc_writer_fn writer) { s_img.writer = s_img.open ? writer : nullptr; }
 
 void yxsmc_set_reader(yxsmc_reader_fn reader) {
     s_img.reader = s_img.open ? reader : nullptr;

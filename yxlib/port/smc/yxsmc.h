@@ -52,6 +52,12 @@ int yxsmc_attach(unsigned char* map, size_t size, int writable,
    map show the same bytes); NULL turns it off. Closing drops it. */
 typedef size_t (*yxsmc_reader_fn)(unsigned char* dst, size_t n, size_t offset);
 void yxsmc_set_reader(yxsmc_reader_fn reader);
+/* Gives the open image a writer of its file: after every program or erase
+   the bytes it changed, [offset, offset + n) of the map, are handed to it,
+   so an image kept in memory lands in its file at once. NULL turns it
+   off; closing drops it. */
+typedef void (*yxsmc_writer_fn)(const unsigned char* src, size_t n, size_t offset);
+void yxsmc_set_writer(yxsmc_writer_fn writer);
 /* Closes the image: the address count returns to zero, every block of the
    tracking allocator is released and the file is closed. */
 void yxsmc_close(void);

@@ -1,0 +1,127 @@
+"""The console's processor: instructions per unit of work of the library's
+hot paths, counted by qemu in instruction-count mode (-icount shift=0, one
+nanosecond of machine time per instruction), next to the eight-register
+LDM/STM copy and fill measured in the same program (bench/arm/cost_arm.cpp).
+The counts are the same in every run, so one run is all the rounds.
+
+The goals are set for the console's speed: about 31 million instructions a
+second, 33 ms a frame.
+"""
+import os
+import re
+import shutil
+import subprocess
+
+from .rows import Row
+
+CONSOLE_IPS = 31e6
+MIX_BUDGET = 0.05 * CONSOLE_IPS / 22050  # instructions per frame for 4-channel mixing
+MUSIC_BUDGET = 0.15 * CONSOLE_IPS / (16 * 22050)  # per voice and frame: 16 voices in 15% of the processor
+
+PX, BYTE, GLYPH, FRAME, ENTRY = "instr/px", "instr/byte", "instr/glyph", "instr/frame", "instr/entry"
+
+# work, key, unit, limit key (a ratio goal is set against it), goal, at most
+ROWS = [
+    ("full-screen YxRectFill", "fill8", PX, "limit.fill8", 1 / 1.5, None),
+    ("full-screen YxRectFill16", "fill16", PX, "limit.fill16", 1 / 1.5, None),
+    ("full-screen YxBitBlt", "blit8", PX, "limit.copy8", 1 / 1.5, None),
+    ("full-screen YxBitBlt16", "blit16", PX, "limit.copy16", 1 / 2, None),
+    ("full-screen YxBitLRBlt", "lr8", PX, "limit.copy8", None, 1.5),
+    ("full-screen YxBitLRBlt16", "lr16", PX, "limit.copy16", None, None),
+    ("full-screen YxBitUDBlt", "ud8", PX, "limit.copy8", None, 1.5),
+    ("full-screen YxBitUDBlt16", "ud16", PX, "limit.copy16", None, None),
+    ("full-screen YxTransBlt", "trans8", PX, None, None, 3),
+    ("full-screen YxTransLRBlt", "translr8", PX, None, None, 3),
+    ("full-screen YxTransUDBlt", "transud8", PX, None, None, 3),
+    ("full-screen YxTransBlt16", "trans16", PX, None, None, None),
+    ("32 x 32 YxBitBlt (a sprite, call included)", "sprite32.plain8", PX, None, None, 1.5),
+    ("32 x 32 YxTransBlt (a sprite, call included)", "sprite32.trans8", PX, None, None, 4),
+    ("32 x 32 YxBitBlt16", "sprite32.plain16", PX, None, None, None),
+    ("32 x 32 YxTransBlt16", "sprite32.trans16", PX, None, None, None),
+    ("16 x 16 YxBitBlt", "sprite16.plain8", PX, None, None, None),
+    ("16 x 16 YxTransBlt", "sprite16.trans8", PX, None, None, None),
+    ("16 x 16 YxBitBlt16", "sprite16.plain16", PX, None, None, None),
+    ("16 x 16 YxTransBlt16", "sprite16.trans16", PX, None, None, None),
+    ("YxCharOut, English 8 x 16", "text.eng8", GLYPH, None, None, None),
+    ("YxCharOut, Korean 16 x 16", "text.kor8", GLYPH, None, None, None),
+    ("YxCharOut16, English 8 x 16", "text.eng16", GLYPH, None, None, None),
+    ("YxCharOut16, Korean 16 x 16", "text.kor16", GLYPH, None, None, None),
+    ("Hangul syllable composition (its glyph parts)", "text.compose", "instr/syllable", None, None, None),
+] + [
+    (f"PCM mixing, {n} channel{'s' if n > 1 else ''}, {fmt}", f"mix.{fmt}.{n}", FRAME, None, None,
+     MIX_BUDGET if n == 4 and fmt.startswith("stereo") else None)
+    for fmt in ("mono8", "mono16", "stereo8", "stereo16") for n in (1, 2, 3, 4)
+] + [
+    (f"music, one of 16 voices, {fmt}", f"music.{key}", "instr/voice-frame", None, None,
+     MUSIC_BUDGET if key != "stereo_panned" else None)
+    for fmt, key in (("mono", "mono"), ("stereo, centred", "stereo"), ("stereo, panned", "stereo_panned"))
+] + [
+    ("ECC encode of a 256-byte half", "ecc.encode", "instr/half", None, None, None),
+    ("ECC check of a clean 256-byte half", "ecc.decode", "instr/half", None, None, None),
+    ("64 KiB written through the file API", "file.write", BYTE, None, None, None),
+    ("64 KiB read through the file API", "file.read", BYTE, None, None, None),
+    ("listing a folder of 100 entries, 8 a call", "list.100", ENTRY, None, None, None),
+    ("listing a folder of 1000 entries, 8 a call", "list.1000", ENTRY, "list.100", None, None),
+    ("kernel task-switch pair", "kernel.switch_pair", "instr/pair", None, None, None),
+    ("resource hand-off", "kernel.handoff", "instr/hand-off", None, None, None),
+]
+
+LIMIT_NAMES = {"limit.fill8": "STM fill", "limit.fill16": "STM fill", "limit.copy8": "LDM/STM copy",
+               "limit.copy16": "LDM/STM copy", "list.100": "per entry of 100"}
+
+
+def arm_build_dir(build):
+    """The ARM tree next to the host build: YX_ARM_BUILD, else build-arm/."""
+    return os.environ.get("YX_ARM_BUILD") or os.path.join(os.path.dirname(os.path.abspath(build)), "build-arm")
+
+
+def run_probe(elf):
+    """{key: instructions per unit}, or raises RuntimeError with the reason."""
+    argv = ["qemu-system-arm", "-M", "versatilepb", "-m", "128M", "-display", "none", "-monitor", "none",
+            "-serial", "stdio", "-semihosting-config", "enable=on,target=native", "-icount", "shift=0",
+            "-kernel", elf]
+    out = subprocess.run(argv, capture_output=True, text=True, timeout=600, env=dict(os.environ, QEMU_AUDIO_DRV="none"))
+    errors = re.findall(r"^cost-error (.*)$", out.stdout, re.M)
+    if errors:
+        raise RuntimeError("; ".join(errors))
+    if "cost-end" not in out.stdout:
+        raise RuntimeError(f"the probe stopped early (status {out.returncode}): {out.stderr.strip()[-300:]}")
+    return {k: float(v) for k, v in re.findall(r"^cost (\S+) (\S+)$", out.stdout, re.M)}
+
+
+def arm(build, work, rounds):
+    rows = []
+    for work_name, key, unit, limit, goal, at_most in ROWS:
+        row = Row(f"ARM: {work_name}", goal, unit=unit, at_most=at_most)
+        row.key, row.limit = key, limit
+        row.peer_name = LIMIT_NAMES.get(limit, "")
+        rows.append(row)
+    frame = Row("ARM: a frame of hello_yx40 (median, maximum)", unit="instr/frame", at_most=0.033 * CONSOLE_IPS)
+    frame.note = "not measured: the demo needs the board's LCD, keys and card on the emulated ARM board"
+    rows.append(frame)
+
+    elf = os.path.join(arm_build_dir(build), "bin", "cost_arm.elf")
+    why = ""
+    if not shutil.which("qemu-system-arm"):
+        why = "qemu-system-arm is not installed"
+    elif not os.path.exists(elf):
+        why = f"{elf} is not built (bench/run.sh builds it in the ARM tree)"
+    if why:
+        for row in rows[:-1]:
+            row.cannot_start = why
+        return rows
+    try:
+        counts = run_probe(elf)
+    except (RuntimeError, subprocess.TimeoutExpired) as e:
+        for row in rows[:-1]:
+            row.failure = str(e)
+        return rows
+    for row in rows[:-1]:
+        if row.key not in counts:
+            row.note = "not counted by this probe"
+            continue
+        row.add_count(counts[row.key], counts.get(row.limit) if row.limit else None)
+        flash = counts.get(row.key + ".flash")
+        if flash is not None:
+            row.note = f"of it the flash emulation of the card: {flash:.1f} {row.unit}"
+    return rows

@@ -1,0 +1,16 @@
+// What a run on the board leaves for yxarm to finish: the picture records
+// become PNG files, the sound record a WAV file, the busy times between
+// flips the per-frame figures.
+#pragma once
+
+#include <string>
+
+// Each returns false after printing why on stderr (an output not written).
+bool yxarm_write_screenshot(const std::string& record, const std::string& png);
+bool yxarm_write_frames(const std::string& records, const std::string& dir);
+bool yxarm_write_wav(const std::string& record, const std::string& wav);
+
+// Prints the per-frame figures of the busy times in `stats` (microseconds
+// of the board's clock at 32 ns an instruction, one a flip, the first
+// from the start-up) on stderr.
+void yxarm_print_figures(const std::string& stats);

@@ -1,0 +1,91 @@
+// The emulated board: versatilepb with 256 MiB (the upper half holds the
+// card image), the program's console output (UART 0) on our standard
+// output, the console's serial port on UART 1, semihosting for the run's
+// files, and the instruction-count clock that makes every run the same.
+#include "arm_qemu.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "run_status.h"
+
+namespace {
+
+const int kConsoleFd = 63;
+
+// Commas separate qemu's sub-options; a comma in a value is doubled.
+std::string escaped(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        out += c;
+        if (c == ',') out += ',';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> yxarm_qemu_command(const ArmOptions& o, const std::string& options) {
+    std::vector<std::string> c = {"qemu-system-arm", "-M", "versatilepb", "-m", "256M", "-monitor", "none"};
+    // 2^5 ns an instruction, about 31 million a second: the console's
+    // 40 MHz ARM920T with its caches. Console speed holds the emulation to
+    // the wall clock; max speed skips idle time and never waits.
+    c.insert(c.end(), {"-icount", o.console_speed ? "shift=5,align=on,sleep=on" : "shift=5,sleep=off"});
+    c.insert(c.end(), {"-display", o.window ? "sdl" : "none"});
+    c.insert(c.end(), {"-audiodev", o.window ? "sdl,id=snd" : "none,id=snd", "-global", "pl041.audiodev=snd"});
+    // UART 0 is our standard output, handed to the emulator as a descriptor
+    // of its own (a terminal keeps its settings); the emulator's own
+    // messages go to standard error. UART 1 is the console's serial port.
+    c.insert(c.end(), {"-chardev", "file,id=con,path=/dev/fd/" + std::to_string(kConsoleFd) + ",append=on",
+                       "-serial", "chardev:con"});
+    c.insert(c.end(), {"-serial", o.uart.empty() ? "null" : o.uart});
+    c.insert(c.end(), {"-semihosting-config", "enable=on,target=native,arg=" + escaped(options)});
+    c.insert(c.end(), {"-kernel", o.program});
+    return c;
+}
+
+int yxarm_qemu_run(const std::vector<std::string>& command, unsigned timeout_s) {
+    std::vector<char*> argv;
+    for (const std::string& s : command) argv.push_back(const_cast<char*>(s.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        std::fprintf(stderr, "yxarm: cannot start %s: %s\n", argv[0], std::strerror(errno));
+        return -1;
+    }
+    if (pid == 0) {
+        dup2(1, kConsoleFd);
+        dup2(2, 1);
+        execvp(argv[0], argv.data());
+        std::fprintf(stderr, "yxarm: cannot start %s: %s (install qemu-system-arm)\n", argv[0],
+                     std::strerror(errno));
+        _exit(127);
+    }
+    // Ctrl-C reaches the emulator too; the runner waits for it to end.
+    std::signal(SIGINT, SIG_IGN);
+    const time_t deadline = timeout_s ? time(nullptr) + (time_t)timeout_s : 0;
+    int status = 0;
+    for (;;) {
+        pid_t got = waitpid(pid, &status, timeout_s ? WNOHANG : 0);
+        if (got == pid) break;
+        if (got < 0 && errno != EINTR) return -1;
+        if (deadline && time(nullptr) >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            std::fprintf(stderr, "yxarm: --timeout reached after %u seconds\n", timeout_s);
+            return YXRUN_EXIT_TIMEOUT;
+        }
+        if (got == 0) usleep(20000);
+    }
+    std::signal(SIGINT, SIG_DFL);
+    if (WIFEXITED(status)) return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
+    std::fprintf(stderr, "yxarm: the emulator ended by signal %d\n", WTERMSIG(status));
+    return -1;
+}
