@@ -34,7 +34,12 @@ int card_export_fat(const std::vector<std::string>& args) {
     const int code = a.has("--whole") ? card.export_sectors(image) : card.export_volume(image, !a.has("--as-stored"));
     if (int rc = result(code, a.value("--image"), card)) return rc;
     if (!yx::card::write_host_file(a.plain()[0], image)) return fail(a.plain()[0] + ": 파일 쓰기 오류");
-    return 0;
+    // Written whole, unreadable sectors as zeros: each is named, and the
+    // exit status says that the volume is not the card's.
+    for (uint32_t s : card.unreadable())
+        std::fprintf(stderr, "assetbench: sector %u (%s) cannot be read; exported as zeros\n", s,
+                     to_pc_name(yx::card::sector_owner(s)).c_str());
+    return card.unreadable().empty() ? 0 : 1;
 }
 
 int card_import_fat(const std::vector<std::string>& args) {
@@ -75,6 +80,8 @@ int card_repair(const std::vector<std::string>& args) {
     const int code = yx::card::repair_volume(card, found, done);
     print_lines(found.lines);
     print_lines(done);
+    if (code == ERR_INCORRECT_FAT)
+        return fail(a.value("--image") + ": not everything could be mended (the lines \"not mended\" above)");
     if (int rc = result(code, a.value("--image"), card)) return rc;
     std::printf("%s: %s\n", a.value("--image").c_str(), done.empty() ? "nothing to repair" : "repaired");
     return 0;

@@ -338,13 +338,23 @@ int CardVolume::export_sectors(std::vector<uint8_t>& image) {
     if (err != SM_OK) return err;
     const size_t block_bytes = (size_t)dev->SpB * 512;
     image.assign((size_t)dev->allS * 512, 0);
+    unreadable_.clear();
     for (udword b = 0; b * dev->SpB < dev->allS; ++b) {
         err = smlReadBlock(0, b, 0, image.data() + b * block_bytes, (udword)block_bytes);
         if (err == ERR_INVALID_BLOCK) {
             std::fill_n(image.begin() + b * block_bytes, block_bytes, 0);
             continue;
         }
-        if (err != SM_OK && err != ERR_ECC_CORRECTABLE) return err;
+        if (err == SM_OK || err == ERR_ECC_CORRECTABLE) continue;
+        // A block that does not read whole is taken a sector at a time;
+        // what cannot be read is zeros, and named.
+        for (udword s = 0; s < dev->SpB; ++s) {
+            uint8_t* at = image.data() + b * block_bytes + (size_t)s * 512;
+            const ERR_CODE e = smlReadSector(0, b * dev->SpB + s, 0, at, 512);
+            if (e == SM_OK || e == ERR_ECC_CORRECTABLE) continue;
+            std::fill_n(at, 512, 0);
+            unreadable_.push_back(b * dev->SpB + s);
+        }
     }
     return SM_OK;
 }

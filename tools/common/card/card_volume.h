@@ -100,8 +100,11 @@ public:
     int volume_info(sVOL_INFO& info);
 
     // Logical sectors 0 .. allS-1; sectors of blocks that were never written
-    // read as zeros.
+    // read as zeros. A sector that cannot be read is zeros as well, and is
+    // listed in unreadable() (the export goes on with the rest).
     int export_sectors(std::vector<uint8_t>& image);
+    // The logical sectors the last export could not read.
+    const std::vector<uint32_t>& unreadable() const { return unreadable_; }
     // Writes a raw image of logical sectors back: every logical block whose
     // bytes differ from the card's is rewritten through the block layer.
     int import_sectors(const std::vector<uint8_t>& image);
@@ -134,6 +137,7 @@ private:
     size_t batch_ = 0;
     Listed listed_;
     std::vector<Pending> pending_;
+    std::vector<uint32_t> unreadable_;
 };
 
 // TRUE when `name` (KS C 5601) is a legal card name, stored on the card
