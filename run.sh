@@ -40,7 +40,7 @@ echo "  device library, host port, Assetbench, Stampwright, Packwright, yxconsol
 echo "  fonts, benchmarks, hello_yx40 and its card (build/examples/hello_yx40/card.smc)"
 
 step "the game from its card"
-examples/hello_yx40/play.sh build "$out"
+examples/hello_yx40/play.sh build "$out" $arm
 
 step "the kernel tour (examples/kernel_tour), first lines"
 ./build/bin/kernel_tour --ticks 1000 | sed -n 1,8p
@@ -53,6 +53,9 @@ cat <<EOF
                         yx:\\hello\\ sprites.yxg blip.sef standard.act hello.fpk
                         hello.gxf hello.fxe and the game's hiscore.dat
   out/card-fat.img      its FAT volume as a raw disk image
+  out/*-arm.*           the same run on the console's processor (yxarm): screen-arm.png,
+                        sound-arm.wav, card-arm.smc, hiscore-arm.dat, run-arm.log and
+                        figures-arm.txt (instructions per frame at the console's clock)
   out/assets/           the source assets and what the tools made of them
   build/examples/hello_yx40/   where the build made them (and card.smc, as built)
   build/share/fonts/    the default fonts (.gft to load, .c to link in)
@@ -62,6 +65,7 @@ cat <<EOF
 
   list the card:        build/bin/assetbench card ls --image out/card.smc 'yx:\\hello'
   play it in a window:  build/bin/hello_yx40 --window --scale 2 --card out/card.smc
+  on the ARM board:     build/bin/yxarm build-arm/bin/hello_yx40.elf --card out/card-arm.smc --window
   run every test:       ./test.sh
   install the kit:      cmake --install build --prefix DIR   (and build-arm, the same DIR)
 EOF

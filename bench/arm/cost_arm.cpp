@@ -21,6 +21,9 @@
 #include "yxos/yxos_internal.h"
 #include "yxstdio.h"
 #include "yxstdio/media_internal.h"
+#include "yxsound/midi_internal.h"
+#include "yxsound/yxsound_internal.h"
+#include "../../tests/sound/tiny_font.h"
 
 namespace {
 
@@ -282,6 +285,61 @@ void mixing_rows() {
     }
 }
 
+// ---- Music rows: the player's voices ---------------------------------------------
+// 16 voices sounding a long sine (no voice ends during the run), rendered a
+// chunk at a time as the sound thread renders them; per voice and frame.
+
+const int kMusicVoices = 16;
+const uint32_t kMusicSamples = 4 * 22050;
+alignas(4) unsigned char g_music_font[2 * kMusicSamples + 8192];
+MidiFont g_music;
+MidiSynth g_synth;
+int g_music_acc[2 * SNDMIXING_UNIT];
+int g_music_stereo;
+const int kMusicChunks = 100;
+
+void start_voices(bool voices, bool panned) {
+    midi_synth_reset(&g_synth, &g_music, 22050);
+    for (int i = 0; voices && i < kMusicVoices; ++i) {
+        if (panned) {
+            MidiEvent pan = {MIDI_EV_CHANNEL, (unsigned char)(0xB0 | i), 10, (unsigned char)(i < 8 ? 20 : 100), 0};
+            midi_synth_event(&g_synth, &pan);
+        }
+        MidiEvent on = {MIDI_EV_CHANNEL, (unsigned char)(0x90 | i), (unsigned char)(40 + 2 * i), 100, 0};
+        midi_synth_event(&g_synth, &on);
+    }
+}
+
+void w_music() {
+    for (int c = 0; c < kMusicChunks; ++c) {
+        memset(g_music_acc, 0, sizeof g_music_acc);
+        midi_synth_render(&g_synth, g_music_acc, SNDMIXING_UNIT, g_music_stereo);
+    }
+}
+
+void music_rows() {
+    tiny_font(g_music_font, kMusicSamples, 22050.0 / 440.0);
+    if (midi_font_check(g_music_font, tiny_font_size(kMusicSamples), &g_music) != 0) {
+        printf("cost-error the music font was refused\n");
+        return;
+    }
+    struct {
+        const char* key;
+        int stereo;
+        bool panned;
+    } kinds[] = {{"music.mono", 0, false}, {"music.stereo", 1, false}, {"music.stereo_panned", 1, true}};
+    for (auto& k : kinds) {
+        g_music_stereo = k.stereo;
+        const double frames = 4.0 * kMusicChunks * SNDMIXING_UNIT;
+        start_voices(false, false);
+        double empty = per_unit(w_music, 4, frames);
+        start_voices(true, k.panned);
+        double full = per_unit(w_music, 4, frames);
+        if (midi_synth_active(&g_synth) != kMusicVoices) printf("cost-error %s: a voice ended early\n", k.key);
+        report(k.key, (full - empty) / kMusicVoices);
+    }
+}
+
 // ---- Storage rows --------------------------------------------------------------------
 
 alignas(4) unsigned char g_half[256];
@@ -440,6 +498,37 @@ void w_handoffs() {
     }
 }
 
+// A thread's stores to a heap block that lies right below its stack: the
+// stack guard makes that memory read-only while the thread runs, so each
+// store faults and the data abort handler carries it out.
+const unsigned kGuardedStores = 4000;
+const unsigned kBelowBytes = 1024;
+volatile unsigned* g_below;
+volatile bool g_guarded_done;
+double g_guarded_cost;
+
+void w_guarded_stores() {
+    for (unsigned i = 0; i < kGuardedStores; ++i) g_below[i % (kBelowBytes / 4)] = i;
+}
+
+void timer_guarded_stores() {
+    g_guarded_cost = per_unit(w_guarded_stores, 1, kGuardedStores);
+    g_guarded_done = true;
+    YxTimerKill(2);
+}
+
+void guarded_store_row() {
+    g_below = (volatile unsigned*)yx_mem_func.malloc(kBelowBytes);
+    YxTimerOptSet(2, 500, 0, timer_guarded_stores);
+    YxTimerSet(2);
+    const char* stack = (const char*)_yx_thread_list[H_THREAD_TMR2].init_stack_ptr;
+    if (stack < (const char*)g_below || stack - ((const char*)g_below + kBelowBytes) > 64)
+        printf("cost-error the timer's stack is not right above the block\n");
+    while (!g_guarded_done) YxThreadSleep(1);
+    report("kernel.guarded_store", g_guarded_cost);
+    yx_mem_func.free((void*)g_below);
+}
+
 void kernel_rows() {
     YxTimerOptSet(0, 500, 0, partner_switch);
     YxTimerSet(0);
@@ -452,6 +541,7 @@ void kernel_rows() {
     // One pass holds two hand-offs (and the switches between them).
     report("kernel.handoff", per_unit(w_handoffs, 1, 2.0 * kPairs));
     YxTimerKill(1);
+    guarded_store_row();
 }
 
 }  // namespace
@@ -461,6 +551,7 @@ void YxMain(void*) {
     drawing_rows();
     text_rows();
     mixing_rows();
+    music_rows();
     storage_rows();
     kernel_rows();
     printf("cost-end\n");

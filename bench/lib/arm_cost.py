@@ -16,6 +16,7 @@ from .rows import Row
 
 CONSOLE_IPS = 31e6
 MIX_BUDGET = 0.05 * CONSOLE_IPS / 22050  # instructions per frame for 4-channel mixing
+MUSIC_BUDGET = 0.15 * CONSOLE_IPS / (16 * 22050)  # per voice and frame: 16 voices in 15% of the processor
 
 PX, BYTE, GLYPH, FRAME, ENTRY = "instr/px", "instr/byte", "instr/glyph", "instr/frame", "instr/entry"
 
@@ -51,6 +52,10 @@ ROWS = [
      MIX_BUDGET if n == 4 and fmt.startswith("stereo") else None)
     for fmt in ("mono8", "mono16", "stereo8", "stereo16") for n in (1, 2, 3, 4)
 ] + [
+    (f"music, one of 16 voices, {fmt}", f"music.{key}", "instr/voice-frame", None, None,
+     MUSIC_BUDGET if key != "stereo_panned" else None)
+    for fmt, key in (("mono", "mono"), ("stereo, centred", "stereo"), ("stereo, panned", "stereo_panned"))
+] + [
     ("ECC encode of a 256-byte half", "ecc.encode", "instr/half", None, None, None),
     ("ECC check of a clean 256-byte half", "ecc.decode", "instr/half", None, None, None),
     ("64 KiB written through the file API", "file.write", BYTE, None, None, None),
@@ -59,6 +64,8 @@ ROWS = [
     ("listing a folder of 1000 entries, 8 a call", "list.1000", ENTRY, "list.100", None, None),
     ("kernel task-switch pair", "kernel.switch_pair", "instr/pair", None, None, None),
     ("resource hand-off", "kernel.handoff", "instr/hand-off", None, None, None),
+    ("a store the stack guard carries out (heap block below a thread's stack)", "kernel.guarded_store",
+     "instr/store", None, None, None),
 ]
 
 LIMIT_NAMES = {"limit.fill8": "STM fill", "limit.fill16": "STM fill", "limit.copy8": "LDM/STM copy",

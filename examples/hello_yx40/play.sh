@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the sample game from its card and collects what it left:
 #
-#   play.sh BUILD_DIR OUT_DIR
+#   play.sh BUILD_DIR OUT_DIR [ARM_ELF]
 #
 # BUILD_DIR  a host build of the kit; its build made the game's assets and
 #            card (BUILD_DIR/examples/hello_yx40, the hello_card target)
@@ -14,13 +14,19 @@
 #   sound.wav    everything the sound hardware played
 #   hiscore.dat  the high-score file the game wrote, read back from the card
 #   run.log      what the game printed
+# ARM_ELF    the game built for the console's processor (build-arm/bin/
+#            hello_yx40.elf): it also runs from a copy of the card on the
+#            emulated board (BUILD_DIR/bin/yxarm) with the same keys, into
+#            card-arm.smc, screen-arm.png, sound-arm.wav, hiscore-arm.dat,
+#            run-arm.log and figures-arm.txt, and both runs' figures are shown
 # Every step is echoed; the first failing step stops the script.
 set -euo pipefail
-if [ $# -ne 2 ] || [ "$1" = "-h" ] || [ "$1" = "--help" ]; then
+if [ $# -lt 2 ] || [ $# -gt 3 ] || [ "$1" = "-h" ] || [ "$1" = "--help" ]; then
   sed -n '2,/^# Every step/p' "$0" | sed 's/^# \{0,1\}//'
-  [ $# -eq 2 ] || [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]
+  [ $# -eq 2 ] || [ $# -eq 3 ] || [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]
   exit $?
 fi
+arm_elf=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
@@ -50,8 +56,10 @@ done_ "$(cd "$out/assets" && echo *)"
 card=$out/card.smc
 step "hello_yx40 on the card (deterministic)"
 rm -f "$out/screen.png" "$out/sound.wav"
+pc_start=$(date +%s%N)
 quiet "$bin/hello_yx40" --card "$card" --keys "$here/demo.keys" --ticks 3000 \
   --screenshot "$out/screen.png" --wav "$out/sound.wav"
+pc_ms=$(( ($(date +%s%N) - pc_start) / 1000000 ))
 cp "$out/step.log" "$out/run.log"
 done_ "$(tail -n 1 "$out/run.log")"
 
@@ -64,4 +72,25 @@ step "FAT volume of the card"
 rm -f "$out/card-fat.img"
 assetbench card export-fat --image "$card" "$out/card-fat.img"
 done_ "card-fat.img"
+if [ -n "$arm_elf" ]; then
+  step "hello_yx40 on the ARM board (yxarm)"
+  cp "$made/card.smc" "$out/card-arm.smc"
+  rm -f "$out/screen-arm.png" "$out/sound-arm.wav"
+  "$bin/yxarm" "$arm_elf" --card "$out/card-arm.smc" --keys "$here/demo.keys" --ticks 3000 \
+    --screenshot "$out/screen-arm.png" --wav "$out/sound-arm.wav" > "$out/run-arm.log" 2> "$out/figures-arm.txt" ||
+    { echo "FAILED"; cat "$out/figures-arm.txt" >&2; exit 1; }
+  done_ "$(tail -n 1 "$out/run-arm.log")"
+  step "high score back from the ARM run's card"
+  rm -f "$out/hiscore-arm.dat"
+  assetbench card get --image "$out/card-arm.smc" 'yx:\hello\hiscore.dat' "$out/hiscore-arm.dat"
+  cmp -s "$out/hiscore.dat" "$out/hiscore-arm.dat" && done_ "the same as the PC run's" || done_ "DIFFERS from the PC run's"
+  step "ARM screenshot and sound against the PC's"
+  differ=$(compare -metric AE "$out/screen.png" "$out/screen-arm.png" /dev/null 2>&1) || true
+  same_wav=differs
+  cmp -s "$out/sound.wav" "$out/sound-arm.wav" && same_wav="the same bytes"
+  done_ "pixels differing: $differ; WAV: $same_wav"
+  echo "  figures of the two runs:"
+  echo "    PC:  ${pc_ms} ms of wall-clock time on this PC (the deterministic clock)"
+  sed 's/^yxarm: /    ARM: /' "$out/figures-arm.txt"
+fi
 rm -f "$out/step.log"

@@ -17,6 +17,8 @@
 
 namespace {
 
+const int kConsoleFd = 63;
+
 // Commas separate qemu's sub-options; a comma in a value is doubled.
 std::string escaped(const std::string& s) {
     std::string out;
@@ -37,9 +39,11 @@ std::vector<std::string> yxarm_qemu_command(const ArmOptions& o, const std::stri
     c.insert(c.end(), {"-icount", o.console_speed ? "shift=5,align=on,sleep=on" : "shift=5,sleep=off"});
     c.insert(c.end(), {"-display", o.window ? "sdl" : "none"});
     c.insert(c.end(), {"-audiodev", o.window ? "sdl,id=snd" : "none,id=snd", "-global", "pl041.audiodev=snd"});
-    // UART 0 appends to our standard output (a file stays whole, a terminal
-    // keeps its settings); UART 1 is the console's serial port.
-    c.insert(c.end(), {"-chardev", "file,id=con,path=/dev/stdout,append=on", "-serial", "chardev:con"});
+    // UART 0 is our standard output, handed to the emulator as a descriptor
+    // of its own (a terminal keeps its settings); the emulator's own
+    // messages go to standard error. UART 1 is the console's serial port.
+    c.insert(c.end(), {"-chardev", "file,id=con,path=/dev/fd/" + std::to_string(kConsoleFd) + ",append=on",
+                       "-serial", "chardev:con"});
     c.insert(c.end(), {"-serial", o.uart.empty() ? "null" : o.uart});
     c.insert(c.end(), {"-semihosting-config", "enable=on,target=native,arg=" + escaped(options)});
     c.insert(c.end(), {"-kernel", o.program});
@@ -57,6 +61,8 @@ int yxarm_qemu_run(const std::vector<std::string>& command, unsigned timeout_s) 
         return -1;
     }
     if (pid == 0) {
+        dup2(1, kConsoleFd);
+        dup2(2, 1);
         execvp(argv[0], argv.data());
         std::fprintf(stderr, "yxarm: cannot start %s: %s (install qemu-system-arm)\n", argv[0],
                      std::strerror(errno));

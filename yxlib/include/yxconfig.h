@@ -67,4 +67,13 @@
 #define YXCFG_MIDI_MASTER_GAIN 128
 #endif
 
+/* Bytes below the running thread's stack block that the ARM port's MMU
+   makes read-only (whole 1 KiB pages), so a thread that runs over its stack
+   is stopped at its first write below it. A frame larger than this can leap
+   over the guard; its thread is stopped at the next interrupt, when its
+   stack pointer is seen below its block. */
+#ifndef YXCFG_STACK_GUARD_BYTES
+#define YXCFG_STACK_GUARD_BYTES 4096
+#endif
+
 #endif

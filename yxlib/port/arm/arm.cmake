@@ -1,8 +1,8 @@
 # The ARM port: start-up, vectors, task switch and interrupts in ARM
-# assembly, the board's timers, interrupt controller and UARTs, its LCD
-# controller and keyboard, the card image and the run's files through
-# semihosting (yxarm sets up the run). Linked into every console application of
-# the cross build (yx_add_console_app).
+# assembly, the MMU with the stack guard, the board's timers, interrupt
+# controller and UARTs, its LCD controller and keyboard, the card image and
+# the run's files through semihosting (yxarm sets up the run). Linked into
+# every console application of the cross build (yx_add_console_app).
 if(NOT YX_TARGET_ARM)
   return()
 endif()
@@ -10,6 +10,8 @@ set(YXARM_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(yxarm STATIC
   ${YXARM_DIR}/start.S
   ${YXARM_DIR}/arm_cpu.cpp
+  ${YXARM_DIR}/arm_mmu.cpp
+  ${YXARM_DIR}/arm_abort.cpp
   ${YXARM_DIR}/arm_board.cpp
   ${YXARM_DIR}/arm_fw.cpp
   ${YXARM_DIR}/arm_boot.cpp
@@ -23,8 +25,10 @@ add_library(yxarm STATIC
   ${YXARM_DIR}/arm_net.cpp
   ${YXARM_DIR}/../common/fw_kernel.cpp
   ${YXARM_DIR}/../common/fw_startup.cpp
+  ${YXARM_DIR}/../common/fw_deadlock.cpp
   # The blitters, glyph output and mixing kernels both ports share.
   ${YXARM_DIR}/../common/fw_gfx.cpp
+  ${YXARM_DIR}/arm_gfx.cpp
   ${YXARM_DIR}/../common/fw_pcm_mix.cpp
   ${YXARM_DIR}/../common/iis_model.cpp
   # The card slot and the flash emulation over an image in memory.

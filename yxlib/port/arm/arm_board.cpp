@@ -33,7 +33,7 @@ const uint32_t kKmiEnable = 1u << 2, kKmiRxFull = 1u << 4;
 
 const uint32_t kClcd = 0x10120000;
 const uint32_t kClcdTiming0 = 0x00, kClcdTiming1 = 0x04, kClcdTiming2 = 0x08, kClcdUpBase = 0x10,
-               kClcdControl = 0x1C, kClcdPalette = 0x200;
+               kClcdControl = 0x18, kClcdPalette = 0x200;  // the Versatile's PL110: control at 0x18
 const uint32_t kClcdEnable = 1u << 0, kClcdBpp8 = 3u << 1, kClcdBpp16 = 4u << 1, kClcdTft = 1u << 5,
                kClcdPower = 1u << 11;
 const int kPanelW = 240, kPanelH = 320;

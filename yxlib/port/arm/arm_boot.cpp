@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "arm_board.h"
+#include "arm_mmu.h"
 #include "arm_port.h"
 #include "arm_lcd.h"
 #include "arm_run.h"
@@ -25,9 +26,10 @@ int s_exit_status = 0;
 int yxarm_exit_status(void) { return s_exit_status; }
 void yxarm_set_exit_status(int status) { s_exit_status = status; }
 
-// The console's start-up: the run's options, heap and tables, kernel, card,
-// devices, then the first switch into YxMain.
+// The console's start-up: the MMU, the run's options, heap and tables,
+// kernel, card, devices, then the first switch into YxMain.
 extern "C" void yxarm_start(void) {
+    yxarm_mmu_init();
     yxarm_clock_start();
     yxarm_run_load();
     const YxArmRun& run = yxarm_run();

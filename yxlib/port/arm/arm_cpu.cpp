@@ -4,9 +4,13 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <string.h>
+
 #include "arm_board.h"
+#include "arm_mmu.h"
 #include "arm_port.h"
 #include "arm_run.h"
+#include "fw_deadlock.h"
 #include "yxfw_os.h"
 #include "yxos/yxos_internal.h"
 
@@ -27,48 +31,59 @@ unsigned read_cpsr() {
 
 void write_cpsr_c(unsigned v) { asm volatile("msr cpsr_c, %0" : : "r"(v) : "memory", "cc"); }
 
-// ---- Stack guard: a word at the bottom of each slot's stack block ---------
+// ---- Stack guard: the MMU guards the running thread's block ---------------
 
-const int kGuardWord = 0x5AFEC0DE;
-const int* s_guarded[YXOS_MAX_THREADS];  // block whose guard word was written
-
-// A frame built by the kernel at the top of the block: the slot starts
-// afresh, on a block that may have been freed and taken again.
-bool fresh_frame(const YX_THREAD* t) {
-    uintptr_t top = ((uintptr_t)t->init_stack_ptr + (uintptr_t)t->stk_size) & ~(uintptr_t)7;
-    return t->stack_ptr == (int*)top - 16;
+// Decimal digits of v at the end of buf; returns where they start.
+char* decimal(char* end, unsigned v) {
+    do {
+        *--end = (char)('0' + v % 10);
+        v /= 10;
+    } while (v);
+    return end;
 }
 
-[[noreturn]] void stack_overflow(int slot) {
-    char text[] = "yxarm: stack overflow in slot 0\n";
-    text[sizeof text - 3] = (char)('0' + slot);
+// Follows the thread that is about to run.
+void guard_enter(const YX_THREAD* t) {
+    if (t)
+        yxarm_guard_arm(t->init_stack_ptr, t->t_id);
+    else
+        yxarm_guard_disarm();
+}
+
+// The stack pointer of an interrupted thread must lie in its block. (The
+// frame a switch saves is written while the thread's guard still stands.)
+void check_stack(const char* sp) {
+    const char* bottom = yxarm_guard_bottom();
+    if (bottom && sp < bottom) yxarm_stack_overflow(yxarm_guard_slot());
+}
+
+// _os_stack_copy lifts the guard: the block it guarded is about to be
+// freed. The first interrupt on the new block guards it again.
+void rearm_after_stack_move(const int* sp) {
+    const YX_THREAD* t = _yx_cur_thread;
+    if (yxarm_guard_bottom() || !t || !t->init_stack_ptr) return;
+    if (sp >= t->init_stack_ptr && (const char*)sp <= (const char*)t->init_stack_ptr + t->stk_size) guard_enter(t);
+}
+
+// While the idle thread runs, every other thread may wait for good; the
+// report is written here, on the interrupt stack (the idle thread's own is
+// far too small for it).
+void check_deadlock() {
+    if (_yx_cur_thread != &_yx_thread_list[H_THREAD_IDLE] || !yxfw_kernel_deadlocked()) return;
+    static char text[1024] = "yxarm: deadlock: every thread waits and none can wake another\n";
+    size_t n = strlen(text);
+    yxfw_deadlock_describe(text + n, sizeof text - n);
     yxarm_semihost_write(text);
-    yxarm_exit(4);
-}
-
-// The guard word of a guarded block must be intact whenever the thread is
-// not at its deepest; a thread that ran below its block overwrote it.
-void guard_check(const YX_THREAD* t) {
-    if (!t || !t->init_stack_ptr || s_guarded[t->t_id] != t->init_stack_ptr) return;
-    if (t->init_stack_ptr[0] != kGuardWord) stack_overflow(t->t_id);
-}
-
-void guard_set(YX_THREAD* t) {
-    if (!t->init_stack_ptr) return;
-    if (s_guarded[t->t_id] == t->init_stack_ptr && !fresh_frame(t)) return;
-    t->init_stack_ptr[0] = kGuardWord;
-    s_guarded[t->t_id] = t->init_stack_ptr;
+    yxarm_run_end(YXRUN_EXIT_DEADLOCK);
 }
 
 // Marks the switch to _yx_highest_thread done in the slot table; returns
-// the thread that leaves, or null when the current one stays. The stack
-// guards of both threads are checked here.
+// the thread that leaves, or null when the current one stays. The guard
+// moves to the new thread once the old one's frame is saved.
 YX_THREAD* account_switch() {
     YX_THREAD* prev = _yx_cur_thread;
     YX_THREAD* next = _yx_highest_thread;
     if (!next) return nullptr;
-    guard_check(prev);
-    guard_set(next);
     if (prev && prev->t_state == YXOS_STAT_RUN) prev->t_state = YXOS_STAT_READY;
     next->t_state = YXOS_STAT_RUN;
     next->t_run_tick = 0;
@@ -78,6 +93,29 @@ YX_THREAD* account_switch() {
 }
 
 }  // namespace
+
+void yxarm_stack_overflow(int slot) {
+    char text[96] = "yxarm: stack overflow in slot ";
+    char num[12];
+    size_t n = strlen(text);
+    text[n++] = (char)('0' + (slot & 7));
+    const char* mid = ": its ";
+    for (const char* c = mid; *c; ++c) text[n++] = *c;
+    unsigned size = slot >= 0 && slot < YXOS_MAX_THREADS ? (unsigned)_yx_thread_list[slot].stk_size : 0;
+    for (const char* c = decimal(num + sizeof num, size); c < num + sizeof num; ++c) text[n++] = *c;
+    const char* tail = "-byte stack is used up\n";
+    for (const char* c = tail; *c; ++c) text[n++] = *c;
+    text[n] = 0;
+    yxarm_semihost_write(text);
+    yxarm_run_end(YXRUN_EXIT_OVERFLOW);
+}
+
+// Called by _yxarm_swap on the interrupt stack, between saving the old
+// thread's frame and resuming the new one's.
+extern "C" void yxarm_guard_enter(void) { guard_enter(_yx_cur_thread); }
+
+// Called by _os_stack_copy before the running stack moves to a new block.
+extern "C" void yxarm_stack_moving(void) { yxarm_guard_disarm(); }
 
 void ARMDisableInterrupt(void) { write_cpsr_c(read_cpsr() | kIrqBit); }
 
@@ -99,7 +137,7 @@ void YxTaskSW(void) {
 
 void yxarm_first_switch(void) {
     YX_THREAD* next = _yx_highest_thread;
-    guard_set(next);
+    guard_enter(next);
     _yx_cur_thread = next;
     next->t_state = YXOS_STAT_RUN;
     next->t_run_tick = 0;
@@ -107,7 +145,11 @@ void yxarm_first_switch(void) {
 }
 
 extern "C" int* yxarm_irq(int* frame) {
-    guard_check(_yx_cur_thread);  // also a thread that never gives up the processor
+    // Also a thread that never gives up the processor, and frames that
+    // leap over the guard, are caught here at the latest.
+    check_stack((const char*)frame);
+    rearm_after_stack_move(frame);
+    check_deadlock();
     s_in_irq = true;
     s_switch_wanted = false;
     yxarm_dispatch_interrupts();
@@ -117,6 +159,7 @@ extern "C" int* yxarm_irq(int* frame) {
     YX_THREAD* prev = account_switch();
     if (!prev) return frame;
     cur->stack_ptr = frame;
+    guard_enter(_yx_cur_thread);
     return _yx_cur_thread->stack_ptr;
 }
 
@@ -141,5 +184,5 @@ extern "C" void yxarm_fault(int kind, unsigned address) {
                                         "prefetch abort", "data abort"};
     printf("yxarm: %s at 0x%08x\n", names[kind >= 1 && kind <= 4 ? kind : 0], address);
     fflush(stdout);
-    yxarm_exit(3);
+    yxarm_exit(YXRUN_EXIT_FAILED);
 }

@@ -9,6 +9,9 @@ void yxarm_dispatch_interrupts(void);
 // The first switch of the start-up, into _yx_highest_thread.
 [[noreturn]] void yxarm_first_switch(void);
 
+// Reports "stack overflow in slot N" and ends the run.
+[[noreturn]] void yxarm_stack_overflow(int slot);
+
 // Exit status the program reports when YxMain returns (0 unless a test
 // harness set a failure).
 int yxarm_exit_status(void);

@@ -31,7 +31,7 @@ v_reset:  .word thread_return_trap
 v_undef:  .word fault_undef
 v_swi:    .word fault_swi
 v_pabt:   .word fault_pabt
-v_dabt:   .word fault_dabt
+v_dabt:   .word data_abort_entry
 v_unused: .word fault_undef
 v_irq:    .word irq_entry
 v_fiq:    .word fault_undef
@@ -44,9 +44,11 @@ reset_handler:
     stmia r1!, {r2-r9}
     ldmia r0!, {r2-r9}
     stmia r1!, {r2-r9}
-    /* IRQ mode stack, then supervisor mode for everything else */
+    /* IRQ and abort mode stacks, then supervisor mode for everything else */
     msr cpsr_c, #0xD2
     ldr sp, =__stack_irq_top
+    msr cpsr_c, #0xD7
+    ldr sp, =__stack_abt_top
     msr cpsr_c, #0xD3
     ldr sp, =__stack_svc_top
     /* clear .bss */
@@ -73,13 +75,47 @@ fault_swi:
 fault_pabt:
     mov r0, #3
     b 4f
-fault_dabt:
-    mov r0, #4
 4:  sub r1, lr, #4
     msr cpsr_c, #0xD3
     ldr sp, =__stack_isr_top
     bl yxarm_fault
 5:  b 5b
+
+/* Data abort: the aborted code's registers go into a frame on the abort
+   stack (spsr, its mode's sp and lr, r0-r12, the instruction's address)
+   for yxarm_data_abort, which either ends the run or carries the access
+   out and updates the frame; the frame then resumes. */
+data_abort_entry:
+    sub lr, lr, #8
+    stmfd sp!, {r0-r12, lr}
+    mrs r0, spsr
+    bl banked_mode
+    mrs r1, cpsr
+    msr cpsr_c, r2
+    mov r3, sp
+    mov r12, lr
+    msr cpsr_c, r1
+    stmfd sp!, {r0, r3, r12}
+    mov r0, sp
+    bl yxarm_data_abort
+    ldmfd sp!, {r0, r3, r12}
+    msr spsr_cxsf, r0
+    bl banked_mode
+    mrs r1, cpsr
+    msr cpsr_c, r2
+    mov sp, r3
+    mov lr, r12
+    msr cpsr_c, r1
+    ldmfd sp!, {r0-r12, pc}^
+
+/* r2 = the mode whose sp and lr belong to the status word in r0 (user
+   registers through system mode), interrupts masked. */
+banked_mode:
+    and r2, r0, #0x1F
+    cmp r2, #0x10
+    moveq r2, #0x1F
+    orr r2, r2, #0xC0
+    bx lr
 
 /* IRQ: build the thread frame on the interrupted (supervisor) stack, run
    the handlers on the interrupt stack, resume the frame yxarm_irq returns:
@@ -108,7 +144,9 @@ irq_entry:
 
 /* void _yxarm_swap(int** save_sp, int* load_sp): saves the caller as a
    frame (continuing at its return address), stores its stack pointer and
-   resumes the frame at load_sp. */
+   resumes the frame at load_sp. In between, on the interrupt stack (IRQ is
+   masked), the stack guard moves to the thread that resumes: no write to
+   the old stack follows. */
     .global _yxarm_swap
 _yxarm_swap:
     stmfd sp!, {lr}
@@ -116,7 +154,10 @@ _yxarm_swap:
     mrs r2, cpsr
     stmfd sp!, {r2}
     str sp, [r0]
-    mov sp, r1
+    mov r4, r1
+    ldr sp, =__stack_isr_top
+    bl yxarm_guard_enter
+    mov sp, r4
     ldmfd sp!, {r0}
     msr spsr_cxsf, r0
     ldmfd sp!, {r0-r12, lr, pc}^
@@ -139,6 +180,9 @@ _os_current_sp:
    the running stack, [sp, old_end), to end at new_end and moves sp along. */
     .global _os_stack_copy
 _os_stack_copy:
+    stmfd sp!, {r0, r1, lr}
+    bl yxarm_stack_moving   /* the guarded block is about to be freed */
+    ldmfd sp!, {r0, r1, lr}
     sub r3, r0, sp          /* live bytes */
     sub r12, r1, r3         /* new stack pointer */
     mov r2, sp

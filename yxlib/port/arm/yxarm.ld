@@ -1,15 +1,30 @@
-/* Memory of the emulated board (versatilepb, 256 MiB of RAM from 0): the
-   program is loaded at 0x10000; the vector table is copied to 0 at reset.
-   The upper 128 MiB hold the card image of a run (yxarm gives the board
-   256 MiB; a test image run with 128 MiB has no card). */
+/* Memory of the emulated board (versatilepb, 256 MiB of RAM from 0).
+ *
+ *   0x00000000  vector table (copied there at reset) and its literals
+ *   0x00010000  program area: the program is loaded here; text, data,
+ *               .bss, the mode stacks, the C library's heap and the
+ *               console heap follow one another
+ *   0x07F00000  firmware area (1 MiB): the MMU's translation tables; the
+ *               rest is kept free for a launcher, which would own this
+ *               range and load programs into the program area below it
+ *   0x08000000  the card image of a run, up to the end of RAM (yxarm gives
+ *               the board 256 MiB; a test image run with 128 MiB has no
+ *               card)
+ *   0x10000000  end of RAM
+ *
+ * The MMU maps every address onto itself, so the program runs at the
+ * addresses it is linked for; RAM is also seen at 0xA0000000 by the data
+ * abort handler. */
 ENTRY(_start)
 
 __yx_card_start = 0x08000000;
 __yx_card_end = 0x10000000;
 
 MEMORY {
-    RAM (rwx) : ORIGIN = 0x00010000, LENGTH = 0x07FF0000
+    RAM (rwx)      : ORIGIN = 0x00010000, LENGTH = 0x07EF0000
+    FIRMWARE (rw)  : ORIGIN = 0x07F00000, LENGTH = 0x00100000
 }
+__yx_ram_end = 0x10000000;
 
 SECTIONS {
     .text : {
@@ -44,10 +59,12 @@ SECTIONS {
         __bss_end__ = .;
     } > RAM
 
-    /* Mode stacks: IRQ entry, the start-up (SVC) and interrupt handlers. */
+    /* Mode stacks: IRQ entry, data aborts, the start-up (SVC) and the
+       interrupt handlers. */
     .stacks (NOLOAD) : {
         . = ALIGN(8);
         . += 0x1000;  __stack_irq_top = .;
+        . += 0x4000;  __stack_abt_top = .;
         . += 0x4000;  __stack_svc_top = .;
         . += 0x4000;  __stack_isr_top = .;
     } > RAM
@@ -62,4 +79,16 @@ SECTIONS {
         . += 0x4000000;
         __yx_heap_end = .;
     } > RAM
+
+    /* Translation tables: the first level (16 KiB, 16 KiB aligned), then
+       one fine table (4 KiB) for each MiB from the one below the console
+       heap to the heap's last, where the stack guard sets single pages. */
+    .mmu (NOLOAD) : {
+        . = ALIGN(0x4000);
+        __yx_mmu_l1 = .;
+        . += 0x4000;
+        __yx_mmu_fine = .;
+        . += 0x1000 * (((__yx_heap_end - 1) >> 20) - (__yx_heap_start >> 20) + 2);
+        __yx_mmu_end = .;
+    } > FIRMWARE
 }

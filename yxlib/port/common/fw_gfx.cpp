@@ -15,6 +15,9 @@
 #include "fw_gfx.h"
 #include "fw_port.h"
 #include "yxfw_gfx.h"
+#if defined(__arm__)
+#include "arm_gfx.h"
+#endif
 
 namespace {
 
@@ -87,14 +90,32 @@ Lines<T> lines_of(const _YXDRAWINFO* d) {
     return l;
 }
 
+// yxhost_gfx_limit_vectors: 0 the portable loops only; above, the
+// processor's own paths (vector units, or the ARM kernels of arm_gfx.h).
+int s_vector_limit = 2;
+
 template <typename T>
 void copy_lines(const _YXDRAWINFO* d, bool reverse_lines) {
     yxhost_irq_point();
     if (d->width <= 0 || d->height <= 0) return;
     Lines<T> l = lines_of<T>(d);
     size_t bytes = (size_t)d->width * sizeof(T);
+#if defined(__arm__)
+    // Lines that meet without a gap on both sides (whole surfaces) are one
+    // run, as the fills take them.
+    if (s_vector_limit >= 1 && !reverse_lines && d->width == l.dpitch && d->width == l.spitch) {
+        yxarm_copy(l.dest, l.src, bytes * (size_t)d->height);
+        return;
+    }
+#endif
     for (int j = 0; j < d->height; j++) {
         int sj = reverse_lines ? d->height - 1 - j : j;
+#if defined(__arm__)
+        if (s_vector_limit >= 1) {
+            yxarm_copy(l.dest + (long)j * l.dpitch, l.src + (long)sj * l.spitch, bytes);
+            continue;
+        }
+#endif
         memcpy(l.dest + (long)j * l.dpitch, l.src + (long)sj * l.spitch, bytes);
     }
 }
@@ -300,8 +321,6 @@ __attribute__((target("avx2"))) void span_avx2(T* dp, const T* sp, int n, bool t
     pixels(i, n);
 }
 
-int s_vector_limit = 2;  // yxhost_gfx_limit_vectors
-
 bool have_ssse3() {
     static const bool yes = __builtin_cpu_supports("ssse3");
     return yes && s_vector_limit >= 1;
@@ -337,11 +356,27 @@ void each_line(const _YXDRAWINFO* d, SpanFn<T> span, bool reverse_lines, bool tr
     }
 }
 
+#if defined(__arm__)
+// The ARM kernels in the shape of the line functions.
+void arm_keyed(uint8_t* dp, const uint8_t* sp, int n, bool, uint8_t key) { yxarm_keyed8(dp, sp, n, key); }
+void arm_keyed(uint16_t* dp, const uint16_t* sp, int n, bool, uint16_t key) { yxarm_keyed16(dp, sp, n, key); }
+void arm_turned(uint8_t* dp, const uint8_t* sp, int n, bool, uint8_t) { yxarm_reverse8(dp, sp, n); }
+void arm_turned(uint16_t* dp, const uint16_t* sp, int n, bool, uint16_t) { yxarm_reverse16(dp, sp, n); }
+// Turned and keyed: pixel by pixel (the 16-byte vector type of the
+// portable line costs more than it saves where there is no vector unit).
+template <typename T>
+void arm_turned_keyed(T* dp, const T* sp, int n, bool, T key) {
+    reverse_tail(dp, sp, n, 0, true, key);
+}
+#endif
+
 template <typename T>
 void trans_lines(const _YXDRAWINFO* d, bool reverse_lines) {
     SpanFn<T> span = keyed_span<T>;
 #if defined(__x86_64__) || defined(__i386__)
     if (have_avx2()) span = span_avx2<T, false>;
+#elif defined(__arm__)
+    if (s_vector_limit >= 1) span = arm_keyed;
 #endif
     each_line<T>(d, span, reverse_lines, true);
 }
@@ -352,6 +387,8 @@ void updown_lines(const _YXDRAWINFO* d, bool transparent) {
 #if defined(__x86_64__) || defined(__i386__)
     if (have_avx2()) span = span_avx2<T, true>;
     else if (have_ssse3()) span = reverse_span_ssse3<T>;
+#elif defined(__arm__)
+    if (s_vector_limit >= 1) span = transparent ? arm_turned_keyed<T> : SpanFn<T>(arm_turned);
 #endif
     each_line<T>(d, span, false, transparent);
 }
@@ -361,6 +398,13 @@ void updown_lines(const _YXDRAWINFO* d, bool transparent) {
 // at a time, then copies of it, whose source stays in the first-level cache.
 template <typename T>
 void fill_run(T* dp, long n, T c) {
+#if defined(__arm__)
+    if (s_vector_limit >= 1) {
+        const uint32_t pattern = sizeof(T) == 1 ? (uint8_t)c * 0x01010101u : (uint16_t)c * 0x00010001u;
+        yxarm_fill(dp, pattern, (size_t)n * sizeof(T));
+        return;
+    }
+#endif
     if (sizeof(T) == 1 || (unsigned char)c == (unsigned char)(c >> 8)) {
         memset(dp, (unsigned char)c, (size_t)n * sizeof(T));
         return;
@@ -507,14 +551,9 @@ void YxFontOut(_BGFONT* glyph) { glyph_out<unsigned char>(glyph); }
 void YxFontOut16(_BGFONT* glyph) { glyph_out<unsigned short>(glyph); }
 
 int yxhost_gfx_limit_vectors(int level) {
-#if defined(__x86_64__) || defined(__i386__)
     const int before = s_vector_limit;
     s_vector_limit = level;
     return before;
-#else
-    (void)level;
-    return 0;
-#endif
 }
 
 void yxhost_gfx_set_glyph_trace(void (*fn)(const _BGFONT*, void*), void* ctx) {

@@ -32,3 +32,6 @@ void yxiis_stop(void);
 int yxiis_playing(void);    // 1 while a buffer is being played
 int yxiis_rate(void);       // real rate of the environment, 0 when none
 uint64_t yxiis_irqs(void);  // sound interrupts raised since boot
+// The first environment set since boot (the program's first YxPcmInit):
+// its machine time, channels and real rate. False while there is none.
+bool yxiis_first_environment(uint64_t* at_ns, int* channels, int* rate);

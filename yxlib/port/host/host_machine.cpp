@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fw_deadlock.h"
 #include "host_gfx.h"
 #include "host_sound.h"
 #include "yxfw_os.h"
@@ -421,7 +422,7 @@ void yxhost_machine_idle(void) {
     // The idle thread runs: if no thread can ever run again, the machine
     // would idle for ever (ticks keep coming, but nothing they do wakes a
     // thread that waits for a resource or is paused).
-    if (yxhost_kernel_deadlocked()) {
+    if (yxfw_kernel_deadlocked()) {
         s_deadlock = true;
         pause_if_over();
         return;
@@ -442,7 +443,10 @@ void yxhost_machine_idle(void) {
         if (due == UINT64_MAX && s_stop_ns == UINT64_MAX) {
             s_halted = true;  // nothing can ever wake the machine
         } else {
-            if (due > s_stop_ns) due = s_stop_ns;
+            // Straight to the next interrupt, also past the end of a slice
+            // of machine time: where a run is cut into slices (the window)
+            // must not change when the machine wakes.
+            if (due == UINT64_MAX) due = s_stop_ns;
             if (due > s_now_ns) s_now_ns = due;
         }
     }
@@ -555,6 +559,8 @@ void yxhost_output_failed(void) { s_output_failures++; }
 unsigned yxhost_output_failures(void) { return s_output_failures; }
 
 int yxhost_overflow_slot(void) { return s_overflow_slot; }
+
+void yxhost_deadlock_describe(char* buf, size_t size) { yxfw_deadlock_describe(buf, size); }
 long yxhost_overflow_bytes(void) { return s_overflow_used; }
 long yxhost_stack_bound(int slot) {
     if (slot < 0 || slot >= YXOS_MAX_THREADS) return 0;

@@ -20,10 +20,6 @@ void yxhost_set_current_sp(int* sp);
 // Resets the firmware services' own state at boot (timers, keys, USB).
 void yxhost_os_reset(void);
 
-// 1 when no kernel thread can ever run again: every slot in service but
-// the idle and sound threads waits for a resource or is paused.
-int yxhost_kernel_deadlocked(void);
-
 // The running thread's stack pointer as the kernel's depth test sees it:
 // its stack block's end less the host stack in use, scaled down to console
 // bytes (see YXHOST_STACK_SCALE).

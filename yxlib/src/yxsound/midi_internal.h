@@ -119,8 +119,12 @@ struct MidiChannel {
     uint32_t preset;
     uint16_t bend;  /* 0..16383, 8192 centre */
     uint16_t gain;  /* volume and expression, 0..4096 */
+    uint16_t pan_left, pan_right; /* 0..256 */
     unsigned char program, bank, volume, expression, pan, bend_range, sustain, rpn_msb, rpn_lsb;
 };
+
+/* Frames of the stereo render's centre sum. */
+const int kCentreFrames = 96;
 
 struct MidiSynth {
     MidiFont font;
@@ -130,6 +134,7 @@ struct MidiSynth {
     uint32_t clock;    /* note-on count, the voices' age */
     MidiChannel chan[16];
     MidiVoice voice[YXCFG_MIDI_VOICES];
+    int centre[kCentreFrames]; /* voices panned to the centre, stereo output */
 };
 
 /* Sets the synthesizer up for FONT at output rate RATE: every voice off,

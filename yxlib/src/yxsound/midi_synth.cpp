@@ -16,11 +16,13 @@
  */
 #include "yxsound/midi_internal.h"
 
+#include <string.h>
+
 namespace {
 
-const int kBlock = 16;          /* frames per gain step */
+const int kBlock = 48;          /* frames per gain step: half a chunk */
 const int kDrumChannel = 9;     /* MIDI channel 10 plays bank 128 */
-const uint32_t kMaxStep = 1u << 27;
+const uint32_t kMaxStep = 1u << 26; /* kBlock steps stay inside 32 bits */
 const int32_t kUnity = 65536;   /* envelope level 1.0 */
 const int32_t kEnvCap = 1 << 30;
 const int kMaxGain = 2048;      /* per voice: twice unity, 16 of them fit in an int */
@@ -49,6 +51,13 @@ uint32_t pow2_cents(int cents) {
 /* (v / 127)^2 scaled to 0..4096: the loudness curve of velocity, volume
    and expression. */
 uint32_t square_gain(uint32_t v) { return v * v * 4096u / (127u * 127u); }
+
+/* Left and right shares of the pan position, out of 256: the centre plays
+   both sides at full level. */
+void update_pan(MidiChannel* c) {
+    c->pan_left = (uint16_t)(c->pan <= 64 ? 256 : (127 - c->pan) * 256 / 63);
+    c->pan_right = (uint16_t)(c->pan >= 64 ? 256 : c->pan * 256 / 64);
+}
 
 void update_channel_gain(MidiChannel* c) {
     c->gain = (uint16_t)(square_gain(c->volume) * square_gain(c->expression) / 4096u);
@@ -146,11 +155,20 @@ int frames_left(const MidiVoice* v, int n) {
     return (int)((room + v->step - 1) / v->step);
 }
 
+/* The inner loops take two frames a pass: the loop's own cost is a good
+   part of a frame's on the console's processor. */
 int play_mono(MidiVoice* v, int* acc, int n, int g) {
     int m = frames_left(v, n);
     const short* p = v->pos;
     uint32_t f = v->frac, step = v->step;
-    for (int i = 0; i < m; ++i) {
+    int i = 0;
+    for (; i + 1 < m; i += 2) {
+        acc[i] += p[f >> 16] * g;
+        f += step;
+        acc[i + 1] += p[f >> 16] * g;
+        f += step;
+    }
+    if (i < m) {
         acc[i] += p[f >> 16] * g;
         f += step;
     }
@@ -163,11 +181,23 @@ int play_stereo(MidiVoice* v, int* acc, int n, int gl, int gr) {
     int m = frames_left(v, n);
     const short* p = v->pos;
     uint32_t f = v->frac, step = v->step;
-    for (int i = 0; i < m; ++i) {
+    int* a = acc;
+    int i = 0;
+    for (; i + 1 < m; i += 2, a += 4) {
         int x = p[f >> 16];
-        acc[2 * i] += x * gl;
-        acc[2 * i + 1] += x * gr;
         f += step;
+        int y = p[f >> 16];
+        f += step;
+        a[0] += x * gl;
+        a[1] += x * gr;
+        a[2] += y * gl;
+        a[3] += y * gr;
+    }
+    if (i < m) {
+        int x = p[f >> 16];
+        f += step;
+        a[0] += x * gl;
+        a[1] += x * gr;
     }
     v->pos = p + (f >> 16);
     v->frac = f & 0xFFFF;
@@ -182,12 +212,14 @@ int voice_gain(const MidiSynth* s, const MidiVoice* v, int32_t env_mid) {
     return g > (uint32_t)kMaxGain ? kMaxGain : (int)g;
 }
 
-/* Left and right shares of a pan position, out of 256: the centre plays
-   both sides at full level. */
-int pan_left(int pan) { return pan <= 64 ? 256 : (127 - pan) * 256 / 63; }
-int pan_right(int pan) { return pan >= 64 ? 256 : pan * 256 / 64; }
-
-void render_voice(MidiSynth* s, MidiVoice* v, int* acc, int n, int stereo) {
+/* STEREO: acc holds left and right; CENTRE: a mono sum that both sides get
+   afterwards, where voices panned to the centre go at mono cost. */
+void render_voice(MidiSynth* s, MidiVoice* v, int* acc, int* centre, int n, int stereo) {
+    const MidiChannel& c = s->chan[v->chan];
+    if (stereo && c.pan_left == c.pan_right) {
+        acc = centre;
+        stereo = 0;
+    }
     const int width = stereo ? 2 : 1;
     while (n > 0 && v->phase != ENV_OFF) {
         if (v->phase == ENV_DELAY) {
@@ -199,16 +231,21 @@ void render_voice(MidiSynth* s, MidiVoice* v, int* acc, int n, int stereo) {
             continue;
         }
         int blk = n < kBlock ? n : kBlock;
+        if (v->phase == ENV_RELEASE) {
+            /* The voice ends where its release reaches silence, not at the
+               end of the block. */
+            uint32_t slope = v->release_slope ? v->release_slope : 1;
+            if ((uint64_t)v->env < (uint64_t)slope * (uint32_t)blk) blk = (int)(((uint32_t)v->env + slope - 1) / slope);
+            if (blk < 1) blk = 1;
+        }
         int32_t before = v->env;
         env_advance(v, (uint32_t)blk);
         int g = voice_gain(s, v, (int32_t)(((int64_t)before + v->env) / 2));
         int done;
-        if (stereo) {
-            int pan = s->chan[v->chan].pan;
-            done = play_stereo(v, acc, blk, g * pan_left(pan) >> 8, g * pan_right(pan) >> 8);
-        } else {
-            done = play_mono(v, acc, blk, g);
-        }
+        if (stereo)
+            done = play_stereo(v, acc, blk, g * c.pan_left >> 8, g * c.pan_right >> 8);
+        else
+            done = play_mono(v, acc, blk, centre ? g * c.pan_left >> 8 : g);
         if (done < blk) v->phase = ENV_OFF; /* the sample has ended */
         acc += blk * width;
         n -= blk;
@@ -314,6 +351,7 @@ void reset_channel(MidiChannel* c) {
     c->sustain = 0;
     c->rpn_msb = c->rpn_lsb = 127;
     update_channel_gain(c);
+    update_pan(c);
 }
 
 void controller(MidiSynth* s, int chan, int num, int val) {
@@ -327,7 +365,7 @@ void controller(MidiSynth* s, int chan, int num, int val) {
         }
         break;
     case 7: c->volume = (unsigned char)val; update_channel_gain(c); break;
-    case 10: c->pan = (unsigned char)val; break;
+    case 10: c->pan = (unsigned char)val; update_pan(c); break;
     case 11: c->expression = (unsigned char)val; update_channel_gain(c); break;
     case 64: sustain(s, chan, val >= 64); break;
     case 100: c->rpn_lsb = (unsigned char)val; break;
@@ -401,6 +439,21 @@ int midi_synth_active(const MidiSynth* s) {
 }
 
 void midi_synth_render(MidiSynth* s, int* acc, int frames, int stereo) {
-    for (MidiVoice& v : s->voice)
-        if (v.phase != ENV_OFF) render_voice(s, &v, acc, frames, stereo);
+    if (!stereo) {
+        for (MidiVoice& v : s->voice)
+            if (v.phase != ENV_OFF) render_voice(s, &v, acc, nullptr, frames, 0);
+        return;
+    }
+    while (frames > 0) {
+        int n = frames < kCentreFrames ? frames : kCentreFrames;
+        memset(s->centre, 0, (size_t)n * sizeof(int));
+        for (MidiVoice& v : s->voice)
+            if (v.phase != ENV_OFF) render_voice(s, &v, acc, s->centre, n, 1);
+        for (int i = 0; i < n; ++i) {
+            acc[2 * i] += s->centre[i];
+            acc[2 * i + 1] += s->centre[i];
+        }
+        acc += 2 * n;
+        frames -= n;
+    }
 }

@@ -1,10 +1,10 @@
 // Deadlock of the kernel's threads: when no thread can ever run again, and
-// the description of who waits for whom that the runner prints.
+// the description of who waits for whom that the runners print.
+#include "fw_deadlock.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "host_machine.h"
-#include "yxhost.h"
 #include "yxos/yxos_internal.h"
 
 namespace {
@@ -35,7 +35,7 @@ void append(char* buf, size_t size, const char* line) {
 
 }  // namespace
 
-int yxhost_kernel_deadlocked(void) {
+int yxfw_kernel_deadlocked(void) {
     if (!(_yx_os_status & YXOS_CONT_STARTED)) return 0;
     int waiting = 0;
     for (int i = H_THREAD_YXMAIN; i < YXOS_MAX_THREADS; ++i) {
@@ -51,7 +51,7 @@ int yxhost_kernel_deadlocked(void) {
     return waiting > 0;
 }
 
-void yxhost_deadlock_describe(char* buf, size_t size) {
+void yxfw_deadlock_describe(char* buf, size_t size) {
     if (!size) return;
     buf[0] = 0;
     for (int i = 0; i < YXOS_MAX_THREADS; ++i) {

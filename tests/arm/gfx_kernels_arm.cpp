@@ -1,0 +1,157 @@
+// The processor's own line kernels of the blitters and fills against the
+// portable loops they stand in for: random blits of every kind, both
+// depths, random sizes, places, clips and pixel alignments, each drawn
+// once through the portable loops and once through the kernels onto the
+// same starting bytes; the two surfaces, guard bytes around them included,
+// must be the same byte for byte.
+#include <stdio.h>
+#include <string.h>
+
+#include <initializer_list>
+
+#include "fw_gfx.h"
+#include "harness.h"
+#include "yxgraphic.h"
+
+namespace {
+
+unsigned g_seed = 2024;
+unsigned rnd(unsigned n) {
+    g_seed = g_seed * 1103515245u + 12345u;
+    return (g_seed >> 8) % n;
+}
+int between(int lo, int hi) { return lo + (int)rnd((unsigned)(hi - lo + 1)); }
+
+const int kGuard = 64;
+const int kMaxW = 48, kMaxH = 90;
+alignas(16) unsigned char g_a[kGuard * 2 + kMaxW * kMaxH * 2 + 64];
+alignas(16) unsigned char g_b[sizeof g_a];
+alignas(16) unsigned char g_img[kMaxW * kMaxH * 2 + 64];
+
+enum Kind { Plain, LR, UD, Trans, TransLR, TransUD, Fill, kKinds };
+
+struct Case {
+    int bpp, kind, sw, sh;  // surface
+    int iw, ih;             // image
+    int dx, dy, w, h, sx, sy;
+    int key;
+    bool tag;
+    YXDRAWTAG clip;
+    int offset;  // of the surface's first byte past the guard, for other alignments
+};
+
+void draw(const Case& c, unsigned char* base) {
+    YXDRAWSURFACE s{};
+    s.bpp = c.bpp;
+    s.buf_w = c.sw;
+    s.buf_h = c.sh;
+    s.ptbuffer = base + kGuard + c.offset;
+    YXDRAWTAG tag = c.clip;
+    YXDRAWTAG* t = c.tag ? &tag : nullptr;
+    unsigned char* img = g_img + c.offset;
+    if (c.bpp == 8) {
+        switch (c.kind) {
+        case Plain: YxBitBlt(t, &s, c.dx, c.dy, c.w, c.h, img, c.sx, c.sy, c.iw, c.ih); break;
+        case LR: YxBitLRBlt(t, &s, c.dx, c.dy, c.w, c.h, img, c.sx, c.sy, c.iw, c.ih); break;
+        case UD: YxBitUDBlt(t, &s, c.dx, c.dy, c.w, c.h, img, c.sx, c.sy, c.iw, c.ih); break;
+        case Trans: YxTransBlt(t, &s, c.dx, c.dy, c.w, c.h, img, c.sx, c.sy, c.iw, c.ih, (unsigned char)c.key); break;
+        case TransLR: YxTransLRBlt(t, &s, c.dx, c.dy, c.w, c.h, img, c.sx, c.sy, c.iw, c.ih, (unsigned char)c.key); break;
+        case TransUD: YxTransUDBlt(t, &s, c.dx, c.dy, c.w, c.h, img, c.sx, c.sy, c.iw, c.ih, (unsigned char)c.key); break;
+        default: YxRectFill(t, &s, c.dx, c.dy, c.w, c.h, (unsigned char)c.key); break;
+        }
+        return;
+    }
+    switch (c.kind) {
+    case Plain: YxBitBlt16(t, &s, c.dx, c.dy, c.w, c.h, img, c.sx, c.sy, c.iw, c.ih); break;
+    case LR: YxBitLRBlt16(t, &s, c.dx, c.dy, c.w, c.h, img, c.sx, c.sy, c.iw, c.ih); break;
+    case UD: YxBitUDBlt16(t, &s, c.dx, c.dy, c.w, c.h, img, c.sx, c.sy, c.iw, c.ih); break;
+    case Trans: YxTransBlt16(t, &s, c.dx, c.dy, c.w, c.h, img, c.sx, c.sy, c.iw, c.ih, c.key); break;
+    case TransLR: YxTransLRBlt16(t, &s, c.dx, c.dy, c.w, c.h, img, c.sx, c.sy, c.iw, c.ih, c.key); break;
+    case TransUD: YxTransUDBlt16(t, &s, c.dx, c.dy, c.w, c.h, img, c.sx, c.sy, c.iw, c.ih, c.key); break;
+    default: YxRectFill16(t, &s, c.dx, c.dy, c.w, c.h, c.key); break;
+    }
+}
+
+Case random_case(int kind) {
+    Case c{};
+    c.bpp = rnd(2) ? 16 : 8;
+    c.kind = kind;
+    c.sw = between(1, kMaxW);
+    c.sh = between(1, kMaxH);
+    c.iw = between(1, kMaxW);
+    c.ih = between(1, kMaxH);
+    c.dx = between(-8, c.sw);
+    c.dy = between(-8, c.sh);
+    c.w = between(0, kMaxW);
+    c.h = between(0, kMaxH);
+    c.sx = between(-2, c.iw);
+    c.sy = between(-2, c.ih);
+    c.key = c.bpp == 16 ? 0x1234 : 7;
+    c.tag = rnd(3) == 0;
+    c.clip.clip_x = (short)between(-4, c.sw);
+    c.clip.clip_y = (short)between(-4, c.sh);
+    c.clip.clip_w = (short)between(0, c.sw + 4);
+    c.clip.clip_h = (short)between(0, c.sh + 4);
+    // Surfaces and images start at word, halfword and byte alignments.
+    c.offset = (int)rnd(4) & (c.bpp == 16 ? ~1 : ~0);
+    return c;
+}
+
+// Pixels with the key in runs, as in sprites, and some single keys.
+void random_image(const Case& c) {
+    const int n = c.iw * c.ih * (c.bpp / 8) + 64;
+    bool clear = false;
+    for (int i = 0; i < n && c.offset + i < (int)sizeof g_img; ++i) {
+        if (rnd(6) == 0) clear = !clear;
+        unsigned char v = (unsigned char)rnd(256);
+        if (c.bpp == 8) v = clear || rnd(9) == 0 ? (unsigned char)c.key : v;
+        else if (clear) v = (i + c.offset) % 2 == 0 ? 0x34 : 0x12;
+        g_img[c.offset + i] = v;
+    }
+}
+
+}  // namespace
+
+ARM_TEST(kernels_draw_what_the_portable_loops_draw) {
+    int differing = 0;
+    for (int round = 0; round < 3000 && differing < 5; ++round) {
+        const Case c = random_case(round % kKinds);
+        random_image(c);
+        for (unsigned i = 0; i < sizeof g_a; ++i) g_a[i] = (unsigned char)rnd(256);
+        memcpy(g_b, g_a, sizeof g_a);
+        yxhost_gfx_limit_vectors(0);
+        draw(c, g_a);
+        yxhost_gfx_limit_vectors(2);
+        draw(c, g_b);
+        if (memcmp(g_a, g_b, sizeof g_a) != 0) {
+            ++differing;
+            printf("  differs: kind %d, %d-bit, surface %dx%d at +%d, image %dx%d, dest (%d, %d) %dx%d, src (%d, %d)\n",
+                   c.kind, c.bpp, c.sw, c.sh, c.offset, c.iw, c.ih, c.dx, c.dy, c.w, c.h, c.sx, c.sy);
+        }
+    }
+    CHECK_EQ(differing, 0);
+}
+
+// Whole surfaces take the block paths (one run of all the lines, 32-byte
+// blocks): the same pictures as the portable loops there too.
+ARM_TEST(kernels_on_whole_surfaces) {
+    for (int kind = 0; kind < kKinds; ++kind)
+        for (int bpp : {8, 16}) {
+            Case c{};
+            c.bpp = bpp;
+            c.kind = kind;
+            c.sw = c.iw = 40;
+            c.sh = c.ih = 88;
+            c.w = 40;
+            c.h = 88;
+            c.key = bpp == 16 ? 0x1234 : 7;
+            random_image(c);
+            for (unsigned i = 0; i < sizeof g_a; ++i) g_a[i] = (unsigned char)rnd(256);
+            memcpy(g_b, g_a, sizeof g_a);
+            yxhost_gfx_limit_vectors(0);
+            draw(c, g_a);
+            yxhost_gfx_limit_vectors(2);
+            draw(c, g_b);
+            CHECK(memcmp(g_a, g_b, sizeof g_a) == 0);
+        }
+}

@@ -1,0 +1,51 @@
+#!/bin/sh
+# The sample game on the console's processor against the PC: from copies
+# of the same card with the same key script, the ARM run (through yxarm)
+# must leave the PC run's screenshot pixel for pixel, the same hiscore.dat
+# and the same WAV; and two ARM runs must give the same bytes (screenshot,
+# frames, WAV, card).
+#   hello-arm-check.sh HELLO_ARM_ELF HOST_BUILD KEYS
+# Exit status 77 (skipped) when the host build lacks what it needs.
+set -u
+elf=$1 host=$2 keys=$3
+for f in bin/yxarm bin/hello_yx40 bin/assetbench examples/hello_yx40/card.smc; do
+  if [ ! -e "$host/$f" ]; then
+    echo "the host build at $host has no $f (build it and its hello_card target first): skipped"
+    exit 77
+  fi
+done
+dir=$(mktemp -d "${TMPDIR:-/tmp}/hello-arm-XXXXXX")
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$dir/config"
+
+cp "$host/examples/hello_yx40/card.smc" "$dir/pc.smc"
+"$host/bin/hello_yx40" --card "$dir/pc.smc" --keys "$keys" --ticks 3000 \
+  --screenshot "$dir/pc.png" --wav "$dir/pc.wav" > "$dir/pc.log" || fail "the PC run"
+for run in 1 2; do
+  cp "$host/examples/hello_yx40/card.smc" "$dir/arm$run.smc"
+  "$host/bin/yxarm" "$elf" --card "$dir/arm$run.smc" --keys "$keys" --ticks 3000 --frames "$dir/frames$run" \
+    --screenshot "$dir/arm$run.png" --wav "$dir/arm$run.wav" > "$dir/arm$run.log" 2> "$dir/arm$run.err" ||
+    { cat "$dir/arm$run.err"; fail "ARM run $run (status $?)"; }
+done
+cat "$dir/arm1.log" "$dir/arm1.err"
+
+# Pixels, not file bytes: the two PNG writers need not compress alike.
+differ=$(compare -metric AE "$dir/pc.png" "$dir/arm1.png" "$dir/diff.png" 2>&1) || true
+[ "$differ" = "0" ] || fail "the ARM screenshot differs from the PC's in $differ pixels"
+echo "screenshot: equal to the PC's, pixel for pixel"
+for side in pc arm1; do
+  "$host/bin/assetbench" card get --image "$dir/$side.smc" 'yx:\hello\hiscore.dat' "$dir/$side-hiscore.dat" ||
+    fail "no hiscore.dat on the $side card"
+done
+cmp "$dir/pc-hiscore.dat" "$dir/arm1-hiscore.dat" || fail "hiscore.dat differs"
+echo "hiscore.dat: the same"
+cmp "$dir/pc.wav" "$dir/arm1.wav" || fail "the ARM WAV differs from the PC's"
+echo "WAV: the same bytes"
+cmp "$dir/pc.log" "$dir/arm1.log" || fail "the game printed something else on ARM"
+
+for f in arm.png arm.wav arm.smc arm.log; do
+  cmp "$dir/${f%.*}1.${f#*.}" "$dir/${f%.*}2.${f#*.}" || fail "two ARM runs differ in $f"
+done
+diff -r "$dir/frames1" "$dir/frames2" > /dev/null || fail "two ARM runs differ in their frames"
+echo "two ARM runs: the same screenshot, frames, WAV, card and output"

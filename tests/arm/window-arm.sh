@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# yxarm's window on a real X display: a virtual X server (Xvfb) with a
+# window manager (openbox), keys typed into the emulator's window through
+# the XTEST extension (xdotool). RIGHT and ENTER must reach the program's
+# key pad (it prints each change), and Esc must end the run with status 0.
+#   window-arm.sh KEYS_WINDOW_ARM_ELF YXARM
+# Exit status 77 (skipped) without yxarm, an X server, openbox or xdotool.
+set -uo pipefail
+elf=$1 yxarm=${2:-}
+wait_limit=${YX_SESSION_WAIT:-30}
+[ -x "$yxarm" ] || { echo "no yxarm at '$yxarm' (build the host kit first): skipped"; exit 77; }
+for tool in Xvfb openbox xdotool; do
+  command -v "$tool" > /dev/null || { echo "$tool is missing (scripts/install-deps.sh): skipped"; exit 77; }
+done
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/window-arm-XXXXXX")
+background=()
+cleanup() {
+  local p
+  for p in "${background[@]}"; do kill "$p" 2> /dev/null || true; done
+  wait 2> /dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() {
+  echo "window-arm: $*" >&2
+  for log in "$scratch"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 20 "$log"; } >&2; done
+  exit 1
+}
+within() {
+  local what=$1; shift
+  local end=$((SECONDS + wait_limit))
+  until "$@" > /dev/null 2>&1; do
+    [ $SECONDS -lt $end ] || fail "no $what after ${wait_limit}s"
+    sleep 0.1
+  done
+}
+# A display nobody else uses.
+for n in $(seq $((100 + $$ % 100)) 299); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset > "$scratch/xvfb.log" 2>&1 &
+  background+=($!)
+  export DISPLAY=":$n"
+  within "X server" xdotool getdisplaygeometry && break
+done
+openbox > "$scratch/openbox.log" 2>&1 &
+background+=($!)
+manager_ready() { [[ $(xdotool getactivewindow 2>&1 || true) != *"claims not to support"* ]]; }
+within "window manager" manager_ready
+
+# No sound device here: SDL's silent driver plays the board's sound.
+SDL_AUDIODRIVER=dummy "$yxarm" "$elf" --window > "$scratch/program.log" 2> "$scratch/yxarm.log" &
+pid=$!
+background+=($pid)
+within "ready program" grep -q "keys_window: ready" "$scratch/program.log"
+window() { xdotool search --onlyvisible --name QEMU 2> /dev/null | head -n1; }
+within "emulator window" test -n "$(window)"
+w=$(window)
+xdotool windowactivate --sync "$w" > /dev/null 2>&1 || xdotool windowfocus --sync "$w"
+# Each key is held for a while, as a hand holds it: the program looks at
+# the pad every 10 ms.
+press() { xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; sleep 0.3; }
+press Right
+within "RIGHT on the pad" grep -q "keys 0x004" "$scratch/program.log"
+press Return
+within "ENTER on the pad" grep -q "keys 0x040" "$scratch/program.log"
+press Escape
+end=$((SECONDS + wait_limit))
+while kill -0 "$pid" 2> /dev/null; do
+  [ $SECONDS -lt $end ] || fail "Esc did not end the run"
+  sleep 0.1
+done
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || fail "the run ended with status $status, not 0"
+! grep -q "no Esc came" "$scratch/program.log" || fail "the program ran out of time before Esc"
+echo "window: RIGHT and ENTER reached the program, Esc ended the run with status 0"

@@ -1,0 +1,242 @@
+// Line kernels of the blitters and fills on the console's processor; see
+// arm_gfx.h. The block loops are ARM assembly: the compiler neither keeps
+// eight words in registers nor uses LDM/STM for them on its own.
+#include "arm_gfx.h"
+
+#include <string.h>
+
+namespace {
+
+bool aligned4(const void* p) { return ((uintptr_t)p & 3) == 0; }
+
+// Words at addresses known to be word-aligned: one LDR or STR each.
+uint32_t load32(const void* p) {
+    uint32_t w;
+    memcpy(&w, __builtin_assume_aligned(p, 4), 4);
+    return w;
+}
+void store32(void* p, uint32_t w) { memcpy(__builtin_assume_aligned(p, 4), &w, 4); }
+void store16(void* p, uint16_t h) { memcpy(__builtin_assume_aligned(p, 2), &h, 2); }
+
+// 32-byte blocks, then one of 16 bytes when n holds it; n a multiple of
+// 16, both word-aligned.
+void copy_blocks(uint8_t* d, const uint8_t* s, size_t n) {
+    asm volatile(
+        "   subs %2, %2, #32\n"
+        "   bcc 2f\n"
+        "1: ldmia %1!, {r3-r10}\n"
+        "   stmia %0!, {r3-r10}\n"
+        "   subs %2, %2, #32\n"
+        "   bcs 1b\n"
+        "2: tst %2, #16\n"
+        "   ldmneia %1!, {r3-r6}\n"
+        "   stmneia %0!, {r3-r6}\n"
+        : "+r"(d), "+r"(s), "+r"(n)
+        :
+        : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "memory", "cc");
+}
+
+// Keyed copy of n bytes (a multiple of 4, above 0), both word-aligned: a
+// word without the key goes out whole, a word of key bytes only is passed
+// over, the others byte by byte. keys is the key in every byte.
+void keyed8_words(uint8_t* d, const uint8_t* s, size_t n, uint32_t keys) {
+    const uint32_t ones = 0x01010101u, highs = 0x80808080u;
+    asm volatile(
+        // A zero byte of x = w ^ keys is a key pixel; (x - ones) & ~x has
+        // a high bit set exactly when x has a zero byte.
+        "1: ldr r3, [%1], #4\n"
+        "   eor r4, r3, %3\n"
+        "   sub r5, r4, %4\n"
+        "   bic r5, r5, r4\n"
+        "   tst r5, %5\n"
+        "   bne 2f\n"
+        "   str r3, [%0], #4\n"
+        "   subs %2, %2, #4\n"
+        "   bne 1b\n"
+        "   b 9f\n"
+        "2: teq r4, #0\n"
+        "   beq 3f\n"
+        "   tst r4, #0xFF\n"
+        "   strneb r3, [%0]\n"
+        "   tst r4, #0xFF00\n"
+        "   movne r5, r3, lsr #8\n"
+        "   strneb r5, [%0, #1]\n"
+        "   tst r4, #0xFF0000\n"
+        "   movne r5, r3, lsr #16\n"
+        "   strneb r5, [%0, #2]\n"
+        "   tst r4, #0xFF000000\n"
+        "   movne r5, r3, lsr #24\n"
+        "   strneb r5, [%0, #3]\n"
+        "3: add %0, %0, #4\n"
+        "   subs %2, %2, #4\n"
+        "   bne 1b\n"
+        "9:\n"
+        : "+r"(d), "+r"(s), "+r"(n)
+        : "r"(keys), "r"(ones), "r"(highs)
+        : "r3", "r4", "r5", "memory", "cc");
+}
+
+void fill_blocks(uint8_t* d, uint32_t w, size_t n) {
+    asm volatile(
+        "   mov r3, %1\n"
+        "   mov r4, %1\n"
+        "   mov r5, %1\n"
+        "   mov r6, %1\n"
+        "   mov r7, %1\n"
+        "   mov r8, %1\n"
+        "   mov r9, %1\n"
+        "   mov r10, %1\n"
+        "1: stmia %0!, {r3-r10}\n"
+        "   subs %2, %2, #32\n"
+        "   bne 1b\n"
+        : "+r"(d), "+r"(w), "+r"(n)
+        :
+        : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "memory", "cc");
+}
+
+// 16-byte blocks of bytes turned end for end: d (word-aligned) gets the
+// bytes that end at s_end (word-aligned), last first; n a multiple of 16.
+void reverse8_blocks(uint8_t* d, const uint8_t* s_end, size_t n) {
+    asm volatile(
+        "1: ldmdb %1!, {r3-r6}\n"
+        // Each word's bytes turned: t = x ^ (x ror 16), its byte 2 cleared,
+        // then y = (x ror 8) ^ (t >> 8).
+        "   eor ip, r6, r6, ror #16\n"
+        "   bic ip, ip, #0xFF0000\n"
+        "   mov r7, r6, ror #8\n"
+        "   eor r7, r7, ip, lsr #8\n"
+        "   eor ip, r5, r5, ror #16\n"
+        "   bic ip, ip, #0xFF0000\n"
+        "   mov r8, r5, ror #8\n"
+        "   eor r8, r8, ip, lsr #8\n"
+        "   eor ip, r4, r4, ror #16\n"
+        "   bic ip, ip, #0xFF0000\n"
+        "   mov r9, r4, ror #8\n"
+        "   eor r9, r9, ip, lsr #8\n"
+        "   eor ip, r3, r3, ror #16\n"
+        "   bic ip, ip, #0xFF0000\n"
+        "   mov r10, r3, ror #8\n"
+        "   eor r10, r10, ip, lsr #8\n"
+        "   stmia %0!, {r7-r10}\n"
+        "   subs %2, %2, #16\n"
+        "   bne 1b\n"
+        : "+r"(d), "+r"(s_end), "+r"(n)
+        :
+        : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "ip", "memory", "cc");
+}
+
+// The same for halfwords: each word's halves swapped.
+void reverse16_blocks(uint8_t* d, const uint8_t* s_end, size_t n) {
+    asm volatile(
+        "1: ldmdb %1!, {r3-r6}\n"
+        "   mov r7, r6, ror #16\n"
+        "   mov r8, r5, ror #16\n"
+        "   mov r9, r4, ror #16\n"
+        "   mov r10, r3, ror #16\n"
+        "   stmia %0!, {r7-r10}\n"
+        "   subs %2, %2, #16\n"
+        "   bne 1b\n"
+        : "+r"(d), "+r"(s_end), "+r"(n)
+        :
+        : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "memory", "cc");
+}
+
+}  // namespace
+
+void yxarm_copy(void* dst, const void* src, size_t n) {
+    uint8_t* d = (uint8_t*)dst;
+    const uint8_t* s = (const uint8_t*)src;
+    if (((uintptr_t)d ^ (uintptr_t)s) & 3) {
+        memcpy(d, s, n);
+        return;
+    }
+    for (; n > 0 && !aligned4(d); n--) *d++ = *s++;
+    const size_t blocks = n & ~(size_t)15;
+    if (blocks) {
+        copy_blocks(d, s, blocks);
+        d += blocks;
+        s += blocks;
+        n -= blocks;
+    }
+    for (; n >= 4; n -= 4, d += 4, s += 4) store32(d, load32(s));
+    for (; n > 0; n--) *d++ = *s++;
+}
+
+void yxarm_fill(void* dst, uint32_t pattern, size_t n) {
+    uint8_t* d = (uint8_t*)dst;
+    for (; n > 0 && !aligned4(d); n--, d++) *d = (uint8_t)(pattern >> (8 * ((uintptr_t)d & 3)));
+    const size_t blocks = n & ~(size_t)31;
+    if (blocks) {
+        fill_blocks(d, pattern, blocks);
+        d += blocks;
+        n -= blocks;
+    }
+    for (; n >= 4; n -= 4, d += 4) store32(d, pattern);
+    for (; n > 0; n--, d++) *d = (uint8_t)(pattern >> (8 * ((uintptr_t)d & 3)));
+}
+
+void yxarm_reverse8(uint8_t* dp, const uint8_t* sp, int n) {
+    int i = 0;
+    for (; i < n && !aligned4(dp + i); i++) dp[i] = sp[n - 1 - i];
+    const uint8_t* end = sp + (n - i);  // the source still to take ends here
+    if (aligned4(end)) {
+        const int blocks = (n - i) & ~15;
+        if (blocks) {
+            reverse8_blocks(dp + i, end, (size_t)blocks);
+            i += blocks;
+        }
+    }
+    for (; i < n; i++) dp[i] = sp[n - 1 - i];
+}
+
+void yxarm_reverse16(uint16_t* dp, const uint16_t* sp, int n) {
+    int i = 0;
+    for (; i < n && !aligned4(dp + i); i++) dp[i] = sp[n - 1 - i];
+    const uint16_t* end = sp + (n - i);
+    if (aligned4(end)) {
+        const int blocks = (n - i) & ~7;
+        if (blocks) {
+            reverse16_blocks((uint8_t*)(dp + i), (const uint8_t*)end, (size_t)blocks * 2);
+            i += blocks;
+        }
+    }
+    for (; i < n; i++) dp[i] = sp[n - 1 - i];
+}
+
+void yxarm_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key) {
+    int i = 0;
+    if ((((uintptr_t)dp ^ (uintptr_t)sp) & 3) == 0) {
+        for (; i < n && !aligned4(dp + i); i++)
+            if (sp[i] != key) dp[i] = sp[i];
+        const int words = (n - i) & ~3;
+        if (words > 0) {
+            keyed8_words(dp + i, sp + i, (size_t)words, key * 0x01010101u);
+            i += words;
+        }
+    }
+    for (; i < n; i++)
+        if (sp[i] != key) dp[i] = sp[i];
+}
+
+void yxarm_keyed16(uint16_t* dp, const uint16_t* sp, int n, uint16_t key) {
+    int i = 0;
+    if ((((uintptr_t)dp ^ (uintptr_t)sp) & 3) == 0) {
+        if (i < n && !aligned4(dp)) {
+            if (sp[0] != key) dp[0] = sp[0];
+            i = 1;
+        }
+        for (; i + 2 <= n; i += 2) {
+            const uint32_t w = load32(sp + i);
+            const bool lo = (uint16_t)w != key, hi = (uint16_t)(w >> 16) != key;
+            if (lo && hi) {
+                store32(dp + i, w);
+            } else if (lo) {
+                store16(dp + i, (uint16_t)w);
+            } else if (hi) {
+                store16(dp + i + 1, (uint16_t)(w >> 16));
+            }
+        }
+    }
+    for (; i < n; i++)
+        if (sp[i] != key) dp[i] = sp[i];
+}

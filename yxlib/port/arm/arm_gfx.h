@@ -1,0 +1,22 @@
+// Line kernels of the blitters and fills on the console's processor
+// (ARMv4T, no vector unit): eight-register LDM/STM blocks and word-wide
+// tests where the pixels of source and destination share their alignment,
+// single pixels where they do not. The portable loops of the shared
+// blitters (port/common/fw_gfx.cpp) stay the reference; each kernel gives
+// byte for byte what they give.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// n bytes from src to dst.
+void yxarm_copy(void* dst, const void* src, size_t n);
+// n bytes from dst on, each byte at address a set to byte (a & 3) of the
+// little-endian word `pattern` (a byte or a halfword repeated).
+void yxarm_fill(void* dst, uint32_t pattern, size_t n);
+// n pixels in reverse order: dp[i] = sp[n - 1 - i].
+void yxarm_reverse8(uint8_t* dp, const uint8_t* sp, int n);
+void yxarm_reverse16(uint16_t* dp, const uint16_t* sp, int n);
+// n pixels from sp to dp, the destination kept where the source is key.
+void yxarm_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key);
+void yxarm_keyed16(uint16_t* dp, const uint16_t* sp, int n, uint16_t key);
