@@ -59,8 +59,12 @@ void add_samples<Sample16>(int* a, const unsigned char* p, int n) {
         for (int i = 0; i < n; ++i) a[i] += Sample16::at(p, i);
         return;
     }
-    const unsigned short* q = (const unsigned short*)__builtin_assume_aligned(p, 2);
-    for (int i = 0; i < n; ++i) a[i] += (int)q[i] - 32768;
+    const unsigned char* q = (const unsigned char*)__builtin_assume_aligned(p, 2);
+    for (int i = 0; i < n; ++i) {
+        unsigned short w;
+        memcpy(&w, q + 2 * i, sizeof w);
+        a[i] += (int)w - 32768;
+    }
 }
 
 /* Adds up to n frames of channel c to acc; returns the frames it gave. */
