@@ -64,6 +64,8 @@ ROWS = [
     ("listing a folder of 1000 entries, 8 a call", "list.1000", ENTRY, "list.100", None, None),
     ("kernel task-switch pair", "kernel.switch_pair", "instr/pair", None, None, None),
     ("resource hand-off", "kernel.handoff", "instr/hand-off", None, None, None),
+    ("a store the stack guard carries out (heap block below a thread's stack)", "kernel.guarded_store",
+     "instr/store", None, None, None),
 ]
 
 LIMIT_NAMES = {"limit.fill8": "STM fill", "limit.fill16": "STM fill", "limit.copy8": "LDM/STM copy",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -76,12 +77,16 @@ TEST_F(Golden, ScreenshotShowsTheLastFrame) {
     for (const Probe& pr : probes)
         EXPECT_EQ(p.px(pr.x, pr.y), pr.inked ? ink : black) << pr.x << "," << pr.y;
 
+    std::vector<fs::path> frames;  // named by tick: in the order shown
+    for (const auto& e : fs::directory_iterator(dir / "frames")) frames.push_back(e.path());
+    std::sort(frames.begin(), frames.end());
+    ASSERT_EQ(frames.size(), 2u);
     Picture first;
-    ASSERT_TRUE(read_png(dir / "frames" / "frame000001.png", first));
+    ASSERT_TRUE(read_png(frames[0], first));
     EXPECT_EQ(first.px(4, 4), (std::vector<unsigned>{0, 255, 0}));
     EXPECT_EQ(first.px(5, 5), black);
     Picture second;
-    ASSERT_TRUE(read_png(dir / "frames" / "frame000002.png", second));
+    ASSERT_TRUE(read_png(frames[1], second));
     EXPECT_EQ(second.rgb, p.rgb);
     EXPECT_FALSE(fs::exists(dir / "frames" / "frame000003.png"));
 }

@@ -1,7 +1,7 @@
 // Console applications that go wrong on purpose, one per build of this
 // file (EDGE_CASE selects it), for the runner's reports: a deadlock, stack
-// overflows with and without firmware calls, loops that never end, and a
-// short run that shows a few frames.
+// overflows with and without firmware calls, loops that never end, a
+// short run that shows a few frames, and one that shows the keys held.
 #include "yxlib.h"
 
 namespace {
@@ -65,5 +65,25 @@ extern "C" void YxMain(void*) {
         YxThreadSleep(2);
     }
     yx_mem_func.free(s.o_buffer);
+#elif EDGE_CASE == 8  // the keys held as the screen's colour; START fades out; never ends
+    YXDRAWSURFACE s{};
+    s.bpp = 8;
+    s.buf_w = YXC_LCD_WIDTH;
+    s.buf_h = YXC_LCD_HEIGHT;
+    if (YxMemSurfaceGet(&s) != YXC_DRAW_OK) return;
+    YxPaletteInit();
+    for (;;) {
+        const int keys = YxKeyGet();
+        YxRectFill(nullptr, &s, 0, 0, YXC_LCD_WIDTH, YXC_LCD_HEIGHT, (unsigned char)(keys ? keys : 0x1c));
+        YxSurfaceFlip(&s);
+        if (keys & YXC_VK_START) {
+            for (int i = 0; i < 4; ++i) {  // palette changes without a flip
+                YxLcdFade(-8, nullptr);
+                YxThreadSleep(2);
+            }
+            YxLcdNoFade(nullptr);
+        }
+        YxThreadSleep(5);
+    }
 #endif
 }

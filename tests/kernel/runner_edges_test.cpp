@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -184,10 +185,22 @@ std::string erased_card_bytes() {
 
 // Outputs that cannot be written: refused before the run when that can be
 // seen then (status 2), else the run's success turns into status 6.
+// The frames a run left in dir, in the order they were shown.
+std::vector<std::string> frame_names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(RunnerVerdicts, OutputsThatCannotBeWrittenAreNotASuccess) {
     Scratch tmp("yx_outputs");
+    // The frames are named by tick: a first run tells the names.
+    ASSERT_EQ(run(EDGE_FLIPS, {"--frames", tmp.at("names")}).status, 0);
+    const std::vector<std::string> names = frame_names(tmp.at("names"));
+    ASSERT_EQ(names.size(), 3u);
     fs::create_directories(tmp.at("frames"));
-    fs::create_directories(tmp.at("frames/frame000002.png"));  // the second frame's name is taken
+    fs::create_directories(tmp.at("frames/" + names[1]));  // the second frame's name is taken
     const std::string missing = tmp.at("no/such/folder/shot.png");
     const Verdict cases[] = {
         {"screenshot into a missing folder", EDGE_FLIPS, {"--screenshot", missing}, 2,
@@ -200,7 +213,7 @@ TEST(RunnerVerdicts, OutputsThatCannotBeWrittenAreNotASuccess) {
         {"sound file into a missing folder", EDGE_FLIPS, {"--wav", tmp.at("no/x.wav")}, 2,
          {"cannot write sound file"}},
         {"a frame that cannot be written", EDGE_FLIPS, {"--frames", tmp.at("frames")}, 6,
-         {"cannot write frame " + tmp.at("frames") + "/frame000002.png"}},
+         {"cannot write frame " + tmp.at("frames") + "/" + names[1]}},
         {"frames into a file", EDGE_FLIPS, {"--frames", "/dev/null"}, 2, {"cannot write frames into"}},
         {"all outputs written", EDGE_FLIPS,
          {"--screenshot", tmp.at("shot.png"), "--wav", tmp.at("run.wav"), "--frames", tmp.at("ok")}, 0, {}},
@@ -213,9 +226,9 @@ TEST(RunnerVerdicts, OutputsThatCannotBeWrittenAreNotASuccess) {
         EXPECT_EQ(o.status, c.status) << o.err;
         for (const std::string& s : c.says) EXPECT_TRUE(has(o.err, s)) << "missing '" << s << "' in\n" << o.err;
     }
-    EXPECT_TRUE(fs::exists(tmp.at("frames/frame000001.png")));
-    EXPECT_TRUE(fs::exists(tmp.at("frames/frame000003.png"))) << "one lost frame does not stop the others";
-    EXPECT_TRUE(fs::exists(tmp.at("ok/frame000003.png")));
+    EXPECT_TRUE(fs::exists(tmp.at("frames/" + names[0])));
+    EXPECT_TRUE(fs::exists(tmp.at("frames/" + names[2]))) << "one lost frame does not stop the others";
+    EXPECT_EQ(frame_names(tmp.at("ok")), names);
     EXPECT_GT(fs::file_size(tmp.at("shot.png")), 0u);
     EXPECT_EQ(fs::file_size(tmp.at("run.wav")), 44u);  // the application plays nothing
 }
@@ -269,6 +282,79 @@ TEST(RunnerVerdicts, KeyScriptWithAByteOrderMark) {
     write_file(tmp.at("bom.keys"), "\xEF\xBB\xBF# saved by an editor\r\n0 LEFT\r\n");
     Outcome o = run(EDGE_FLIPS, {"--keys", tmp.at("bom.keys")});
     EXPECT_EQ(o.status, 0) << o.err;
+}
+
+// A session recorded with --record replays with --keys to the same run:
+// the recording holds what the run applied, tick by tick, and its END
+// stops the replay where the recorded run stopped.
+TEST(RunnerRecording, ARecordedRunReplaysToTheSameScreen) {
+    Scratch tmp("yx_record");
+    {
+        std::ofstream keys(tmp.at("in.keys"));
+        keys << "0 -\n40 LEFT\n41 LEFT+UP\n90 -\n150 ENTER\n";
+    }
+    Outcome first = run(EDGE_KEYS, {"--keys", tmp.at("in.keys"), "--ticks", "200", "--record", tmp.at("rec.keys"),
+                                    "--screenshot", tmp.at("first.png"), "--screenshot-at", "60,120"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::ifstream rec_in(tmp.at("rec.keys"));
+    std::string rec((std::istreambuf_iterator<char>(rec_in)), {});
+    EXPECT_NE(rec.find("\n0 -\n40 LEFT\n41 LEFT+UP\n90 -\n150 ENTER\n200 END\n"), std::string::npos) << rec;
+
+    Outcome replay = run(EDGE_KEYS, {"--keys", tmp.at("rec.keys"), "--screenshot", tmp.at("replay.png"),
+                                     "--screenshot-at", "60,120"});
+    ASSERT_EQ(replay.status, 0) << "END stops the endless program: " << replay.err;
+    auto bytes = [&](const std::string& name) {
+        std::ifstream in(tmp.at(name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    EXPECT_EQ(bytes("first.png"), bytes("replay.png"));
+    // --screenshot-at names its pictures after the --screenshot file.
+    EXPECT_EQ(bytes("first-tick00000060.png"), bytes("replay-tick00000060.png"));
+    EXPECT_EQ(bytes("first-tick00000120.png"), bytes("replay-tick00000120.png"));
+    EXPECT_NE(bytes("first-tick00000060.png"), bytes("first-tick00000120.png")) << "LEFT+UP, then none";
+}
+
+TEST(RunnerRecording, ScriptEndsAndTickListsAreChecked) {
+    Scratch tmp("yx_record_args");
+    {
+        std::ofstream keys(tmp.at("after_end.keys"));
+        keys << "10 END\n20 LEFT\n";
+    }
+    const Verdict cases[] = {
+        {"a line after END", EDGE_KEYS, {"--keys", tmp.at("after_end.keys")}, 2, {"line 2: nothing may follow END"}},
+        {"a tick list with a word", EDGE_KEYS, {"--screenshot-at", "10,x", "--ticks", "5"}, 2,
+         {"--screenshot-at wants kernel ticks"}},
+        {"tick 0", EDGE_KEYS, {"--screenshot-at", "0", "--ticks", "5"}, 2, {"counts ticks from 1"}},
+        {"a recording into a missing folder", EDGE_KEYS, {"--record", tmp.at("no/rec.keys"), "--ticks", "5"}, 2,
+         {"cannot write key recording"}},
+        {"a recording onto a full disk", EDGE_KEYS, {"--record", "/dev/full", "--ticks", "5"}, 6,
+         {"cannot write key recording '/dev/full'"}},
+    };
+    for (const Verdict& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = run(c.app, c.args);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        for (const std::string& s : c.says) EXPECT_TRUE(has(o.err, s)) << "missing '" << s << "' in\n" << o.err;
+    }
+}
+
+// --frames names each frame by its tick, and a fade (palette changes
+// without a flip) leaves a frame per change.
+TEST(RunnerRecording, FramesAreNamedByTickAndFollowPaletteChanges) {
+    Scratch tmp("yx_fade_frames");
+    {
+        std::ofstream keys(tmp.at("fade.keys"));
+        keys << "20 START\n22 -\n60 END\n";
+    }
+    ASSERT_EQ(run(EDGE_KEYS, {"--keys", tmp.at("fade.keys"), "--frames", tmp.at("frames")}).status, 0);
+    const std::vector<std::string> names = frame_names(tmp.at("frames"));
+    for (const std::string& n : names) EXPECT_EQ(n.size(), std::string("tick00000000-01.png").size()) << n;
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "tick00000000-01.png");
+    // Frames come every 5 ticks; between two of them after START the four
+    // fade steps and the return to the palette are frames as well.
+    int flips_only = 60 / 7 + 1;
+    EXPECT_GE((int)names.size(), flips_only + 4) << names.size() << " frames";
 }
 
 }  // namespace

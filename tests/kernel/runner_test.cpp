@@ -23,6 +23,29 @@ TEST(KeyScript, ParsesKeysNoneAndCardEvents) {
     EXPECT_EQ(ev[4].kind, KeyScriptEvent::Insert);
 }
 
+// The lines a recording writes read back as the events they came from.
+TEST(KeyScript, WrittenLinesReadBackAsTheirEvents) {
+    const KeyScriptEvent events[] = {
+        {0, KeyScriptEvent::Keys, 0},
+        {7, KeyScriptEvent::Keys, YXC_VK_LEFT | YXC_VK_ENTER | YXC_VK_SELECT},
+        {9, KeyScriptEvent::Eject, 0},
+        {12, KeyScriptEvent::Insert, 0},
+        {4000000000u, KeyScriptEvent::End, 0},
+    };
+    std::string text;
+    for (const KeyScriptEvent& e : events) text += yxhost_key_script_line(e) + "\n";
+    EXPECT_EQ(text, "0 -\n7 LEFT+ENTER+SELECT\n9 EJECT\n12 INSERT\n4000000000 END\n");
+    std::vector<KeyScriptEvent> back;
+    std::string err;
+    ASSERT_TRUE(yxhost_parse_key_script(text, back, err)) << err;
+    ASSERT_EQ(back.size(), 5u);
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].tick, events[i].tick);
+        EXPECT_EQ(back[i].kind, events[i].kind);
+        EXPECT_EQ(back[i].keys, events[i].keys);
+    }
+}
+
 TEST(KeyScript, RefusesBadLinesNamingThem) {
     struct Case {
         const char* text;
@@ -31,7 +54,7 @@ TEST(KeyScript, RefusesBadLinesNamingThem) {
     for (Case c : {Case{"10 JUMP\n", "line 1: unknown key"}, Case{"x LEFT\n", "line 1"},
                    Case{"0 -\n5\n", "line 2"}, Case{"5 LEFT\n3 UP\n", "backwards"},
                    Case{"1 LEFT UP\n", "line 1"}, Case{"-3 LEFT\n", "line 1"},
-                   Case{"1 LEFT+\n", "unknown key"}}) {
+                   Case{"1 LEFT+\n", "unknown key"}, Case{"5 END\n6 UP\n", "line 2: nothing may follow END"}}) {
         std::vector<KeyScriptEvent> ev;
         std::string err;
         EXPECT_FALSE(yxhost_parse_key_script(c.text, ev, err)) << c.text;

@@ -30,18 +30,26 @@ std::vector<unsigned char> read_file(const std::string& path) {
 unsigned u16(const std::vector<unsigned char>& b, size_t at) { return b[at] | b[at + 1] << 8; }
 unsigned u32(const std::vector<unsigned char>& b, size_t at) { return u16(b, at) | u16(b, at + 2) << 16; }
 
-int run_app(const std::string& args) {
-    std::string cmd = std::string(YX_SOUND_APP) + " " + args + " >/dev/null 2>&1";
+int run_app(const std::string& args, const char* app = YX_SOUND_APP) {
+    std::string cmd = std::string(app) + " " + args + " >/dev/null 2>&1";
     int rc = std::system(cmd.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
+// One chunk of the mixer: what a time-true file may be off by.
+const int kChunkFrames = 96;
+
+// The one-shot's samples, then silence to the end of the run, which comes
+// when YxMain returns right after the sample played out.
 TEST(SoundRunner, WavHoldsExactlyTheOneShotSamplesAtTheRealRate) {
     std::string wav = temp_path("oneshot.wav");
     ASSERT_EQ(run_app("--ticks 200 --wav " + wav), 0);
     std::vector<unsigned char> b = read_file(wav);
     std::remove(wav.c_str());
-    ASSERT_EQ(b.size(), 44u + 2 * kOneShotBytes);
+    ASSERT_GE(b.size(), 44u);
+    const int frames = (int)(b.size() - 44) / 2;
+    ASSERT_GE(frames, kOneShotBytes);
+    EXPECT_LT(frames, kOneShotBytes + 2 * kChunkFrames);
     EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
     EXPECT_EQ(u32(b, 4), b.size() - 8);
     EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
@@ -53,9 +61,34 @@ TEST(SoundRunner, WavHoldsExactlyTheOneShotSamplesAtTheRealRate) {
     EXPECT_EQ(u16(b, 32), 2u);
     EXPECT_EQ(u16(b, 34), 16u);
     EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
-    ASSERT_EQ(u32(b, 40), 2u * kOneShotBytes);
+    ASSERT_EQ(u32(b, 40), 2u * (unsigned)frames);
     for (int i = 0; i < kOneShotBytes; ++i)
         ASSERT_EQ((short)u16(b, 44 + 2 * i), oneshot_unit(i)) << "sample " << i;
+    for (int i = kOneShotBytes; i < frames; ++i) ASSERT_EQ(u16(b, 44 + 2 * i), 0u) << "frame " << i;
+}
+
+// Two tones a second apart in a run of two seconds: the file lasts the two
+// seconds, the second tone starts one second in, silence in between.
+TEST(SoundRunner, WavIsTrueToTimeSilenceIncluded) {
+    std::string wav = temp_path("twotone.wav");
+    ASSERT_EQ(run_app("--wav " + wav, YX_TWOTONE_APP), 0);
+    std::vector<unsigned char> b = read_file(wav);
+    std::remove(wav.c_str());
+    ASSERT_GE(b.size(), 44u);
+    const int frames = (int)(b.size() - 44) / 2;
+    EXPECT_NEAR(frames, 2 * 22050, kChunkFrames);
+    std::vector<int> starts;  // frames where sound follows silence
+    bool loud = false;
+    int quiet_run = 0;
+    for (int i = 0; i < frames; ++i) {
+        const bool now = u16(b, 44 + 2 * i) != 0;
+        if (now && !loud && (starts.empty() || quiet_run > 1000)) starts.push_back(i);
+        quiet_run = now ? 0 : quiet_run + 1;
+        loud = now || (loud && quiet_run <= 1000);
+    }
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_NEAR(starts[0], 0, kChunkFrames);
+    EXPECT_NEAR(starts[1], 22050, kChunkFrames);
 }
 
 TEST(SoundRunner, UnwritableWavPathIsRefused) {

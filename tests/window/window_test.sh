@@ -19,6 +19,8 @@ no-display)
   fi
   grep -q -- "--window: \(no display\|this runner was built without SDL2\)" "$out/err.txt" ||
     { echo "no reason given:"; cat "$out/err.txt"; exit 1; }
+  # The kit's message alone: nothing of the video drivers' own complaints.
+  [ "$(grep -c '' "$out/err.txt")" -eq 1 ] || { echo "more than the kit's message:"; cat "$out/err.txt"; exit 1; }
   ;;
 offscreen)
   rm -f "$out/shot.png" "$out/audio.raw"

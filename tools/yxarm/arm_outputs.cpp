@@ -17,6 +17,7 @@
 namespace {
 
 const double kNsPerInstruction = 32.0;
+const uint32_t kStatsEnd = 0xFFFFFFFFu;  // then the run's machine time (the program writes it)
 
 struct Reader {
     FILE* f;
@@ -87,25 +88,38 @@ bool yxarm_write_frames(const std::string& records, const std::string& dir) {
     return ok;
 }
 
-// The sound record: blocks of a header (channels, rate, frames) and the
-// frames' 16-bit units, as the board's sound hardware played them.
+// The sound record: blocks of four words (kind: 0 frames, whose 16-bit
+// units follow, 1 silence, 2 the file's layout; channels, rate, frames),
+// as the board's sound hardware played them, true to time.
 bool yxarm_write_wav(const std::string& record, const std::string& wav) {
     if (!yxhost_wav_open(wav.c_str())) return false;
+    bool damaged = false;
     if (FILE* f = std::fopen(record.c_str(), "rb")) {
         Reader r{f};
-        uint32_t head[3];
+        uint32_t head[4];
         std::vector<short> units;
-        while (r.read(head, sizeof head) && head[0] >= 1 && head[0] <= 2 && head[2] <= (1u << 20)) {
-            units.resize((size_t)head[2] * head[0]);
-            if (!r.read(units.data(), units.size() * sizeof(short))) break;
-            yxhost_wav_write(units.data(), head[2], (int)head[0], (int)head[1]);
+        while (!damaged && r.read(head, sizeof head)) {
+            const uint32_t kind = head[0], channels = head[1], rate = head[2], frames = head[3];
+            damaged = kind > 2 || frames > (1u << 24) || (kind != 1 && (channels < 1 || channels > 2));
+            if (damaged) break;
+            if (kind == 1) {
+                yxhost_wav_silence(frames);
+            } else if (kind == 2) {
+                yxhost_wav_layout((int)channels, (int)rate);
+            } else {
+                units.resize((size_t)frames * channels);
+                damaged = !r.read(units.data(), units.size() * sizeof(short));
+                if (!damaged) yxhost_wav_write(units.data(), frames, (int)channels, (int)rate);
+            }
         }
         std::fclose(f);
     }
-    return yxhost_wav_close();
+    bool closed = yxhost_wav_close();
+    if (damaged) return refuse("sound file", wav, "the program's sound record is incomplete");
+    return closed;
 }
 
-void yxarm_print_figures(const std::string& stats) {
+void yxarm_print_figures(const std::string& stats, double wall_s) {
     std::vector<uint32_t> us;
     if (FILE* f = std::fopen(stats.c_str(), "rb")) {
         uint32_t block[1024];
@@ -113,6 +127,14 @@ void yxarm_print_figures(const std::string& stats) {
         while ((n = std::fread(block, sizeof block[0], 1024, f)) > 0) us.insert(us.end(), block, block + n);
         std::fclose(f);
     }
+    // The run's machine time follows the end marker.
+    auto end = std::find(us.begin(), us.end(), kStatsEnd);
+    if (end != us.end() && end + 1 != us.end() && wall_s > 0) {
+        double machine_s = end[1] / 1e6;
+        std::fprintf(stderr, "yxarm: %.2f s of the console's time took %.2f s here (%.1f times real time)\n",
+                     machine_s, wall_s, machine_s / wall_s);
+    }
+    us.erase(end, us.end());
     // The first entry is the start-up's time up to the first flip.
     std::fprintf(stderr, "yxarm: %zu frames flipped\n", us.size());
     if (us.size() < 2) return;

@@ -188,7 +188,8 @@ bool BmpImage::load() {
 
 bool BmpImage::export_to(const std::string& target, OutputForm form, Progress* progress) {
     if (!info_read_ || !loaded_) return fail(image_text::kNoBitmapInfo);
-    if (same_file(path_, target)) return fail(msg_target_is_source(target));
+    // The picture and the standard palette are both the export's inputs.
+    if (same_file(path_, target) || same_file(palette_path_, target)) return fail(msg_target_is_source(target));
     Palette768 standard{};
     if (!load_standard_palette(palette_path_, standard)) return fail(kNoStandardPalette);
     if (bit_count_ != 8) return export_nearest(standard, target, form, progress);

@@ -158,7 +158,8 @@ bool PcxImage::load() {
 }
 
 bool PcxImage::export_to(const std::string& target, OutputForm form, Progress* progress) {
-    if (same_file(path_, target)) return fail(msg_target_is_source(target));
+    // The picture and the standard palette are both the export's inputs.
+    if (same_file(path_, target) || same_file(palette_path_, target)) return fail(msg_target_is_source(target));
     if (!read_header()) return false;
     if (!(truecolour_ && three_planes()) && !check_8bit()) return false;
     try {

@@ -47,6 +47,15 @@ short s_buffers[2][kUnits];
 Iis s_iis;
 uint64_t s_irqs = 0;
 
+// The first environment since boot: where a time-true sound file starts.
+struct FirstEnvironment {
+    bool set = false;
+    uint64_t at_ns = 0;
+    int channels = 1;
+    int rate = 0;
+};
+FirstEnvironment s_first;
+
 uint64_t frame_time(uint64_t frames) {
     return s_iis.run_start + frames * kNsPerSecond / (uint64_t)s_iis.rate;
 }
@@ -134,6 +143,7 @@ int set_environment(const tag_iis_info* info) {
     s_iis.channels = info->stereo ? 2 : 1;
     s_iis.isr = info->isr_func;
     s_iis.irq_enabled = true;
+    if (s_iis.rate && !s_first.set) s_first = FirstEnvironment{true, yxiis_now_ns(), s_iis.channels, s_iis.rate};
     return s_iis.rate;
 }
 
@@ -185,6 +195,7 @@ void yxiis_reset(void) {
     hardware_default();
     std::memset(s_buffers, 0, sizeof s_buffers);
     s_irqs = 0;
+    s_first = FirstEnvironment{};
     _yx_sound_power_on();
 }
 
@@ -194,3 +205,17 @@ void yxiis_stop(void) { stop_transfer(); }
 int yxiis_playing(void) { return s_iis.playing ? 1 : 0; }
 int yxiis_rate(void) { return s_iis.rate; }
 uint64_t yxiis_irqs(void) { return s_irqs; }
+
+bool yxiis_first_environment(uint64_t* at_ns, int* channels, int* rate) {
+    if (!s_first.set) return false;
+    *at_ns = s_first.at_ns;
+    *channels = s_first.channels;
+    *rate = s_first.rate;
+    return true;
+}
+
+size_t yxiis_silence_due(uint64_t t, size_t have, size_t slack) {
+    if (!s_first.set || t <= s_first.at_ns) return 0;
+    const uint64_t due = (t - s_first.at_ns) * (uint64_t)s_first.rate / kNsPerSecond;
+    return due > have + slack ? (size_t)(due - have) : 0;
+}

@@ -112,8 +112,14 @@ bool yxhost_parse_key_script(const std::string& text, std::vector<KeyScriptEvent
             error = "line " + std::to_string(number) + ": expected '<tick> <KEY>[+<KEY>...]'";
             return false;
         }
+        if (!events.empty() && events.back().kind == KeyScriptEvent::End) {
+            error = "line " + std::to_string(number) + ": nothing may follow END";
+            return false;
+        }
         KeyScriptEvent e{(uint32_t)tick, KeyScriptEvent::Keys, 0};
-        if (what == "EJECT")
+        if (what == "END")
+            e.kind = KeyScriptEvent::End;
+        else if (what == "EJECT")
             e.kind = KeyScriptEvent::Eject;
         else if (what == "INSERT")
             e.kind = KeyScriptEvent::Insert;
@@ -129,4 +135,22 @@ bool yxhost_parse_key_script(const std::string& text, std::vector<KeyScriptEvent
     }
     out = events;
     return true;
+}
+
+std::string yxhost_key_script_line(const KeyScriptEvent& e) {
+    std::string line = std::to_string(e.tick) + " ";
+    switch (e.kind) {
+    case KeyScriptEvent::Eject: return line + "EJECT";
+    case KeyScriptEvent::Insert: return line + "INSERT";
+    case KeyScriptEvent::End: return line + "END";
+    case KeyScriptEvent::Keys: break;
+    }
+    if (!e.keys) return line + "-";
+    bool first = true;
+    for (const KeyName& k : kKeys) {
+        if (!(e.keys & k.bit)) continue;
+        line += (first ? "" : "+") + std::string(k.name);
+        first = false;
+    }
+    return line;
 }

@@ -30,8 +30,9 @@ int yxhost_gfx_screenshot(const char* path);
 void yxhost_gfx_screenshot_on_exit(const char* path);
 void yxhost_gfx_screenshot_write(void);
 
-/* Writes one PNG per flip into dir (frame000001.png, ...) from now on; a
-   null dir stops. Returns 0, or -1 when dir cannot be used. A frame that
+/* Writes one PNG per flip, and one per palette change the panel shows
+   without a flip (a fade), into dir from now on: frame KK of kernel tick T
+   is tickTTTTTTTT-KK.png (KK from 01). A null dir stops. Returns 0, or -1 when dir cannot be used. A frame that
    cannot be written counts as a failed output; the first one is named on
    stderr, and yxhost_gfx_frames_done (an at-exit action) tells how many. */
 int yxhost_gfx_frames_to(const char* dir);

@@ -1,6 +1,7 @@
 // The host's LCD and palette memory: the display routines behind
 // YxSurfaceSet and YxSurfaceFlip, the LCD and logical palettes, and the
-// pictures taken of the LCD (screenshot, one frame per flip).
+// pictures taken of the LCD (screenshot, one frame per flip and per palette
+// change the panel shows, named by the kernel tick).
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -35,6 +36,8 @@ Lcd s_lcd;
 std::string s_frames_dir;  // capture settings, kept across resets
 std::string s_screenshot_path;
 unsigned s_frames_lost = 0;  // frames that could not be written
+uint32_t s_frame_tick = 0;   // kernel tick of the last frame written
+unsigned s_frames_in_tick = 0;
 
 // Copies the visible part of a surface into the frame, logical order.
 void capture(const YXDRAWSURFACE* s) {
@@ -42,17 +45,28 @@ void capture(const YXDRAWSURFACE* s) {
     yxlcd_capture(s->ptbuffer, s->buf_w, s->buf_h, s_lcd.frame_is16 ? 16 : 8, s_lcd.frame);
 }
 
-void realize() {
-    if (s_lcd.log_present) memcpy(s_lcd.lcd_pal, s_lcd.log_pal, sizeof s_lcd.lcd_pal);
+// Copies the logical palette to the panel; true when what an 8-bit frame
+// shows changed.
+bool realize() {
     s_lcd.realize_pending = false;
+    if (!s_lcd.log_present || !memcmp(s_lcd.lcd_pal, s_lcd.log_pal, sizeof s_lcd.lcd_pal)) return false;
+    memcpy(s_lcd.lcd_pal, s_lcd.log_pal, sizeof s_lcd.lcd_pal);
+    return s_lcd.flipped && !s_lcd.frame_is16;
 }
 
 void frame_rgb(unsigned char* rgb) { yxlcd_frame_rgb(s_lcd.frame, s_lcd.frame_is16, s_lcd.lcd_pal, rgb); }
 
+// Frame KK of kernel tick T is tickTTTTTTTT-KK.png: names sort in the order
+// the panel showed the frames.
 void write_frame_file() {
     if (s_frames_dir.empty()) return;
-    char name[32];
-    snprintf(name, sizeof name, "/frame%06u.png", s_lcd.flips);
+    const uint32_t tick = yxhost_ticks();
+    if (tick != s_frame_tick || s_frames_in_tick == 0) {
+        s_frame_tick = tick;
+        s_frames_in_tick = 0;
+    }
+    char name[40];
+    snprintf(name, sizeof name, "/tick%08u-%02u.png", (unsigned)tick, ++s_frames_in_tick);
     std::vector<unsigned char> rgb((size_t)kW * kH * 3);
     frame_rgb(rgb.data());
     if (yxhost_png_write_rgb((s_frames_dir + name).c_str(), kW, kH, rgb.data()) == 0) return;
@@ -76,7 +90,8 @@ void swi_pal_addr_get(YX_HPALETTE* p_lcd, YX_HPALETTE* p_log) {
 void swi_pal_oper(int op, int arg) {
     (void)arg;
     yxhost_irq_point();
-    if (op == 1) realize();
+    // A fade changes the palette without a flip: that is a frame too.
+    if (op == 1 && realize()) write_frame_file();
     else if (op == 2) s_lcd.realize_pending = true;
 }
 
@@ -108,6 +123,7 @@ void yxhost_gfx_reset(void) {
     s_lcd.flipped = false;
     s_lcd.flips = 0;
     s_lcd.set_surface = nullptr;
+    s_frames_in_tick = 0;
     yxhost_gfx_set_glyph_trace(nullptr, nullptr);
     YxSurfaceSet = swi_lcd_surface_set;
     YxSurfaceFlip = swi_lcd_surface_flip;

@@ -443,7 +443,10 @@ void yxhost_machine_idle(void) {
         if (due == UINT64_MAX && s_stop_ns == UINT64_MAX) {
             s_halted = true;  // nothing can ever wake the machine
         } else {
-            if (due > s_stop_ns) due = s_stop_ns;
+            // Straight to the next interrupt, also past the end of a slice
+            // of machine time: where a run is cut into slices (the window)
+            // must not change when the machine wakes.
+            if (due == UINT64_MAX) due = s_stop_ns;
             if (due > s_now_ns) s_now_ns = due;
         }
     }

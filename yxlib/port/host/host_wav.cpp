@@ -1,5 +1,7 @@
 // Writer of the canonical 44-byte-header WAV file the --wav runner flag
-// produces. Sizes are filled in when the file is closed.
+// produces. Sizes are filled in when the file is closed. The sound side
+// writes the silences between sounds too, so the file lasts as long as the
+// machine time it covers.
 #include "host_wav.h"
 
 #include <cerrno>
@@ -76,14 +78,29 @@ bool yxhost_wav_open(const char* path) {
     return true;
 }
 
+void yxhost_wav_layout(int channels, int rate) {
+    if (!s_file || s_channels || rate <= 0) return;
+    s_channels = channels == 2 ? 2 : 1;
+    s_rate = rate;
+    write_header();
+    std::fseek(s_file, 0, SEEK_END);
+}
+
+void yxhost_wav_silence(size_t frames) {
+    static const short zeros[2 * 256] = {};
+    const int channels = s_channels ? s_channels : 1;
+    while (frames > 0) {
+        size_t n = frames < 256 ? frames : 256;
+        yxhost_wav_write(zeros, n, channels, s_rate ? s_rate : 22050);
+        frames -= n;
+    }
+}
+
+size_t yxhost_wav_frames(void) { return s_channels ? s_data_bytes / (2u * (unsigned)s_channels) : 0; }
+
 void yxhost_wav_write(const short* units, size_t frames, int channels, int rate) {
     if (!s_file || frames == 0) return;
-    if (!s_channels) {
-        s_channels = channels;
-        s_rate = rate;
-        write_header();
-        std::fseek(s_file, 0, SEEK_END);
-    }
+    yxhost_wav_layout(channels, rate);
     unsigned char out[2 * 2 * 256];
     size_t done = 0;
     while (done < frames) {

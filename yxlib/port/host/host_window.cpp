@@ -1,11 +1,15 @@
-// The interactive runner: between short slices of machine time on the wall
-// clock it reads the keyboard into the key pad, shows the LCD when it was
-// flipped and hands what the sound hardware played to an SDL audio queue.
-// Everything runs on the host thread that runs the machine, so no state is
-// shared with another thread (SDL's queued audio needs no callback).
+// The interactive runner: between short slices of machine time it reads the
+// keyboard into the key pad, shows the LCD when it was flipped and hands
+// what the sound hardware played to an SDL audio queue. The machine runs on
+// the deterministic clock, each slice held back until the wall clock has
+// caught up with it, so the window's run advances the same machine time
+// as a headless run and a recorded session replays exactly. Everything
+// runs on the host thread that runs the machine, so no state is shared
+// with another thread (SDL's queued audio needs no callback).
 #include "host_window.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "host_gfx.h"
 #include "host_sound.h"
@@ -23,6 +27,7 @@ namespace {
 constexpr uint64_t kSliceNs = 10'000'000;       // machine time between looks at the window
 constexpr uint32_t kHoldLastFrameMs = 1000;     // after YxMain returned
 constexpr unsigned kMaxQueuedMs = 500;          // sound queued for the speakers at most
+constexpr uint64_t kMaxLagNs = 250'000'000;      // machine time may fall behind the wall clock
 
 struct KeyMap {
     SDL_Keycode key;
@@ -124,6 +129,17 @@ void window_show(Window& w) {
     SDL_RenderPresent(w.ren);
 }
 
+// F12: the LCD as the window shows it, named by the kernel tick.
+void save_screen() {
+    char name[32];
+    std::snprintf(name, sizeof name, "tick%08u.png", (unsigned)yxhost_ticks());
+    if (yxhost_gfx_screenshot(name) == 0)
+        std::printf("yxrun: saved the screen as %s\n", name);
+    else
+        std::fprintf(stderr, "yxrun: cannot write screenshot '%s'\n", name);
+    std::fflush(stdout);
+}
+
 // Reads pending events into the key pad; false when the window was closed.
 bool window_events(Window& w, int& keys) {
     SDL_Event e;
@@ -133,11 +149,36 @@ bool window_events(Window& w, int& keys) {
             w.shown_flips = ~0u;  // draw again
         if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) continue;
         if (e.key.keysym.sym == SDLK_ESCAPE) return false;
+        if (e.key.keysym.sym == SDLK_F12) {
+            if (e.type == SDL_KEYDOWN && !e.key.repeat) save_screen();
+            continue;
+        }
         int bit = key_bit(e.key.keysym.sym);
         keys = e.type == SDL_KEYDOWN ? keys | bit : keys & ~bit;
     }
     return true;
 }
+
+uint64_t wall_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
+}
+
+// Holds the machine back until the wall clock has caught up with its time.
+// A machine slower than the wall clock runs on as fast as it can, falling
+// behind by kMaxLagNs at most: it does not race to make up a stall.
+struct Pacer {
+    uint64_t wall_base = wall_ns();
+    uint64_t machine_base = yxhost_now_ns();
+
+    void wait() {
+        const uint64_t machine = yxhost_now_ns() - machine_base;
+        const uint64_t wall = wall_ns() - wall_base;
+        if (wall > machine + kMaxLagNs) wall_base += wall - machine - kMaxLagNs;
+        if (machine > wall) SDL_Delay((Uint32)((machine - wall) / 1000000));
+    }
+};
 
 }  // namespace
 
@@ -151,8 +192,26 @@ bool has_display(void) {
     return driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
 }
 
+// Without a display to connect to, SDL's drivers would print their own
+// complaints before failing; the kit's message says it all.
+bool display_named() {
+    return SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY") || SDL_getenv("SDL_VIDEODRIVER");
+}
+
+void quiet_log(void*, int, SDL_LogPriority, const char*) {}
+
 int yxhost_window_run(int scale) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !has_display()) {
+    if (!display_named()) {
+        std::fprintf(stderr, "yxrun: --window: no display to open a window on (set DISPLAY or WAYLAND_DISPLAY)\n");
+        return 1;
+    }
+    SDL_LogOutputFunction log_fn = nullptr;
+    void* log_ctx = nullptr;
+    SDL_LogGetOutputFunction(&log_fn, &log_ctx);
+    SDL_LogSetOutputFunction(quiet_log, nullptr);
+    const int video = SDL_Init(SDL_INIT_VIDEO);
+    SDL_LogSetOutputFunction(log_fn, log_ctx);
+    if (video != 0 || !has_display()) {
         std::fprintf(stderr, "yxrun: --window: no display to open a window on (%s)\n",
                      SDL_WasInit(SDL_INIT_VIDEO) ? "set DISPLAY or WAYLAND_DISPLAY" : SDL_GetError());
         SDL_Quit();
@@ -172,13 +231,22 @@ int yxhost_window_run(int scale) {
 
     int status = 0, keys = 0;
     bool open = true;
+    Pacer pacer;
     for (;;) {
         int r = yxhost_run_until_ns(yxhost_now_ns() + kSliceNs);
         int before = keys;
         open = window_events(w, keys);
-        if (keys != before) yxhost_keys_set(keys);  // a key script holds until the keyboard moves
+        // From the next tick on, as a key script line would; a key script
+        // holds until the keyboard moves.
+        if (keys != before) yxhost_runner_keys_held(keys);
         window_show(w);
-        if (!open) break;
+        if (!open) {
+            // Closed: the run ends where a replay told to stop at the next
+            // tick ends.
+            if (r == YXHOST_RUN_TICKS) r = yxhost_run_ticks(1);
+            status = r == YXHOST_RUN_MAIN_RETURNED ? 0 : yxhost_run_verdict(r);
+            break;
+        }
         status = yxhost_run_verdict(r);
         if (status) break;
         if (r == YXHOST_RUN_MAIN_RETURNED) {
@@ -190,6 +258,7 @@ int yxhost_window_run(int scale) {
             }
             break;
         }
+        pacer.wait();
     }
     yxhost_sound_set_sink(nullptr, nullptr);
     if (s_audio.dev) SDL_CloseAudioDevice(s_audio.dev);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -37,23 +38,99 @@ struct RunnerConfig {
     bool window = false;
     int scale = 1;
     std::vector<KeyScriptEvent> script;
+    std::string record_path;           // --record: the session as a key script
+    std::vector<uint32_t> shot_ticks;  // --screenshot-at, ascending
+    std::string shot_path;             // --screenshot, also the stem of --screenshot-at
 };
 
 RunnerConfig s_cfg;
 size_t s_next_event = 0;
+size_t s_next_shot = 0;
+std::vector<KeyScriptEvent> s_recorded;
 std::vector<void (*)(void)> s_exit_actions;
 
+// The picture of the LCD at kernel tick `tick` for --screenshot-at: beside
+// the --screenshot file as STEM-tickNNNNNNNN.png, else tickNNNNNNNN.png.
+std::string tick_shot_name(uint32_t tick) {
+    char name[32];
+    std::snprintf(name, sizeof name, "tick%08u.png", (unsigned)tick);
+    if (s_cfg.shot_path.empty()) return name;
+    std::string stem = s_cfg.shot_path;
+    const size_t dot = stem.find_last_of('.');
+    if (dot != std::string::npos && stem.find('/', dot) == std::string::npos) stem.erase(dot);
+    return stem + "-" + name;
+}
+
+void take_tick_shots(uint32_t tick) {
+    while (s_next_shot < s_cfg.shot_ticks.size() && s_cfg.shot_ticks[s_next_shot] <= tick) {
+        const std::string path = tick_shot_name(s_cfg.shot_ticks[s_next_shot++]);
+        if (yxhost_gfx_screenshot(path.c_str()) == 0) continue;
+        std::fprintf(stderr, "yxrun: cannot write screenshot '%s': %s\n", path.c_str(), std::strerror(errno));
+        yxhost_output_failed();
+    }
+}
+
 // Applies the script lines due at kernel tick `tick`; called right before
-// the tick is delivered.
+// the tick is delivered. What is applied is what a recording holds, so a
+// replay applies the same lines at the same ticks.
 void on_tick(uint32_t tick, void*) {
+    take_tick_shots(tick);
     while (s_next_event < s_cfg.script.size() && s_cfg.script[s_next_event].tick <= tick) {
         const KeyScriptEvent& e = s_cfg.script[s_next_event++];
         switch (e.kind) {
         case KeyScriptEvent::Keys: yxhost_keys_set(e.keys); break;
         case KeyScriptEvent::Eject: yxhost_card_event(0); break;
         case KeyScriptEvent::Insert: yxhost_card_event(1); break;
+        case KeyScriptEvent::End: continue;  // the run's length, not an input
         }
+        if (!s_cfg.record_path.empty()) s_recorded.push_back(KeyScriptEvent{tick, e.kind, e.keys});
     }
+}
+
+// The tick a run stopped at, as a script's END: a run stopped by its tick
+// count ends where a replay told to stop at that tick ends; a run whose
+// YxMain returned ends before the next tick, which the replay reaches too.
+uint32_t end_tick() { return yxhost_ticks() + (yxhost_main_returned() ? 1u : 0u); }
+
+// At exit: the session as a key script that --keys replays.
+void write_recording() {
+    std::string text = "# Recorded by the runner: replay with --keys on the deterministic clock.\n";
+    for (const KeyScriptEvent& e : s_recorded) text += yxhost_key_script_line(e) + "\n";
+    text += yxhost_key_script_line(KeyScriptEvent{end_tick(), KeyScriptEvent::End, 0}) + "\n";
+    FILE* f = std::fopen(s_cfg.record_path.c_str(), "wb");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    int err = errno;
+    if (f && std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok) return;
+    std::fprintf(stderr, "yxrun: cannot write key recording '%s': %s\n", s_cfg.record_path.c_str(),
+                 std::strerror(err));
+    yxhost_output_failed();
+}
+
+// The script's END, when it has one: a replay stops there.
+bool script_end(uint32_t& tick) {
+    if (s_cfg.script.empty() || s_cfg.script.back().kind != KeyScriptEvent::End) return false;
+    tick = s_cfg.script.back().tick;
+    return true;
+}
+
+// "100,250,400": ascending tick numbers.
+bool parse_tick_list(const char* s, std::vector<uint32_t>& out) {
+    std::string text = s;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        unsigned long long v = 0;
+        if (!yxhost_parse_uint(text.substr(start, comma - start).c_str(), 0xFFFFFFFFull, v)) return false;
+        out.push_back((uint32_t)v);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    std::sort(out.begin(), out.end());
+    return true;
 }
 
 void usage(FILE* f) {
@@ -67,7 +144,8 @@ void usage(FILE* f) {
                  "                  even when the application never calls the library\n"
                  "  --keys FILE     key script: lines '<tick> <KEY>[+<KEY>...]' or '<tick> -',\n"
                  "                  keys LEFT DOWN RIGHT UP F1 F2 F3 ENTER START SELECT;\n"
-                 "                  '<tick> EJECT' and '<tick> INSERT' remove and insert the card\n"
+                 "                  '<tick> EJECT' and '<tick> INSERT' remove and insert the card;\n"
+                 "                  a last '<tick> END' stops the run at that tick\n"
                  "  --heap BYTES    size of the console heap (default 4194304)\n"
                  "  --prio-rev      let ageing lift waiting threads above more urgent ones\n"
                  "  --card FILE.smc a card is in the slot: the virtual card image FILE.smc\n"
@@ -77,8 +155,17 @@ void usage(FILE* f) {
                  "  --uart-baud N   pace the serial port at N bits per second (10 bits a byte,\n"
                  "                  on the wall clock), as a real line of that speed would\n"
                  "  --screenshot FILE.png  at the end, write the LCD as last flipped to FILE.png\n"
-                 "  --frames DIR    write every flipped frame to DIR/frameNNNNNN.png\n"
-                 "  --window        play in a 320 x 240 window on the wall clock, with sound;\n"
+                 "  --screenshot-at TICK[,TICK...]  also write the LCD as it is when each of\n"
+                 "                  these kernel ticks begins, as FILE-tickNNNNNNNN.png (beside\n"
+                 "                  the --screenshot file) or tickNNNNNNNN.png\n"
+                 "  --frames DIR    write every frame to DIR/tickNNNNNNNN-KK.png: at each flip and\n"
+                 "                  at each palette change the LCD shows, named by the kernel\n"
+                 "                  tick and the frame's number KK within that tick\n"
+                 "  --record FILE.keys  write what was pressed, tick by tick, as a key script\n"
+                 "                  ending with the tick the run stopped at ('<tick> END');\n"
+                 "                  --keys FILE.keys replays the session exactly\n"
+                 "  --window        play in a 320 x 240 window, with sound, the deterministic\n"
+                 "                  clock paced to the wall clock (F12 saves tickNNNNNNNN.png);\n"
                  "                  %s\n"
                  "  --scale N       window size: N times 320 x 240 (1 to 8, default 1)\n"
                  "  --help          this text\n"
@@ -173,6 +260,19 @@ int parse_args(int argc, char** argv) {
             if (!s || !yxhost_output_usable("yxrun", "screenshot", s)) return 2;
             yxhost_gfx_screenshot_on_exit(s);
             yxhost_runner_at_exit(yxhost_gfx_screenshot_write);
+            s_cfg.shot_path = s;
+        } else if (!std::strcmp(a, "--screenshot-at")) {
+            const char* s = value(a);
+            if (!s) return 2;
+            if (!parse_tick_list(s, s_cfg.shot_ticks)) {
+                std::fprintf(stderr, "yxrun: --screenshot-at wants kernel ticks such as 100,250, not '%s'\n", s);
+                return 2;
+            }
+        } else if (!std::strcmp(a, "--record")) {
+            const char* s = value(a);
+            if (!s || !yxhost_output_usable("yxrun", "key recording", s)) return 2;
+            s_cfg.record_path = s;
+            yxhost_runner_at_exit(write_recording);
         } else if (!std::strcmp(a, "--window")) {
             s_cfg.window = true;
         } else if (!std::strcmp(a, "--scale")) {
@@ -201,7 +301,11 @@ int parse_args(int argc, char** argv) {
         return 2;
     }
     if (s_cfg.window && s_cfg.have_ticks) {
-        std::fprintf(stderr, "yxrun: --window runs on the wall clock; it excludes --ticks\n");
+        std::fprintf(stderr, "yxrun: --window runs until the window is closed; it excludes --ticks\n");
+        return 2;
+    }
+    if (!s_cfg.shot_ticks.empty() && s_cfg.shot_ticks.front() == 0) {
+        std::fprintf(stderr, "yxrun: --screenshot-at counts ticks from 1 (the LCD is blank before)\n");
         return 2;
     }
     if (s_cfg.window && s_cfg.timeout_s) {
@@ -291,6 +395,19 @@ void watch_faults() {
 
 void yxhost_runner_at_exit(void (*fn)(void)) { s_exit_actions.push_back(fn); }
 
+void yxhost_runner_keys_held(int keys) {
+    const uint32_t tick = yxhost_ticks() + 1;
+    // Changes within one tick: the last one is what the tick sees.
+    if (s_next_event < s_cfg.script.size() && s_cfg.script.back().tick == tick &&
+        s_cfg.script.back().kind == KeyScriptEvent::Keys) {
+        s_cfg.script.back().keys = keys;
+        return;
+    }
+    size_t at = s_next_event;
+    while (at < s_cfg.script.size() && s_cfg.script[at].tick <= tick) ++at;
+    s_cfg.script.insert(s_cfg.script.begin() + (long)at, KeyScriptEvent{tick, KeyScriptEvent::Keys, keys});
+}
+
 int yxhost_runner_main(int argc, char** argv) {
     int rc = parse_args(argc, argv);
     if (rc < 0) return 0;
@@ -298,9 +415,13 @@ int yxhost_runner_main(int argc, char** argv) {
 
     yxhost_config cfg{};
     cfg.heap_bytes = s_cfg.heap;
-    cfg.realtime = s_cfg.realtime || s_cfg.window ? 1 : 0;
+    // The window runs the deterministic clock too (paced to the wall
+    // clock), so a recorded session replays headless exactly.
+    cfg.realtime = s_cfg.realtime ? 1 : 0;
     cfg.prio_rev = s_cfg.prio_rev ? 1 : 0;
     s_next_event = 0;
+    s_next_shot = 0;
+    s_recorded.clear();
     yxhost_set_tick_hook(on_tick, nullptr);
     if (yxhost_boot(&cfg) != 0) return 1;
     on_tick(0, nullptr);  // lines for tick 0 hold from the start
@@ -313,6 +434,11 @@ int yxhost_runner_main(int argc, char** argv) {
         return yxhost_runner_status(status);
     }
     if (s_cfg.timeout_s) start_timeout(s_cfg.timeout_s);
+    uint32_t end = 0;
+    if (!s_cfg.have_ticks && !s_cfg.realtime && script_end(end)) {
+        s_cfg.have_ticks = true;
+        s_cfg.ticks = end;
+    }
     int result = s_cfg.have_ticks ? yxhost_run_ticks(s_cfg.ticks) : yxhost_run_until_exit();
     alarm(0);
     std::fflush(stdout);

@@ -9,6 +9,11 @@ int yxhost_runner_main(int argc, char** argv);
 // Actions run after the machine stopped (screenshots, sound files ...).
 void yxhost_runner_at_exit(void (*fn)(void));
 
+// The keyboard of the window holds `keys` now: from the next kernel tick
+// on the key pad reads them, as a key script line for that tick would make
+// it (and --record writes that line).
+void yxhost_runner_keys_held(int keys);
+
 // Exit statuses: run_status.h.
 
 // What a run's result means for the runner: 0 for a normal end, else the
