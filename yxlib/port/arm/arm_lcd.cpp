@@ -98,6 +98,27 @@ void write_palette_frame() {
     if (s_frames >= 0 && !write_header(s_frames, &s_lcd.shown, true)) picture_lost("frames");
 }
 
+// The controller reads 16-bit pixels one bit lower than the console's panel
+// words (5 bits each of red, green, blue over the flag bit). In a window a
+// 16-bit frame is copied shifted for it; headless the panel is not looked
+// at and the flip costs what it costs on the console.
+uint16_t s_panel16[240 * 320];
+
+void show(const YXDRAWSURFACE* s) {
+    if (!s->ptbuffer) return;
+    if (s->bpp != 16) {
+        yxarm_clcd_show(s->ptbuffer, 8);
+        return;
+    }
+    if (!yxarm_run().window || surface_bytes(s) != sizeof s_panel16) {
+        yxarm_clcd_show(s->ptbuffer, 16);
+        return;
+    }
+    const uint16_t* src = (const uint16_t*)s->ptbuffer;
+    for (unsigned i = 0; i < sizeof s_panel16 / 2; ++i) s_panel16[i] = (uint16_t)(src[i] >> 1);
+    yxarm_clcd_show(s_panel16, 16);
+}
+
 void open_outputs() {
     const YxArmRun& run = yxarm_run();
     if (run.shot[0] && (s_shot = yxarm_sh_open(run.shot, YXARM_SH_WRITE)) < 0) picture_lost("screenshot");
@@ -123,7 +144,7 @@ void swi_lcd_surface_set(YXDRAWSURFACE* ptyxds) { s_lcd.set_surface = ptyxds; }
 void swi_lcd_surface_flip(YXDRAWSURFACE* ptyxds) {
     if (!ptyxds) ptyxds = s_lcd.set_surface;
     if (!ptyxds) return;
-    if (ptyxds->ptbuffer) yxarm_clcd_show(ptyxds->ptbuffer, ptyxds->bpp == 16 ? 16 : 8);
+    show(ptyxds);
     if (s_lcd.realize_pending) realize();
     s_lcd.shown = *ptyxds;
     s_lcd.flipped = true;
