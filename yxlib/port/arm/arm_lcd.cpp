@@ -102,7 +102,7 @@ void write_palette_frame() {
 // words (5 bits each of red, green, blue over the flag bit). In a window a
 // 16-bit frame is copied shifted for it; headless the panel is not looked
 // at and the flip costs what it costs on the console.
-uint16_t s_panel16[240 * 320];
+uint32_t s_panel16[240 * 320 / 2];
 
 void show(const YXDRAWSURFACE* s) {
     if (!s->ptbuffer) return;
@@ -114,8 +114,10 @@ void show(const YXDRAWSURFACE* s) {
         yxarm_clcd_show(s->ptbuffer, 16);
         return;
     }
-    const uint16_t* src = (const uint16_t*)s->ptbuffer;
-    for (unsigned i = 0; i < sizeof s_panel16 / 2; ++i) s_panel16[i] = (uint16_t)(src[i] >> 1);
+    // Two pixels a word (surfaces are 16-byte aligned).
+    const uint32_t* src = (const uint32_t*)(const void*)s->ptbuffer;
+    uint32_t* dst = s_panel16;
+    for (unsigned i = 0; i < sizeof s_panel16 / 4; ++i) dst[i] = (src[i] >> 1) & 0x7FFF7FFFu;
     yxarm_clcd_show(s_panel16, 16);
 }
 
