@@ -309,7 +309,8 @@ def conversions(build, work, rounds):
     sound.peer_name = "sox -e unsigned-integer"
     command_rounds(sound, Side([_tool(build, "sef_export_run"), wav, sef]),
                    Side(["sox", wav, "-t", "raw", "-e", "unsigned-integer", raw], check=same_samples), rounds)
-    return [sound, _image_export(build, work, rounds), _quantize_export(build, work, rounds)]
+    return [sound, _image_export(build, work, rounds), _quantize_export(build, work, rounds),
+            _image_export_many(build, work, rounds)]
 
 
 def _write_bmp(path, width, height):
@@ -418,6 +419,54 @@ def _quantize_export(build, work, rounds):
                    Side([ab, "image", "export", "--quantize", "--palette", act, bmp24, "-o", out24],
                         check=check(out24), env=env),
                    Side([ab, "image", "export", "--palette", act, bmp8, "-o", out8], check=check(out8), env=env),
+                   rounds)
+    return row
+
+
+def _image_export_many(build, work, rounds):
+    """500 small pictures in one process against mogrify doing the same
+    pictures into one folder."""
+    count, width, height = 500, 64, 48
+    pictures = os.path.join(work, "many")
+    os.makedirs(pictures)
+    act = os.path.join(work, "many.act")
+    expected = None
+    paths = []
+    for i in range(count):
+        path = os.path.join(pictures, f"p{i:03d}.bmp")
+        palette, rows = _write_bmp(path, width, height)
+        paths.append(path)
+        if expected is None:
+            expected = b"yxg " + (width * height).to_bytes(4, "little") + _column_words(rows, width, height)
+    with open(act, "wb") as f:
+        f.write(palette)
+    ours_dir, peer_dir = os.path.join(work, "many-yxg"), os.path.join(work, "many-gray")
+
+    def fresh(folder):
+        def setup():
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+        return setup
+
+    def check_ours():
+        for i in range(count):
+            with open(os.path.join(ours_dir, f"p{i:03d}.yxg"), "rb") as f:
+                if f.read() != expected:
+                    raise CheckFailed(f"p{i:03d}.yxg differs from the picture's column words")
+
+    def check_peer():
+        for i in range(count):
+            if os.path.getsize(os.path.join(peer_dir, f"p{i:03d}.gray")) != width * height:
+                raise CheckFailed("mogrify wrote another number of pixels")
+
+    row = Row(f"BMP to .yxg, {count} pictures of {width} x {height} in one run", 1.0)
+    row.peer_name = "mogrify to gray"
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
+    command_rounds(row,
+                   Side([_tool(build, "assetbench"), "image", "export", "--palette", act, *paths, "-o", ours_dir],
+                        setup=fresh(ours_dir), check=check_ours, env=env),
+                   Side(["mogrify", "-path", peer_dir, "-format", "gray", "-depth", "8", *paths],
+                        setup=fresh(peer_dir), check=check_peer),
                    rounds)
     return row
 
