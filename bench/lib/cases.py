@@ -183,16 +183,21 @@ def _card_linear(ab, env, card_tpl, card, work, rounds):
 # ---- the card protocol over a serial line -----------------------------------
 
 def card_serial(build, work, rounds):
-    """A put of one file through yxconsole against a raw copy of its bytes.
-    The PC pauses 10 ms after every file's size and the console answers
-    each 32 KiB block before the next one comes, so the goal is set for a
-    large file; the 4 MiB row shows how much of a smaller one that fixed
-    pause and the handshakes take."""
+    """A put of one file through yxconsole. Over a bare pseudo-terminal the
+    line has no speed of its own, so those rows stand against a raw copy of
+    the same bytes without a goal (the PC pauses 10 ms after every file's
+    size and the console answers each 32 KiB block before the next one
+    comes). The paced row holds the line to 115200 baud, the console's
+    wire, and sets the put against the wire's 11520 bytes a second."""
     rows = []
-    for mib, goal in ((4, None), (16, 0.5)):
-        row = Row(f"card put over the serial line, {mib} MiB", goal)
-        row.peer_name = "raw pty copy"
-        out = subprocess.run([_tool(build, "card_serial_bench"), f"--rounds={rounds}", f"--mib={mib}"],
+    for label, args, peer, goal, times in (
+            ("4 MiB", ["--mib=4"], "raw pty copy", None, rounds),
+            ("16 MiB", ["--mib=16"], "raw pty copy", None, rounds),
+            ("256 KiB paced at 115200 baud", ["--kib=256", "--paced-baud=115200"], "11520 bytes/s", 0.9,
+             min(rounds, 2))):
+        row = Row(f"card put over the serial line, {label}", goal)
+        row.peer_name = peer
+        out = subprocess.run([_tool(build, "card_serial_bench"), f"--rounds={times}", *args],
                              capture_output=True, text=True, env=dict(os.environ, TMPDIR=work))
         pairs = re.findall(r"^round (\S+) (\S+)$", out.stderr, re.M)
         if out.returncode != 0 or not pairs:
