@@ -25,21 +25,24 @@ struct Reader {
 };
 
 // One picture record into RGB; false at the end of the records or when a
-// record is damaged (`damaged` set).
-bool next_picture(Reader& r, std::vector<unsigned char>& rgb, bool& damaged) {
-    YxArmPicture h;
+// record is damaged (`damaged` set). `pixels` carries the buffer from one
+// record to the next (a palette change keeps it).
+bool next_picture(Reader& r, std::vector<unsigned char>& pixels, std::vector<unsigned char>& rgb,
+                  YxArmPicture& h, bool& damaged) {
     unsigned int pal[256];
     damaged = false;
     if (!r.read(&h, sizeof h)) return false;
-    damaged = std::memcmp(h.magic, "YXLF", 4) != 0 || !r.read(pal, sizeof pal);
+    damaged = std::memcmp(h.magic, "YXLF", 4) != 0 || !r.read(pal, sizeof pal) || h.bytes > (64u << 20);
     if (damaged) return false;
-    std::vector<unsigned char> pixels(h.bytes);
-    if (h.bytes && !r.read(pixels.data(), h.bytes)) {
-        damaged = true;
-        return false;
+    if (!h.same_pixels) {
+        pixels.resize(h.bytes);
+        if (h.bytes && !r.read(pixels.data(), h.bytes)) {
+            damaged = true;
+            return false;
+        }
     }
     std::vector<unsigned short> frame((size_t)YXLCD_W * YXLCD_H);
-    yxlcd_capture(h.bytes ? pixels.data() : nullptr, (int)h.buf_w, (int)h.buf_h, (int)h.bpp, frame.data());
+    yxlcd_capture(pixels.empty() ? nullptr : pixels.data(), (int)h.buf_w, (int)h.buf_h, (int)h.bpp, frame.data());
     rgb.resize((size_t)YXLCD_W * YXLCD_H * 3);
     yxlcd_frame_rgb(frame.data(), h.bpp == 16, pal, rgb.data());
     return true;
@@ -61,9 +64,10 @@ bool yxarm_write_screenshot(const std::string& record, const std::string& png) {
     FILE* f = std::fopen(record.c_str(), "rb");
     if (!f) return refuse("screenshot", png, "the program wrote no picture");
     Reader r{f};
-    std::vector<unsigned char> rgb;
+    std::vector<unsigned char> pixels, rgb;
+    YxArmPicture h;
     bool damaged = false;
-    bool ok = next_picture(r, rgb, damaged);
+    bool ok = next_picture(r, pixels, rgb, h, damaged);
     std::fclose(f);
     if (!ok) return refuse("screenshot", png, "the program's picture is incomplete");
     if (yxhost_png_write_rgb(png.c_str(), YXLCD_W, YXLCD_H, rgb.data()) != 0)
@@ -71,15 +75,22 @@ bool yxarm_write_screenshot(const std::string& record, const std::string& png) {
     return true;
 }
 
+// Frame KK of kernel tick T is DIR/tickTTTTTTTT-KK.png, as the host runner
+// names them.
 bool yxarm_write_frames(const std::string& records, const std::string& dir) {
     FILE* f = std::fopen(records.c_str(), "rb");
     if (!f) return true;  // nothing was flipped
     Reader r{f};
-    std::vector<unsigned char> rgb;
-    bool damaged = false, ok = true;
-    for (unsigned n = 1; ok && next_picture(r, rgb, damaged); ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame%06u.png", n);
+    std::vector<unsigned char> pixels, rgb;
+    YxArmPicture h;
+    bool damaged = false, ok = true, first = true;
+    unsigned tick = 0, in_tick = 0;
+    while (ok && next_picture(r, pixels, rgb, h, damaged)) {
+        if (first || h.tick != tick) in_tick = 0;
+        first = false;
+        tick = h.tick;
+        char name[40];
+        std::snprintf(name, sizeof name, "/tick%08u-%02u.png", tick, ++in_tick);
         if (yxhost_png_write_rgb((dir + name).c_str(), YXLCD_W, YXLCD_H, rgb.data()) != 0)
             ok = refuse("frame", dir + name, std::strerror(errno));
     }
