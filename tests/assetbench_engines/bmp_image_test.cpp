@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "fixtures.h"
 #include "image/bmp_image.h"
@@ -382,6 +383,47 @@ TEST(BmpImage, OtherDepthsExportLikeTheirEightBitPicture) {
     fx::write_palette(dir.file("std.act"), test_palette(pic));
     EXPECT_EQ(exported(dir.file("e.bmp"), dir.file("std.act"), dir.file("e1.yxg")),
               exported_any(dir.file("e.bmp"), dir.file("std.act"), dir.file("e2.yxg")));
+}
+
+// Many colours, each to its nearest standard colour exactly as the plain
+// search over all 256 picks it, ties to the highest index: palettes of
+// spread colours, of repeated colours (every pick a tie), of a few grey
+// levels (most of the cube far from any), and pixels on cell edges.
+TEST(BmpImage, QuantizedPixelsAreTheirNearestStandardColour) {
+    fx::ScratchDir dir;
+    unsigned seed = 7;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u, static_cast<std::uint8_t>(seed >> 16); };
+    struct Case {
+        const char* what;
+        std::function<std::uint8_t(int)> entry;  // palette byte i of 768
+    } cases[] = {
+        {"spread", [&](int) { return next(); }},
+        {"repeated", [](int i) { return static_cast<std::uint8_t>((i / 3 % 5) * 60); }},
+        {"few greys", [](int i) { return static_cast<std::uint8_t>(i / 3 < 4 ? i / 3 * 85 : 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        yx::Palette768 pal{};
+        for (int i = 0; i < 768; ++i) pal[i] = c.entry(i);
+        fx::write_palette(dir.file("std.act"), pal);
+        fx::Picture pic;
+        pic.width = 97, pic.height = 61;
+        for (int i = 0; i < pic.width * pic.height; ++i) {
+            if (i % 7 == 0)  // a cell's corner: channels on multiples of 8, or one below
+                pic.pixels.push_back({std::uint8_t(next() & 0xF8), std::uint8_t(next() | 7), std::uint8_t(next() & 0xF8)});
+            else if (i % 5 == 0)  // a colour met before
+                pic.pixels.push_back(pic.pixels[static_cast<std::size_t>(i / 2)]);
+            else
+                pic.pixels.push_back({next(), next(), next()});
+        }
+        ASSERT_TRUE(fx::make_picture(pic, "BMP24", dir.file("q.bmp")));
+        fx::Bytes got = exported_any(dir.file("q.bmp"), dir.file("std.act"), dir.file("q.yxg"));
+        std::vector<std::uint8_t> want;
+        for (const fx::Rgb& px : pic.pixels) want.push_back(fx::reference_nearest(pal, px));
+        ASSERT_GE(got.size(), 8u);
+        EXPECT_EQ(fx::Bytes(got.begin() + 8, got.end()),
+                  fx::reference_words(want, pic.width, pic.height, yx::FrameSettings::whole(pic.width, pic.height)));
+    }
 }
 
 // ImageMagick's default for palette pictures: run-length rows under a

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "gui/image_util_view.h"
+#include "pathinfo/path_info.h"
 #include "gui/main_frame.h"
 #include "gui/workbench_file_dialog.h"
 #include "gui_fixture.h"
@@ -136,6 +137,15 @@ TEST_F(ImageViewTest, ShowAcceptAutoDefaultAndRemove) {
     EXPECT_EQ(e.x_frames, 2);
     EXPECT_EQ(e.total, 0);
     EXPECT_EQ(list(v)->currentText(), "tenlette");
+    // A name with a folder part is refused and the entry keeps its name.
+    shown(true);
+    for (const char* name : {"../up", "a/b", "..", "a\\b"}) {
+        set_field(v, 1035, name);
+        v->accept_fields();
+        EXPECT_EQ(shown(true), QStringList({QString("오류: ") + yx::kNotAPlainName})) << name;
+        EXPECT_EQ(v->entries().front().name, "tenlette");
+        EXPECT_EQ(field(v, 1035), "tenlette");
+    }
 
     v->remove_selected();
     EXPECT_TRUE(v->entries().empty());

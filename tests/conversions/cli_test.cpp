@@ -4,8 +4,12 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
 #include "cli/command.h"
 #include "conv_support.h"
+#include "music_fixtures.h"
+#include "yxsound/midi_internal.h"
 
 using conv::Bytes;
 
@@ -140,6 +144,10 @@ TEST(CliSound, ExportNameRule) {
     EXPECT_EQ(r.err, "assetbench: Export 이름은 8자를 넘을 수 없습니다\n");
     EXPECT_FALSE(conv::exists(t.path("ninechars.sbg")));
     EXPECT_EQ(run("sound", {"export", t.path("a.mid"), "-o", t.path("eightchr.sbg")}).status, 0);
+    // Characters are counted, not bytes: six Korean ones fit, nine do not.
+    EXPECT_EQ(run("sound", {"export", t.path("a.mid"), "-o", t.path("사운드효과음.sbg")}).status, 0);
+    r = run("sound", {"export", t.path("a.mid"), "-o", t.path("가나다라마바사아자.sbg")});
+    EXPECT_EQ(r.err, "assetbench: Export 이름은 8자를 넘을 수 없습니다\n");
 }
 
 TEST(CliSound, TitleOnlyForMp3) {
@@ -215,6 +223,72 @@ TEST(CliSoundFont, BuildsIntoTheDataFolder) {
     r = run("soundfont", {"build", "--data", t.path("absent")});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("폴더가 존재하지 않습니다"), std::string::npos);
+}
+
+// Without --data the sine build works from any folder: it makes
+// data/sfont_res there and takes the kit's own sine samples.
+TEST(CliSoundFont, BuildsTheSineFontFromAnyFolder) {
+    conv::TempDir t;
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(t.dir().c_str()), 0);
+    CliRun r = run("soundfont", {"build"});
+    Bytes gmf = conv::read_bytes("data/sfont_res/test.gmf");
+    bool editing = conv::exists("data/sfont_res/test.wgmf");
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(editing);
+    MidiFont f;
+    ASSERT_EQ(midi_font_check(gmf.data(), (uint32_t)gmf.size(), &f), 0);
+    EXPECT_EQ(f.presets, 1u);
+    EXPECT_EQ(gmf[12], 12);  // twelve samples
+    std::remove(t.path("data/sfont_res/test.gmf").c_str());
+    std::remove(t.path("data/sfont_res/test.wgmf").c_str());
+    std::remove(t.path("data/sfont_res").c_str());
+    std::remove(t.path("data").c_str());
+}
+
+TEST(CliSoundFont, BuildsFromASoundFont2File) {
+    conv::TempDir t;
+    conv::write_bytes(t.path("sine.sf2"), music::sine_sf2(0.1));
+    conv::write_bytes(t.path("bad.sf2"), {'R', 'I', 'F', 'F', 4, 0, 0, 0, 's', 'f', 'b', 'k'});
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool ok;
+        std::string err;
+    } cases[] = {
+        {"all presets", {"build", "--sf2", t.path("sine.sf2"), "-o", t.path("a.gmf")}, true, ""},
+        {"the one preset", {"build", "--sf2", t.path("sine.sf2"), "-o", t.path("b.gmf"), "--preset", "0:0"}, true, ""},
+        {"a preset it lacks", {"build", "--sf2", t.path("sine.sf2"), "-o", t.path("c.gmf"), "--preset", "0:5"}, false,
+         "assetbench: 고른 프리셋이 SoundFont 2 파일에 없습니다\n"},
+        {"not a SoundFont", {"build", "--sf2", t.path("bad.sf2"), "-o", t.path("d.gmf")}, false,
+         "assetbench: " + t.path("bad.sf2") + "\nassetbench: SoundFont 2 파일이 아니거나 손상되었습니다\n"},
+        {"a preset that is no BANK:PROGRAM", {"build", "--sf2", t.path("sine.sf2"), "-o", t.path("e.gmf"), "--preset", "x"},
+         false, ""},
+        {"no output", {"build", "--sf2", t.path("sine.sf2")}, false, ""},
+    };
+    for (const Case& c : cases) {
+        CliRun r = run("soundfont", c.args);
+        EXPECT_EQ(r.status == 0, c.ok) << c.name << ": " << r.err;
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err) << c.name;
+        }
+        if (!c.ok) continue;
+        const std::string out = c.args[4];
+        Bytes gmf = conv::read_bytes(out);
+        MidiFont f;
+        EXPECT_EQ(midi_font_check(gmf.data(), (uint32_t)gmf.size(), &f), 0) << c.name;
+        EXPECT_EQ(f.presets, 1u) << c.name;
+        Bytes wgmf = conv::read_bytes(out.substr(0, out.size() - 4) + ".wgmf");
+        EXPECT_EQ(std::string(wgmf.begin(), wgmf.begin() + 4), "yxmf") << c.name;
+        EXPECT_EQ(r.out, out + ": 모두 끝났습니다\n") << c.name;
+        std::remove(out.c_str());
+        std::remove((out.substr(0, out.size() - 4) + ".wgmf").c_str());
+    }
+    for (const char* left : {"c.gmf", "d.gmf", "e.gmf"}) EXPECT_FALSE(conv::exists(t.path(left))) << left;
+    std::remove(t.path("sine.sf2").c_str());
+    std::remove(t.path("bad.sf2").c_str());
 }
 
 // An export whose target is its own source, by name or through a symbolic

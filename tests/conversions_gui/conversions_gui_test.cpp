@@ -15,9 +15,14 @@
 #include <filesystem>
 #include <memory>
 
+#include <QListWidget>
+
 #include "conv_support.h"
+#include "music_fixtures.h"
+#include "yxsound/midi_internal.h"
 #include "qt_offscreen.h"
 #include "gui/font_util_view.h"
+#include "pathinfo/path_info.h"
 #include "gui/main_frame.h"
 #include "gui/mp3_info_dialog.h"
 #include "gui/prompts.h"
@@ -193,6 +198,15 @@ TEST_F(ConversionsGui, SoundViewMidiInVirtualCardMode) {
     control<QLineEdit>(v, 1024)->setText("ninechars");
     click(v, 1023);
     EXPECT_EQ(last_message(), "오류|Export 이름은 8자를 넘을 수 없습니다");
+    // A name is the target's file name, never a folder part.
+    for (const char* name : {"../up", "a/b", "a\\b", ".."}) {
+        control<QLineEdit>(v, 1024)->setText(name);
+        click(v, 1023);
+        EXPECT_EQ(last_message(), QString("오류|") + yx::kNotAPlainName) << name;
+    }
+    control<QLineEdit>(v, 1024)->setText("사운드효과음");  // six characters: accepted
+    click(v, 1023);
+    EXPECT_EQ(last_message(), "오류|사운드 소스 파일을 먼저 import해야 합니다");
     control<QLineEdit>(v, 1024)->setText("song");
     click(v, 1023);
     EXPECT_EQ(last_message(), "오류|사운드 소스 파일을 먼저 import해야 합니다");
@@ -280,6 +294,43 @@ TEST_F(ConversionsGui, SoundViewRefusedWavStillEndsWithTheClosingMessage) {
     click(v, 1023);
     EXPECT_EQ(messages, (QStringList{"오류|알 수 없는 형식의 WAV 파일입니다", "확인|모두 끝났습니다"}));
     EXPECT_FALSE(conv::exists(t.path("w.sef")));
+}
+
+// An opened SoundFont 2 file lists its presets, all ticked, and the build
+// makes the console's font from the ticked ones; with none ticked it
+// reports so; a file that is no SoundFont is refused and lists nothing.
+TEST_F(ConversionsGui, SoundFontViewListsAndBuildsTheSoundFont2Presets) {
+    SoundFontView::data_folder() = t.dir();
+    conv::write_bytes(t.path("sine.sf2"), music::sine_sf2(0.1));
+    conv::write_bytes(t.path("bad.sf2"), {'R', 'I', 'F', 'F'});
+    SoundFontView* v = show<SoundFontView>(176);
+    open_answer = path("sine.sf2");
+    click(v, 1081);
+    QListWidget* list = v->preset_list();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "000:000 Sine");
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    messages.clear();
+    click(v, 1083);
+    EXPECT_EQ(messages, (QStringList{"확인|모두 끝났습니다", "확인|모두 끝났습니다"}));
+    Bytes gmf = conv::read_bytes(t.path("test.gmf"));
+    MidiFont f;
+    EXPECT_EQ(midi_font_check(gmf.data(), (uint32_t)gmf.size(), &f), 0);
+    EXPECT_TRUE(conv::exists(t.path("test.wgmf")));
+
+    list->item(0)->setCheckState(Qt::Unchecked);
+    messages.clear();
+    click(v, 1083);
+    EXPECT_EQ(messages, (QStringList{"오류|고른 프리셋이 SoundFont 2 파일에 없습니다"}));
+
+    open_answer = path("bad.sf2");
+    messages.clear();
+    click(v, 1081);
+    EXPECT_EQ(list->count(), 0);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith("SoundFont 2 파일이 아니거나 손상되었습니다"));
+    frame.reset();
+    SoundFontView::data_folder() = "data/sfont_res";
 }
 
 TEST_F(ConversionsGui, SoundFontViewBuildsAndReportsMissingSamples) {

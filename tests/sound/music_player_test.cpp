@@ -420,6 +420,35 @@ TEST(MusicReaders, CutSoundFont2FilesAreRefused) {
     }
 }
 
+// The runner's --wav: the console program plays the song from the kit's
+// files, headless on the deterministic clock, and the WAV holds the melody.
+TEST(MusicRunner, TheWavHoldsTheMelodyOnTimeAndInTune) {
+    const std::vector<uint8_t> midi = music::midi_file(kMelody);
+    const std::string font = music::scratch("runner.gmf"), wav = music::scratch("runner.wav");
+    ASSERT_TRUE(music::write_file(font, music::sine_font()));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> song;
+    } cases[] = {{"converted", music::converted_sbg(midi)}, {"raw", music::raw_sbg(midi)}};
+    for (const Case& c : cases) {
+        const std::string song = music::scratch(std::string("runner_") + c.name + ".sbg");
+        ASSERT_TRUE(music::write_file(song, c.song));
+        std::string cmd = "YX_MUSIC_SONG=" + song + " YX_MUSIC_FONT=" + font + " " + YX_MUSIC_APP +
+                          " --ticks 1000 --wav " + wav + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << c.name;
+        std::vector<short> x;
+        int rate = 0, channels = 0;
+        ASSERT_TRUE(music::read_wav(wav, &x, &rate, &channels)) << c.name;
+        EXPECT_EQ(rate, 22050);
+        EXPECT_EQ(channels, 1);
+        EXPECT_GT(x.size(), (size_t)22050);
+        expect_melody(x, rate, 0, c.name);
+        std::remove(song.c_str());
+        std::remove(wav.c_str());
+    }
+    std::remove(font.c_str());
+}
+
 // ---- the readers on their own ----
 
 std::vector<MidiEvent> events_with_frames(const std::vector<uint8_t>& song, std::vector<long>* frames) {

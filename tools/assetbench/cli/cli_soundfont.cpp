@@ -19,6 +19,7 @@ constexpr const char* kUsage =
 
 int sine_build(const ArgList& a) {
     yx::soundfont::Builder builder(a.has("--data") ? a.value("--data") : "data/sfont_res");
+    builder.use_builtin_sines(!a.has("--data"));
     yx::Outcome o = builder.prepare();
     if (!o.ok()) return fail(o.message);
     o = builder.write_editing(builder.editing_path());

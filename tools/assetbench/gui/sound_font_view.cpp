@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 
 #include "gui/export_menu.h"
@@ -10,8 +11,13 @@
 
 namespace ab::gui {
 
+namespace {
+const char* const kDefaultFolder = "data/sfont_res";
+}
+
 SoundFontView::SoundFontView(Workbench& wb, QWidget* parent)
     : UtilityView(wb, 176, parent), builder_(std::make_unique<yx::soundfont::Builder>(data_folder())) {
+    builder_->use_builtin_sines(data_folder() == kDefaultFolder);
     auto* grid = new QGridLayout(this);
     auto* open_button = new QPushButton("SF 열기", this);
     open_button->setObjectName("ctl1081");
@@ -27,6 +33,9 @@ SoundFontView::SoundFontView(Workbench& wb, QWidget* parent)
     auto* new_button = new QPushButton("새 작업", this);
     new_button->setObjectName("ctl1084");
     grid->addWidget(new_button, 2, 0);
+    presets_ = new QListWidget(this);
+    presets_->setObjectName("sf2_presets");
+    grid->addWidget(presets_, 1, 1, 3, 1);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(2, 1);
 
@@ -36,12 +45,12 @@ SoundFontView::SoundFontView(Workbench& wb, QWidget* parent)
 }
 
 std::string& SoundFontView::data_folder() {
-    static std::string folder = "data/sfont_res";
+    static std::string folder = kDefaultFolder;
     return folder;
 }
 
-// The picked SoundFont 2 file is only shown: the build takes its samples
-// and its preset from the fixed test data.
+// The picked SoundFont 2 file is read at once and its presets listed, all
+// ticked; one that cannot be read leaves the sine build in force.
 void SoundFontView::open_sf2() {
     std::string remembered = wb_.settings.read("SoundUtil", "sfontopen");
     FileRequest r;
@@ -53,9 +62,34 @@ void SoundFontView::open_sf2() {
     sf2_label_->setText(qs(path));
     std::string folder = yx::folder_of(path);
     if (!yx::equals_ignore_case(folder, remembered)) wb_.settings.write("SoundUtil", "sfontopen", folder);
+    presets_->clear();
+    have_sf2_ = false;
+    yx::Outcome o = yx::soundfont::read_sf2_file(path, &sf2_);
+    if (!o.ok()) {
+        show_message(this, qs(o.message), qs(o.caption), MsgIcon::Error);
+        return;
+    }
+    have_sf2_ = true;
+    for (const yx::soundfont::Sf2Preset& p : sf2_.presets) {
+        auto* item = new QListWidgetItem(QString::asprintf("%03d:%03d ", p.bank, p.program) + qs(p.name), presets_);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+        item->setData(Qt::UserRole, p.bank * 128 + p.program);
+    }
+}
+
+void SoundFontView::build_from_sf2() {
+    std::vector<int> chosen;
+    for (int i = 0; i < presets_->count(); ++i)
+        if (presets_->item(i)->checkState() == Qt::Checked) chosen.push_back(presets_->item(i)->data(Qt::UserRole).toInt());
+    yx::Outcome o = chosen.empty() ? yx::Outcome::failure(yx::soundfont::kSfNoSample, yx::soundfont::kMsgNoPreset)
+                                   : yx::soundfont::build_from_sf2(sf2_, chosen, builder_->playing_path());
+    if (o.ok()) show_message(this, qs(o.message), qs(o.caption), MsgIcon::Information);  // the editing form
+    show_message(this, qs(o.message), qs(o.caption), o.ok() ? MsgIcon::Information : MsgIcon::Error);
 }
 
 void SoundFontView::build() {
+    if (have_sf2_) return build_from_sf2();
     yx::Outcome o = builder_->prepare();
     if (o.ok()) {
         o = builder_->write_editing(builder_->editing_path());

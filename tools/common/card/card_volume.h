@@ -100,14 +100,20 @@ public:
     int volume_info(sVOL_INFO& info);
 
     // Logical sectors 0 .. allS-1; sectors of blocks that were never written
-    // read as zeros.
+    // read as zeros. A sector that cannot be read is zeros as well, and is
+    // listed in unreadable() (the export goes on with the rest).
     int export_sectors(std::vector<uint8_t>& image);
+    // The logical sectors the last export could not read.
+    const std::vector<uint32_t>& unreadable() const { return unreadable_; }
     // Writes a raw image of logical sectors back: every logical block whose
     // bytes differ from the card's is rewritten through the block layer.
     int import_sectors(const std::vector<uint8_t>& image);
     // The FAT volume alone: the partition's sectors, from its boot sector
-    // on, as other FAT tools (fsck.fat, mtools) open a disk image.
-    int export_volume(std::vector<uint8_t>& volume);
+    // on, as other FAT tools (fsck.fat, mtools) open a disk image. With
+    // `empty_files_without_cluster` an empty file names no cluster there
+    // (as FAT tools expect) and the cluster it keeps on the card is free;
+    // the card itself is not changed.
+    int export_volume(std::vector<uint8_t>& volume, bool empty_files_without_cluster = false);
     // Brings back a volume that another tool changed: the volume alone or a
     // whole image of logical sectors. A volume whose boot sector gives
     // another geometry than the card's is refused (ERR_INVALID_PARAM, with
@@ -121,6 +127,7 @@ private:
     // TRUE when a pending put holds the name that `path` gives.
     bool pending_holds(const std::string& path);
     int check_chain(const std::string& path, const YXFILEATTR& attr);
+    int clear_empty_clusters(std::vector<uint8_t>& whole);
     // The volume's span and every logical sector of the card.
     int span_and_sectors(uint32_t& first, uint32_t& count, std::vector<uint8_t>& whole);
 
@@ -130,6 +137,7 @@ private:
     size_t batch_ = 0;
     Listed listed_;
     std::vector<Pending> pending_;
+    std::vector<uint32_t> unreadable_;
 };
 
 // TRUE when `name` (KS C 5601) is a legal card name, stored on the card

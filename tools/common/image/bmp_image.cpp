@@ -188,7 +188,8 @@ bool BmpImage::load() {
 
 bool BmpImage::export_to(const std::string& target, OutputForm form, Progress* progress) {
     if (!info_read_ || !loaded_) return fail(image_text::kNoBitmapInfo);
-    if (same_file(path_, target)) return fail(msg_target_is_source(target));
+    // The picture and the standard palette are both the export's inputs.
+    if (same_file(path_, target) || same_file(palette_path_, target)) return fail(msg_target_is_source(target));
     Palette768 standard{};
     if (!load_standard_palette(palette_path_, standard)) return fail(kNoStandardPalette);
     if (bit_count_ != 8) return export_nearest(standard, target, form, progress);
@@ -196,18 +197,25 @@ bool BmpImage::export_to(const std::string& target, OutputForm form, Progress* p
     return export_remapped(pixel_rows(), remap, target, form, frames_, progress, error_);
 }
 
-// Pictures of other depths: each pixel's colour, through the colour table
-// for 1 and 4 bits, its own blue-green-red bytes for 24 and 32.
+// Pictures of other depths: each pixel's colour, its own blue-green-red
+// bytes for 24 and 32 bits, through the colour table for 1 and 4 (a row
+// of table entries made for each row).
 bool BmpImage::export_nearest(const Palette768& standard, const std::string& target, OutputForm form,
                               Progress* progress) {
     const std::size_t in_stride = static_cast<std::size_t>(file_row_bytes(width_, bit_count_));
-    auto colour_at = [&](int x, int y) -> const std::uint8_t* {
+    std::vector<std::uint8_t> expanded;
+    if (bit_count_ < 24) expanded.resize(static_cast<std::size_t>(width_) * 4);
+    auto colour_row = [&](int y) -> const std::uint8_t* {
         const std::uint8_t* in = rows_.data() + static_cast<std::size_t>(y) * in_stride;
-        if (bit_count_ >= 24) return in + static_cast<std::size_t>(x) * (bit_count_ / 8);
-        int index = bit_count_ == 1 ? (in[x / 8] >> (7 - x % 8)) & 1 : (in[x / 2] >> (x % 2 ? 0 : 4)) & 15;
-        return table_.data() + index * 4;
+        if (bit_count_ >= 24) return in;
+        for (int x = 0; x < width_; ++x) {
+            int index = bit_count_ == 1 ? (in[x / 8] >> (7 - x % 8)) & 1 : (in[x / 2] >> (x % 2 ? 0 : 4)) & 15;
+            std::memcpy(&expanded[static_cast<std::size_t>(x) * 4], table_.data() + index * 4, 4);
+        }
+        return expanded.data();
     };
-    return yx::export_nearest(width_, height_, colour_at, standard, target, form, frames_, progress, error_);
+    const int step = bit_count_ >= 24 ? bit_count_ / 8 : 4;
+    return yx::export_nearest(width_, height_, colour_row, step, standard, target, form, frames_, progress, error_);
 }
 
 }  // namespace yx

@@ -97,6 +97,7 @@ void Builder::close_work() {
 Outcome Builder::new_work() {
     close_work();
     std::error_code ec;
+    if (builtin_) std::filesystem::create_directories(dir_, ec);
     if (!std::filesystem::is_directory(dir_, ec)) return Outcome::failure(kSfNoFolder, missing_folder(dir_));
     std::string path;
     for (int n = 0;; ++n) {
@@ -212,11 +213,32 @@ Outcome Builder::end_samples() {
     return Outcome::success();
 }
 
+bool Builder::builtin_sines_needed() const {
+    if (!builtin_) return false;
+    std::error_code ec;
+    for (int i = 0; i < 12; ++i)
+        if (std::filesystem::exists(dir_ + "/sine_4_" + std::to_string(i) + ".wav", ec)) return false;
+    return true;
+}
+
+Outcome Builder::add_builtin_sine(int i) {
+    const int key = 60 + i;
+    const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+    std::vector<int16_t> wave(static_cast<size_t>(out_rate_ / 4));
+    for (size_t k = 0; k < wave.size(); ++k)
+        wave[k] = static_cast<int16_t>(std::lround(32767.0 * std::sin(2 * M_PI * hz * double(k) / out_rate_)));
+    Sample s;
+    set_name(s.name, sizeof s.name, ("sine_4_" + std::to_string(i) + ".wav").c_str());
+    s.root_key = key;
+    return add_sample(s, wave.data(), wave.size());
+}
+
 Outcome Builder::prepare() {
     Outcome o = begin();
     if (!o.ok()) return o;
+    const bool builtin = builtin_sines_needed();
     for (int i = 0; i < 12; ++i) {
-        o = load_sample(i);
+        o = builtin ? add_builtin_sine(i) : load_sample(i);
         if (!o.ok()) {
             close_work();
             return o;

@@ -74,6 +74,11 @@ public:
     // Build steps 1 to 3: sample rate and width, new work file, the twelve
     // sine samples, the test preset.
     Outcome prepare();
+    // For the default folder: a missing folder is made, and a folder with
+    // none of the twelve sine files takes the kit's own sine samples (the
+    // same pitches, 0.25 s of 16-bit 22050 Hz each). A folder holding only
+    // some of them is still an error.
+    void use_builtin_sines(bool on) { builtin_ = on; }
     Outcome write_editing(const std::string& path) const;
     Outcome write_playing(const std::string& path) const;
     // The whole build into DIR/test.wgmf and DIR/test.gmf.
@@ -107,7 +112,11 @@ private:
     void add_test_preset();
     void copy_sample_data(const Sample& s, OutFile& out) const;
 
+    bool builtin_sines_needed() const;
+    Outcome add_builtin_sine(int i);
+
     std::string dir_;
+    bool builtin_ = false;
     std::string work_path_;
     FILE* work_ = nullptr;
     int out_bits_ = 16;
