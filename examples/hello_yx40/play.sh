@@ -86,8 +86,9 @@ if [ -n "$arm_elf" ]; then
   cmp -s "$out/hiscore.dat" "$out/hiscore-arm.dat" && done_ "the same as the PC run's" || done_ "DIFFERS from the PC run's"
   step "ARM screenshot and sound against the PC's"
   differ=$(compare -metric AE "$out/screen.png" "$out/screen-arm.png" /dev/null 2>&1) || true
-  same_wav=differs
-  cmp -s "$out/sound.wav" "$out/sound-arm.wav" && same_wav="the same bytes"
+  # The WAV files are true to time: the game loads from its card for longer
+  # on the console's processor, so only the silences may differ.
+  same_wav=$(python3 "$here/../../scripts/same-sounds.py" "$out/sound.wav" "$out/sound-arm.wav" | cut -d';' -f1) || true
   done_ "pixels differing: $differ; WAV: $same_wav"
   echo "  figures of the two runs:"
   echo "    PC:  ${pc_ms} ms of wall-clock time on this PC (the deterministic clock)"

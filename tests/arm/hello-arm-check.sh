@@ -2,8 +2,11 @@
 # The sample game on the console's processor against the PC: from copies
 # of the same card with the same key script, the ARM run (through yxarm)
 # must leave the PC run's screenshot pixel for pixel, the same hiscore.dat
-# and the same WAV; and two ARM runs must give the same bytes (screenshot,
-# frames, WAV, card).
+# and the same sounds in its WAV (the files are true to time, and the game
+# loads from its card for longer on the console's processor, so the
+# silences differ); and two ARM runs must give the same bytes (screenshot,
+# frames, WAV, card). A file that is not a card image is refused on the
+# board with the host runner's reason and status.
 #   hello-arm-check.sh HELLO_ARM_ELF HOST_BUILD KEYS
 # Exit status 77 (skipped) when the host build lacks what it needs.
 set -u
@@ -40,8 +43,8 @@ for side in pc arm1; do
 done
 cmp "$dir/pc-hiscore.dat" "$dir/arm1-hiscore.dat" || fail "hiscore.dat differs"
 echo "hiscore.dat: the same"
-cmp "$dir/pc.wav" "$dir/arm1.wav" || fail "the ARM WAV differs from the PC's"
-echo "WAV: the same bytes"
+python3 "$(dirname "$0")/../../scripts/same-sounds.py" "$dir/pc.wav" "$dir/arm1.wav" ||
+  fail "the ARM WAV's sounds differ from the PC's"
 cmp "$dir/pc.log" "$dir/arm1.log" || fail "the game printed something else on ARM"
 
 for f in arm.png arm.wav arm.smc arm.log; do
@@ -49,3 +52,10 @@ for f in arm.png arm.wav arm.smc arm.log; do
 done
 diff -r "$dir/frames1" "$dir/frames2" > /dev/null || fail "two ARM runs differ in their frames"
 echo "two ARM runs: the same screenshot, frames, WAV, card and output"
+
+head -c 4096 /dev/zero > "$dir/zero.smc"
+"$host/bin/yxarm" "$elf" --card "$dir/zero.smc" > /dev/null 2> "$dir/zero.err"
+status=$?
+[ "$status" -eq 2 ] && grep -q "cannot open card image '.*zero.smc': not a card image" "$dir/zero.err" ||
+  { cat "$dir/zero.err"; fail "a zero-filled file as the card gave status $status"; }
+echo "a file that is not a card image: refused, status 2"
