@@ -11,7 +11,9 @@
 #                high score onto it
 #   card-fat.img the card's FAT volume as a raw disk image (for mtools, fsck)
 #   screen.png   the LCD at the end of the run
-#   sound.wav    everything the sound hardware played
+#   sound.wav    everything the sound hardware played: the music with the
+#                sound effects over it
+#   music.wav    the same run with no key but START: the music alone
 #   hiscore.dat  the high-score file the game wrote, read back from the card
 #   run.log      what the game printed
 # ARM_ELF    the game built for the console's processor (build-arm/bin/
@@ -47,7 +49,7 @@ step "assets and card of the build"
 rm -rf "$out/assets"
 mkdir -p "$out/assets"
 cp "$made"/source/* "$out/assets/"
-for f in sprites.yxg blip.sef hello.fpk hello.gxf hello.fxe; do
+for f in sprites.yxg blip.sef song.sbg music.gmf hello.fpk hello.gxf hello.fxe; do
   [ ! -f "$made/$f" ] || cp "$made/$f" "$out/assets/"
 done
 cp "$made/card.smc" "$out/card.smc"
@@ -62,6 +64,15 @@ quiet "$bin/hello_yx40" --card "$card" --keys "$here/demo.keys" --ticks 3000 \
 pc_ms=$(( ($(date +%s%N) - pc_start) / 1000000 ))
 cp "$out/step.log" "$out/run.log"
 done_ "$(tail -n 1 "$out/run.log")"
+
+step "the music alone (START only)"
+cp "$made/card.smc" "$out/card-music.smc"
+# The same run with no key but START, when the script presses it.
+awk '$2 == "START" { print $1, "START"; print $1 + 20, "-" }' "$here/demo.keys" > "$out/music.keys"
+rm -f "$out/music.wav"
+quiet "$bin/hello_yx40" --card "$out/card-music.smc" --keys "$out/music.keys" --ticks 3000 --wav "$out/music.wav"
+rm -f "$out/card-music.smc" "$out/music.keys"
+done_ "music.wav"
 
 step "high score back from the card"
 rm -f "$out/hiscore.dat"
