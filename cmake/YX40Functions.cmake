@@ -18,6 +18,11 @@
 #     A picture in the console's palette (default: the power-on palette).
 # yx_add_sound(OUTPUT x.sef|x.smp|x.sbg SOURCE in.wav|in.mp3|in.mid
 #              [MEDIUM card|virtual] [TITLE T] [ARTIST A] [TEXT])
+#     A sound effect (.sef, for YxPcmPlay), a song (.sbg, for YxMidiPlay) or
+#     an MP3 behind its header (.smp, which the library does not play).
+# yx_add_soundfont(OUTPUT x.gmf SF2 f.sf2 [PRESETS BANK:PROGRAM ...])
+#     The sound font songs play with (YxMidiFontSet): the presets of a
+#     SoundFont 2 file (all without PRESETS), and x.wgmf beside it.
 # yx_add_font(OUTPUT x.gft SOURCE raw WIDTH W HEIGHT H COUNT N [FOREIGN] [TEXT])
 # yx_add_gxf(OUTPUT x.gxf PROGRAM target|file.elf TITLE T [ICON icon.bmp])
 # yx_add_fxe(OUTPUT x.fxe PROGRAM target|file.elf TITLE T ICON icon.bmp
@@ -186,9 +191,6 @@ function(yx_add_sound)
   _yx40_export_rule(sound Sound ${src} ${dst} OPTIONS ${opts})
 endfunction()
 
-# The console's sound font from a SoundFont 2 file: OUTPUT (".gmf") and the
-# editing form beside it (".wgmf"), from the PRESETS given as BANK:PROGRAM
-# (all of the file's presets without them).
 function(yx_add_soundfont)
   cmake_parse_arguments(PARSE_ARGV 0 A "" "OUTPUT;SF2" "PRESETS")
   _yx40_require(A yx_add_soundfont OUTPUT SF2)
