@@ -17,7 +17,7 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 fi
 targets=(storage_low_bench graphics_bench kernel_bench card_serial_bench sef_export_run
-         net_pty_raw_echo net_e2e_app assetbench packwright yxconsole yxnetpeer)
+         net_pty_raw_echo net_e2e_app assetbench packwright yxconsole yxnetpeer yxarm hello_card)
 ninja -C "$build" "${targets[@]}" > /dev/null
 # The console's processor: the cost probe in the ARM tree next to the build.
 arm=${YX_ARM_BUILD:-$(dirname "$build")/build-arm}
@@ -25,6 +25,6 @@ if [ ! -f "$arm/build.ninja" ]; then
   cmake -S . -B "$arm" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm-none-eabi.cmake > /dev/null
 fi
-ninja -C "$arm" cost_arm > /dev/null
+ninja -C "$arm" cost_arm hello_yx40 > /dev/null
 export YX_ARM_BUILD=$arm
 exec python3 bench/run.py "$build" "$@"

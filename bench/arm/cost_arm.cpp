@@ -498,6 +498,37 @@ void w_handoffs() {
     }
 }
 
+// A thread's stores to a heap block that lies right below its stack: the
+// stack guard makes that memory read-only while the thread runs, so each
+// store faults and the data abort handler carries it out.
+const unsigned kGuardedStores = 4000;
+const unsigned kBelowBytes = 1024;
+volatile unsigned* g_below;
+volatile bool g_guarded_done;
+double g_guarded_cost;
+
+void w_guarded_stores() {
+    for (unsigned i = 0; i < kGuardedStores; ++i) g_below[i % (kBelowBytes / 4)] = i;
+}
+
+void timer_guarded_stores() {
+    g_guarded_cost = per_unit(w_guarded_stores, 1, kGuardedStores);
+    g_guarded_done = true;
+    YxTimerKill(2);
+}
+
+void guarded_store_row() {
+    g_below = (volatile unsigned*)yx_mem_func.malloc(kBelowBytes);
+    YxTimerOptSet(2, 500, 0, timer_guarded_stores);
+    YxTimerSet(2);
+    const char* stack = (const char*)_yx_thread_list[H_THREAD_TMR2].init_stack_ptr;
+    if (stack < (const char*)g_below || stack - ((const char*)g_below + kBelowBytes) > 64)
+        printf("cost-error the timer's stack is not right above the block\n");
+    while (!g_guarded_done) YxThreadSleep(1);
+    report("kernel.guarded_store", g_guarded_cost);
+    yx_mem_func.free((void*)g_below);
+}
+
 void kernel_rows() {
     YxTimerOptSet(0, 500, 0, partner_switch);
     YxTimerSet(0);
@@ -510,6 +541,7 @@ void kernel_rows() {
     // One pass holds two hand-offs (and the switches between them).
     report("kernel.handoff", per_unit(w_handoffs, 1, 2.0 * kPairs));
     YxTimerKill(1);
+    guarded_store_row();
 }
 
 }  // namespace

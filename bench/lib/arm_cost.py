@@ -64,6 +64,8 @@ ROWS = [
     ("listing a folder of 1000 entries, 8 a call", "list.1000", ENTRY, "list.100", None, None),
     ("kernel task-switch pair", "kernel.switch_pair", "instr/pair", None, None, None),
     ("resource hand-off", "kernel.handoff", "instr/hand-off", None, None, None),
+    ("a store the stack guard carries out (heap block below a thread's stack)", "kernel.guarded_store",
+     "instr/store", None, None, None),
 ]
 
 LIMIT_NAMES = {"limit.fill8": "STM fill", "limit.fill16": "STM fill", "limit.copy8": "LDM/STM copy",
@@ -96,10 +98,6 @@ def arm(build, work, rounds):
         row.key, row.limit = key, limit
         row.peer_name = LIMIT_NAMES.get(limit, "")
         rows.append(row)
-    frame = Row("ARM: a frame of hello_yx40 (median, maximum)", unit="instr/frame", at_most=0.033 * CONSOLE_IPS)
-    frame.note = "not measured: the demo needs the board's LCD, keys and card on the emulated ARM board"
-    rows.append(frame)
-
     elf = os.path.join(arm_build_dir(build), "bin", "cost_arm.elf")
     why = ""
     if not shutil.which("qemu-system-arm"):
@@ -107,16 +105,16 @@ def arm(build, work, rounds):
     elif not os.path.exists(elf):
         why = f"{elf} is not built (bench/run.sh builds it in the ARM tree)"
     if why:
-        for row in rows[:-1]:
+        for row in rows:
             row.cannot_start = why
-        return rows
+        return rows + demo_frames(build, work)
     try:
         counts = run_probe(elf)
     except (RuntimeError, subprocess.TimeoutExpired) as e:
-        for row in rows[:-1]:
+        for row in rows:
             row.failure = str(e)
-        return rows
-    for row in rows[:-1]:
+        return rows + demo_frames(build, work)
+    for row in rows:
         if row.key not in counts:
             row.note = "not counted by this probe"
             continue
@@ -124,4 +122,38 @@ def arm(build, work, rounds):
         flash = counts.get(row.key + ".flash")
         if flash is not None:
             row.note = f"of it the flash emulation of the card: {flash:.1f} {row.unit}"
+    return rows + demo_frames(build, work)
+
+
+def demo_frames(build, work):
+    """The sample game's demo run on the emulated board through yxarm (its
+    figures: instructions between two flips, idle time left out), from a
+    copy of its card with its key script. Every frame is to fit 33 ms."""
+    median = Row("ARM: a frame of hello_yx40, median", unit="instr/frame")
+    worst = Row("ARM: a frame of hello_yx40, maximum", unit="instr/frame", at_most=0.033 * CONSOLE_IPS)
+    rows = [median, worst]
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    yxarm = os.path.join(build, "bin", "yxarm")
+    card = os.path.join(build, "examples", "hello_yx40", "card.smc")
+    elf = os.path.join(arm_build_dir(build), "bin", "hello_yx40.elf")
+    missing = [p for p in (yxarm, card, elf) if not os.path.exists(p)]
+    if missing or not shutil.which("qemu-system-arm"):
+        for row in rows:
+            row.cannot_start = "not built: " + ", ".join(missing) if missing else "qemu-system-arm is not installed"
+        return rows
+    copy = os.path.join(work, "hello.smc")
+    shutil.copyfile(card, copy)
+    out = subprocess.run([yxarm, elf, "--card", copy, "--keys", os.path.join(root, "examples", "hello_yx40", "demo.keys"),
+                          "--speed", "max"], capture_output=True, text=True, timeout=600,
+                         env=dict(os.environ, TMPDIR=work))
+    found = re.search(r"instructions per frame .*?: median (\d+), 95th percentile \d+, maximum (\d+)", out.stderr)
+    if out.returncode != 0 or not found:
+        for row in rows:
+            row.failure = f"yxarm exited with {out.returncode}: {out.stderr.strip()[-300:]}"
+        return rows
+    median.add_count(float(found.group(1)))
+    worst.add_count(float(found.group(2)))
+    frames = re.search(r"(\d+) frames flipped", out.stderr)
+    if frames:
+        median.note = f"{frames.group(1)} frames of the demo run (examples/hello_yx40/demo.keys)"
     return rows

@@ -309,7 +309,7 @@ def conversions(build, work, rounds):
     sound.peer_name = "sox -e unsigned-integer"
     command_rounds(sound, Side([_tool(build, "sef_export_run"), wav, sef]),
                    Side(["sox", wav, "-t", "raw", "-e", "unsigned-integer", raw], check=same_samples), rounds)
-    return [sound, _image_export(build, work, rounds)]
+    return [sound, _image_export(build, work, rounds), _quantize_export(build, work, rounds)]
 
 
 def _write_bmp(path, width, height):
@@ -363,6 +363,61 @@ def _image_export(build, work, rounds):
                    Side([_tool(build, "assetbench"), "image", "export", "--palette", act, bmp, "-o", yxg],
                         check=check_yxg, env=env),
                    Side(["convert", bmp, "-depth", "8", "gray:" + gray], check=check_gray),
+                   rounds)
+    return row
+
+
+def _write_bmp24(path, palette, rows, width, height):
+    """The 24-bit form of an indexed picture: each pixel its palette colour
+    moved by at most 1 in each channel, 27 shades of each colour. The
+    colours of _write_bmp's palette lie at least 7 apart, so each pixel's
+    nearest standard colour is still its own index."""
+    shades = [(dr, dg, db) for dr in (-1, 0, 1) for dg in (-1, 0, 1) for db in (-1, 0, 1)]
+
+    def clamp(v):
+        return min(255, max(0, v))
+    bgr = [[bytes((clamp(palette[3 * i + 2] + db), clamp(palette[3 * i + 1] + dg), clamp(palette[3 * i] + dr)))
+            for (dr, dg, db) in shades] for i in range(256)]
+    pixels = b"".join(b"".join(bgr[row[x]][(x * 31 + y * 17) % 27] for x in range(width))
+                      for y, row in enumerate(rows))  # 3 * width is a multiple of 4: no padding
+    offset = 14 + 40
+    header = b"BM" + (offset + len(pixels)).to_bytes(4, "little") + bytes(4) + offset.to_bytes(4, "little")
+    info = b"".join(v.to_bytes(n, "little", signed=True) for v, n in (
+        (40, 4), (width, 4), (height, 4), (1, 2), (24, 2), (0, 4), (len(pixels), 4), (2835, 4), (2835, 4),
+        (0, 4), (0, 4)))
+    with open(path, "wb") as f:
+        f.write(header + info + pixels)
+
+
+def _quantize_export(build, work, rounds):
+    """--quantize of a 24-bit picture against the 8-bit export of the same
+    picture: the nearest-colour search may cost at most as much again as
+    the export itself. Both give the same file, checked against the
+    picture's column words."""
+    width = height = 2000
+    bmp8, bmp24, act = (os.path.join(work, n) for n in ("q8.bmp", "q24.bmp", "q.act"))
+    palette, rows = _write_bmp(bmp8, width, height)
+    _write_bmp24(bmp24, palette, rows, width, height)
+    with open(act, "wb") as f:
+        f.write(palette)
+    expected = b"yxg " + (width * height).to_bytes(4, "little") + _column_words(rows, width, height)
+    out24, out8 = os.path.join(work, "q24.yxg"), os.path.join(work, "q8.yxg")
+
+    def check(path):
+        def run():
+            with open(path, "rb") as f:
+                if f.read() != expected:
+                    raise CheckFailed(f"{os.path.basename(path)} differs from the picture's column words")
+        return run
+
+    row = Row("BMP to .yxg, 2000 x 2000 24-bit --quantize", 0.5)
+    row.peer_name = "the same picture 8-bit"
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
+    ab = _tool(build, "assetbench")
+    command_rounds(row,
+                   Side([ab, "image", "export", "--quantize", "--palette", act, bmp24, "-o", out24],
+                        check=check(out24), env=env),
+                   Side([ab, "image", "export", "--palette", act, bmp8, "-o", out8], check=check(out8), env=env),
                    rounds)
     return row
 

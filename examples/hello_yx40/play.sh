@@ -97,8 +97,12 @@ if [ -n "$arm_elf" ]; then
   cmp -s "$out/hiscore.dat" "$out/hiscore-arm.dat" && done_ "the same as the PC run's" || done_ "DIFFERS from the PC run's"
   step "ARM screenshot and sound against the PC's"
   differ=$(compare -metric AE "$out/screen.png" "$out/screen-arm.png" /dev/null 2>&1) || true
-  same_wav=differs
-  cmp -s "$out/sound.wav" "$out/sound-arm.wav" && same_wav="the same bytes"
+  # The music is the same sample for sample; where in it the catch sound
+  # falls depends on each port's speed, so the ARM run is held against the
+  # music alone with the catch sound over it.
+  same_wav="the music with the catch sound over it twice"
+  python3 "$here/../../tests/demo/sound_over_music.py" "$out/sound-arm.wav" "$out/music.wav" \
+    "$out/assets/blip.sef" > "$out/step.log" || same_wav=$(cat "$out/step.log")
   done_ "pixels differing: $differ; WAV: $same_wav"
   echo "  figures of the two runs:"
   echo "    PC:  ${pc_ms} ms of wall-clock time on this PC (the deterministic clock)"

@@ -6,7 +6,8 @@
 # over it twice (where in the music the key press falls differs with each
 # port's speed, so each run is checked against the music alone of a PC run
 # without keys); and two ARM runs must give the same bytes (screenshot,
-# frames, WAV, card).
+# frames, WAV, card). A file that is not a card image is refused on the
+# board with the host runner's reason and status.
 #   hello-arm-check.sh HELLO_ARM_ELF HOST_BUILD KEYS
 # Exit status 77 (skipped) when the host build lacks what it needs.
 set -u
@@ -62,3 +63,10 @@ for f in arm.png arm.wav arm.smc arm.log; do
 done
 diff -r "$dir/frames1" "$dir/frames2" > /dev/null || fail "two ARM runs differ in their frames"
 echo "two ARM runs: the same screenshot, frames, WAV, card and output"
+
+head -c 4096 /dev/zero > "$dir/zero.smc"
+"$host/bin/yxarm" "$elf" --card "$dir/zero.smc" > /dev/null 2> "$dir/zero.err"
+status=$?
+[ "$status" -eq 2 ] && grep -q "cannot open card image '.*zero.smc': not a card image" "$dir/zero.err" ||
+  { cat "$dir/zero.err"; fail "a zero-filled file as the card gave status $status"; }
+echo "a file that is not a card image: refused, status 2"

@@ -2,7 +2,9 @@
 # yxarm's window on a real X display: a virtual X server (Xvfb) with a
 # window manager (openbox), keys typed into the emulator's window through
 # the XTEST extension (xdotool). RIGHT and ENTER must reach the program's
-# key pad (it prints each change), and Esc must end the run with status 0.
+# key pad (it prints each change), the tone ENTER starts must reach the
+# speakers through the board's audio interface (SDL's disk driver takes
+# the emulator's sound), and Esc must end the run with status 0.
 #   window-arm.sh KEYS_WINDOW_ARM_ELF YXARM
 # Exit status 77 (skipped) without yxarm, an X server, openbox or xdotool.
 set -uo pipefail
@@ -47,8 +49,8 @@ background+=($!)
 manager_ready() { [[ $(xdotool getactivewindow 2>&1 || true) != *"claims not to support"* ]]; }
 within "window manager" manager_ready
 
-# No sound device here: SDL's silent driver plays the board's sound.
-SDL_AUDIODRIVER=dummy "$yxarm" "$elf" --window > "$scratch/program.log" 2> "$scratch/yxarm.log" &
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$scratch/audio.raw" \
+  "$yxarm" "$elf" --window > "$scratch/program.log" 2> "$scratch/yxarm.log" &
 pid=$!
 background+=($pid)
 within "ready program" grep -q "keys_window: ready" "$scratch/program.log"
@@ -63,6 +65,7 @@ press Right
 within "RIGHT on the pad" grep -q "keys 0x004" "$scratch/program.log"
 press Return
 within "ENTER on the pad" grep -q "keys 0x040" "$scratch/program.log"
+sleep 0.5  # the tone (200 ms) plays out
 press Escape
 end=$((SECONDS + wait_limit))
 while kill -0 "$pid" 2> /dev/null; do
@@ -73,4 +76,8 @@ wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || fail "the run ended with status $status, not 0"
 ! grep -q "no Esc came" "$scratch/program.log" || fail "the program ran out of time before Esc"
-echo "window: RIGHT and ENTER reached the program, Esc ended the run with status 0"
+# The emulator resamples the board's 11025 Hz to the speakers' rate: the
+# 2200 samples of the tone become more, every one of them loud.
+heard=$(python3 -c 'import sys, array; a = array.array("h", open(sys.argv[1], "rb").read()); print(sum(1 for v in a if abs(v) > 1000))' "$scratch/audio.raw")
+[ "$heard" -ge 2200 ] || fail "the speakers got $heard loud samples of the 2200-sample tone"
+echo "window: RIGHT and ENTER reached the program, its tone the speakers ($heard samples), Esc ended the run with status 0"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "fixtures.h"
 #include "image/bmp_image.h"
@@ -64,15 +65,22 @@ TEST(BmpImage, RefusesBrokenHeadersWithTheirTexts) {
     const BadBmp cases[] = {
         {"not BM", with([](BmpFields& s) { s.magic = "MB"; }), "BMP 파일이 아닙니다"},
         {"24 bits", with([](BmpFields& s) { s.bits = 24; }), "8bit 비트맵이 아닙니다"},
-        {"core header", with([](BmpFields& s) { s.info_size = 12; }), "BMP 정보 헤더의 크기가 40바이트가 아닙니다"},
+        // Read as an OS/2 header, whose 16-bit height is the top half of this width.
+        {"core header over a 40-byte one", with([](BmpFields& s) { s.info_size = 12; }), kReadError},
         {"4 bits", with([](BmpFields& s) { s.bits = 4; }), "8bit 비트맵이 아닙니다"},
         {"1 bit", with([](BmpFields& s) { s.bits = 1; }), "8bit 비트맵이 아닙니다"},
-        {"64-byte header", with([](BmpFields& s) { s.info_size = 64; }), "BMP 정보 헤더의 크기가 40바이트가 아닙니다"},
+        {"64-byte header", with([](BmpFields& s) { s.info_size = 64; }),
+         "BMP 정보 헤더의 크기(64바이트)는 지원하지 않습니다 (12, 40, 52, 56, 108, 124바이트를 읽습니다)"},
         {"v5 header past the pixel offset", with([](BmpFields& s) { s.info_size = 124, s.offset_override = 100; }),
          kReadError},
         {"top-down", with([](BmpFields& s) { s.height = -3; }), "위에서 아래로 저장된 BMP(음수 높이)는 지원하지 않습니다"},
-        {"4-bit run-length rows", with([](BmpFields& s) { s.compression = 2; }), "압축된 BMP 파일은 지원하지 않습니다"},
-        {"colour masks", with([](BmpFields& s) { s.compression = 3; }), "압축된 BMP 파일은 지원하지 않습니다"},
+        {"4-bit run-length rows", with([](BmpFields& s) { s.compression = 2; }),
+         "압축된 BMP 파일은 지원하지 않습니다 (RLE4, 8비트)"},
+        {"colour masks on 8 bits", with([](BmpFields& s) { s.compression = 3; }),
+         "압축된 BMP 파일은 지원하지 않습니다 (BI_BITFIELDS, 8비트)"},
+        {"JPEG", with([](BmpFields& s) { s.compression = 4; }), "압축된 BMP 파일은 지원하지 않습니다 (JPEG, 8비트)"},
+        {"unknown compression", with([](BmpFields& s) { s.compression = 77; }),
+         "압축된 BMP 파일은 지원하지 않습니다 (압축 방식 77, 8비트)"},
         {"rows past the data", with([](BmpFields& s) { s.cut = 1; }), kReadError},
         {"size field below the rows", with([](BmpFields& s) { s.file_size_delta = -4; }), kReadError},
         {"size field past the file", with([](BmpFields& s) { s.file_size_delta = 1000; }), kReadError},
@@ -108,7 +116,7 @@ TEST(BmpImage, ShortFilesAndMissingFiles) {
     }
     yx::BmpImage missing(dir.file("none.bmp"));
     EXPECT_FALSE(missing.open_check());
-    EXPECT_EQ(missing.error_text(), dir.file("none.bmp") + " \n파일을 열지 못했습니다");
+    EXPECT_EQ(missing.error_text(), dir.file("none.bmp") + " \n파일을 찾을 수 없습니다");
 }
 
 TEST(BmpImage, ExportWithoutLoadOrPaletteFails) {
@@ -382,6 +390,94 @@ TEST(BmpImage, OtherDepthsExportLikeTheirEightBitPicture) {
     fx::write_palette(dir.file("std.act"), test_palette(pic));
     EXPECT_EQ(exported(dir.file("e.bmp"), dir.file("std.act"), dir.file("e1.yxg")),
               exported_any(dir.file("e.bmp"), dir.file("std.act"), dir.file("e2.yxg")));
+}
+
+// Forms other writers make of the same picture read like the plain one:
+// ImageMagick's default 32-bit BMP (colour masks of the plain layout under
+// a version 5 header), OS/2 12-byte headers (ImageMagick's BMP2, netpbm's
+// ppmtobmp -os2), and a header whose file-size field is 0.
+TEST(BmpImage, OtherWritersFormsReadLikeThePlainPicture) {
+    fx::ScratchDir dir;
+    fx::Picture pic = fx::pattern_picture(21, 9, 40);
+    fx::write_palette(dir.file("std.act"), test_palette(pic));
+    ASSERT_TRUE(fx::make_picture(pic, "BMP3", dir.file("plain.bmp")));
+    const fx::Bytes want = exported_any(dir.file("plain.bmp"), dir.file("std.act"), dir.file("plain.yxg"));
+    ASSERT_FALSE(want.empty());
+    const std::string p = "'" + dir.file("plain.bmp") + "' ";
+    ASSERT_TRUE(fx::run("convert " + p + "-type truecolor -alpha on BMP:'" + dir.file("masks.bmp") + "'"));
+    ASSERT_TRUE(fx::run("convert " + p + "-type palette BMP2:'" + dir.file("os2.bmp") + "'"));
+    ASSERT_TRUE(fx::run("bmptopnm " + p + "2>/dev/null | ppmtobmp -os2 > '" + dir.file("ppm-os2.bmp") + "' 2>/dev/null"));
+    fx::Bytes no_size = fx::read_file(dir.file("plain.bmp"));
+    for (int i = 2; i < 6; ++i) no_size[i] = 0;
+    fx::write_file(dir.file("no-size.bmp"), no_size);
+    struct Case {
+        const char* file;
+        std::uint32_t header, compression;  // as the writer made it
+    } cases[] = {{"masks.bmp", 124, 3}, {"os2.bmp", 12, 0}, {"ppm-os2.bmp", 12, 0}, {"no-size.bmp", 40, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fx::Bytes file = fx::read_file(dir.file(c.file));
+        ASSERT_GE(file.size(), 34u);
+        EXPECT_EQ(fx::le32(file, 14), c.header);
+        if (c.header != 12) {
+            EXPECT_EQ(fx::le32(file, 30), c.compression);
+        }
+        yx::BmpImage img(dir.file(c.file));
+        img.accept_any_depth(true);
+        ASSERT_TRUE(img.load()) << img.error_text();
+        EXPECT_EQ(img.width(), 21);
+        EXPECT_EQ(img.height(), 9);
+        EXPECT_EQ(exported_any(dir.file(c.file), dir.file("std.act"), dir.file("x.yxg")), want);
+    }
+    // Masks of another layout are refused, naming the compression.
+    fx::Bytes other = fx::read_file(dir.file("masks.bmp"));
+    std::swap(other[54], other[62]);  // red and blue masks traded
+    fx::write_file(dir.file("swapped.bmp"), other);
+    yx::BmpImage swapped(dir.file("swapped.bmp"));
+    swapped.accept_any_depth(true);
+    EXPECT_FALSE(swapped.load());
+    EXPECT_EQ(swapped.error_text(), "압축된 BMP 파일은 지원하지 않습니다 (BI_BITFIELDS, 32비트)");
+}
+
+// Many colours, each to its nearest standard colour exactly as the plain
+// search over all 256 picks it, ties to the highest index: palettes of
+// spread colours, of repeated colours (every pick a tie), of a few grey
+// levels (most of the cube far from any), and pixels on cell edges.
+TEST(BmpImage, QuantizedPixelsAreTheirNearestStandardColour) {
+    fx::ScratchDir dir;
+    unsigned seed = 7;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u, static_cast<std::uint8_t>(seed >> 16); };
+    struct Case {
+        const char* what;
+        std::function<std::uint8_t(int)> entry;  // palette byte i of 768
+    } cases[] = {
+        {"spread", [&](int) { return next(); }},
+        {"repeated", [](int i) { return static_cast<std::uint8_t>((i / 3 % 5) * 60); }},
+        {"few greys", [](int i) { return static_cast<std::uint8_t>(i / 3 < 4 ? i / 3 * 85 : 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        yx::Palette768 pal{};
+        for (int i = 0; i < 768; ++i) pal[i] = c.entry(i);
+        fx::write_palette(dir.file("std.act"), pal);
+        fx::Picture pic;
+        pic.width = 97, pic.height = 61;
+        for (int i = 0; i < pic.width * pic.height; ++i) {
+            if (i % 7 == 0)  // a cell's corner: channels on multiples of 8, or one below
+                pic.pixels.push_back({std::uint8_t(next() & 0xF8), std::uint8_t(next() | 7), std::uint8_t(next() & 0xF8)});
+            else if (i % 5 == 0)  // a colour met before
+                pic.pixels.push_back(pic.pixels[static_cast<std::size_t>(i / 2)]);
+            else
+                pic.pixels.push_back({next(), next(), next()});
+        }
+        ASSERT_TRUE(fx::make_picture(pic, "BMP24", dir.file("q.bmp")));
+        fx::Bytes got = exported_any(dir.file("q.bmp"), dir.file("std.act"), dir.file("q.yxg"));
+        std::vector<std::uint8_t> want;
+        for (const fx::Rgb& px : pic.pixels) want.push_back(fx::reference_nearest(pal, px));
+        ASSERT_GE(got.size(), 8u);
+        EXPECT_EQ(fx::Bytes(got.begin() + 8, got.end()),
+                  fx::reference_words(want, pic.width, pic.height, yx::FrameSettings::whole(pic.width, pic.height)));
+    }
 }
 
 // ImageMagick's default for palette pictures: run-length rows under a

@@ -102,6 +102,23 @@ TEST_F(CliTest, ExportRefusals) {
     }
 }
 
+// Neither the picture nor the palette is written over, whatever -o names;
+// both stay as they were.
+TEST_F(CliTest, ExportNeverWritesOverItsInputs) {
+    ASSERT_TRUE(fx::make_picture(pic_, "PCX", dir_.file("p.pcx")));
+    const fx::Bytes palette = fx::read_file(dir_.file("std.act"));
+    for (const char* picture : {"p.bmp", "p.pcx"}) {
+        const fx::Bytes before = fx::read_file(dir_.file(picture));
+        for (const std::string& target : {dir_.file("std.act"), dir_.file(picture)}) {
+            Outcome o = run({"image", "export", "--palette", dir_.file("std.act"), dir_.file(picture), "-o", target});
+            EXPECT_NE(o.status, 0) << picture << " -o " << target;
+            EXPECT_NE(o.err.find("원본 파일에는 저장할 수 없습니다"), std::string::npos) << o.err;
+        }
+        EXPECT_EQ(fx::read_file(dir_.file(picture)), before) << picture;
+        EXPECT_EQ(fx::read_file(dir_.file("std.act")), palette) << picture;
+    }
+}
+
 TEST_F(CliTest, GxfBuildsAndChecksInOrder) {
     fx::write_text(dir_.file("a.axf"), std::string(50, 'a'));
     ASSERT_TRUE(fx::make_picture(fx::pattern_picture(32, 32, 40), "BMP3", dir_.file("i.bmp")));

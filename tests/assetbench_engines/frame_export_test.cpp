@@ -136,7 +136,12 @@ TEST(FrameExport, ArrayNameIsTheFileNameBeforeItsFirstDotAsAnIdentifier) {
     const std::pair<const char*, const char*> cases[] = {
         {"/x/my.img.txt", "my"}, {"/x/pic.txt", "pic"}, {"plain", "plain"}, {"/a.b/c", "c"},
         {"/x/Hero_2.txt", "Hero_2"}, {"/x/9 bad-name.txt", "_9_bad_name"}, {"/x/7.txt", "_7"},
-        {"/x/그림a.txt", "__a"}, {"/x/caf\xC3\xA9.txt", "caf_"}, {"/x/a$b.txt", "a_b"}};
+        {"/x/a$b.txt", "a_b"},
+        // A character outside ASCII is its code page 949 bytes in hex (its
+        // UTF-8 bytes when the console has no such character), so two
+        // Korean names never share one array name.
+        {"/x/그림a.txt", "_B1D7_B8B2a"}, {"/x/나무.txt", "_B3AA_B9AB"}, {"/x/나비.txt", "_B3AA_BAF1"},
+        {"/x/caf\xC3\xA9.txt", "caf_C3A9"}, {"/x/7그림.txt", "_7_B1D7_B8B2"}};
     for (auto [target, name] : cases) EXPECT_EQ(yx::FrameExport::array_name(target), name) << target;
 }
 

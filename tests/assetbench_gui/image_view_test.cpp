@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "gui/image_util_view.h"
+#include "pathinfo/path_info.h"
 #include "gui/main_frame.h"
 #include "gui/workbench_file_dialog.h"
 #include "gui_fixture.h"
@@ -136,6 +137,15 @@ TEST_F(ImageViewTest, ShowAcceptAutoDefaultAndRemove) {
     EXPECT_EQ(e.x_frames, 2);
     EXPECT_EQ(e.total, 0);
     EXPECT_EQ(list(v)->currentText(), "tenlette");
+    // A name with a folder part is refused and the entry keeps its name.
+    shown(true);
+    for (const char* name : {"../up", "a/b", "..", "a\\b"}) {
+        set_field(v, 1035, name);
+        v->accept_fields();
+        EXPECT_EQ(shown(true), QStringList({QString("오류: ") + yx::kNotAPlainName})) << name;
+        EXPECT_EQ(v->entries().front().name, "tenlette");
+        EXPECT_EQ(field(v, 1035), "tenlette");
+    }
 
     v->remove_selected();
     EXPECT_TRUE(v->entries().empty());
@@ -157,7 +167,7 @@ TEST_F(ImageViewTest, ExportAllGoesOnAfterFailures) {
     std::filesystem::remove(file("a.bmp"));  // deleted after adding
     write_bytes("c.yxg", "old");             // c's target exists: Cancel
     v->export_all();
-    EXPECT_EQ(shown(), QStringList({"Error: " + qfile("a.bmp") + " \n파일을 열지 못했습니다",
+    EXPECT_EQ(shown(), QStringList({"Error: " + qfile("a.bmp") + " \n파일을 찾을 수 없습니다",
                                     "오류: a\nExport 도중 오류가 있었습니다",
                                     "오류: c\nExport 도중 오류가 있었습니다",
                                     "확인: 모두 끝났습니다"}));

@@ -16,6 +16,7 @@
 
 #include "serial/card_protocol.h"
 #include "serial_fixture.h"
+#include "yxlock.h"
 
 extern char** environ;
 
@@ -118,6 +119,58 @@ TEST_F(LineLocks, ConsoleRefusesAnImageOrALineInUse) {
     EXPECT_EQ(line.status, 1);
     EXPECT_EQ(line.err, "yxconsole: " + peer.device() + " is in use by card_serial_tes (pid " +
                             std::to_string(getpid()) + ")\n");
+}
+
+// The UUCP lock file a line was locked with, for a device path.
+std::string uucp_file(const std::string& device) {
+    char path[4096];
+    return yxlock_uucp_path(device.c_str(), path, sizeof path) == 0 ? path : "";
+}
+
+// A line locked by a shell script with flock(1): the lock's taker (the
+// flock program) is gone, the script's process holds it. The refusal names
+// that process, with its program and pid.
+TEST_F(LineLocks, HolderThatIsNoKitProgramIsNamed) {
+    ScriptedPeer peer([](ScriptedPeer& p) {
+        while (!p.stopping()) p.read(1, 50);
+    });
+    const std::string dev = peer.device();
+    const char* argv[] = {"/bin/sh", "-c", "exec 3<>\"$0\"; flock -n 3 && exec sleep 30", dev.c_str(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    CSerialLink link;
+    const std::string want = dev + " is in use by sleep (pid " + std::to_string(pid) + ")";
+    for (int i = 0; i < 200 && link.error() != want; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        link.open(dev, 115200);  // free until the script has locked it
+        if (link.opened()) link.close();
+    }
+    EXPECT_EQ(link.error(), want);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// A line opened through a symbolic link is released under the lock file
+// it was taken with, even when the link points elsewhere by then.
+TEST_F(LineLocks, LockFileGoesWithTheLineWhereverTheLinkPoints) {
+    ScriptedPeer a([](ScriptedPeer& p) {
+        while (!p.stopping()) p.read(1, 50);
+    });
+    ScriptedPeer b([](ScriptedPeer& p) {
+        while (!p.stopping()) p.read(1, 50);
+    });
+    const std::string link_path = dir_ + "/line";
+    ASSERT_EQ(::symlink(a.device().c_str(), link_path.c_str()), 0);
+    CSerialLink link;
+    ASSERT_TRUE(link.open(link_path, 115200)) << link.error();
+    const std::string taken = uucp_file(a.device());
+    EXPECT_EQ(::access(taken.c_str(), F_OK), 0);
+    ::unlink(link_path.c_str());
+    ASSERT_EQ(::symlink(b.device().c_str(), link_path.c_str()), 0);
+    link.close();
+    EXPECT_NE(::access(taken.c_str(), F_OK), 0) << taken << " was left behind";
+    CSerialLink next;
+    EXPECT_TRUE(next.open(a.device(), 115200)) << next.error();
 }
 
 // A PC program killed in the middle of a file: the line is free at once,

@@ -144,6 +144,10 @@ TEST(CliSound, ExportNameRule) {
     EXPECT_EQ(r.err, "assetbench: Export 이름은 8자를 넘을 수 없습니다\n");
     EXPECT_FALSE(conv::exists(t.path("ninechars.sbg")));
     EXPECT_EQ(run("sound", {"export", t.path("a.mid"), "-o", t.path("eightchr.sbg")}).status, 0);
+    // Characters are counted, not bytes: six Korean ones fit, nine do not.
+    EXPECT_EQ(run("sound", {"export", t.path("a.mid"), "-o", t.path("사운드효과음.sbg")}).status, 0);
+    r = run("sound", {"export", t.path("a.mid"), "-o", t.path("가나다라마바사아자.sbg")});
+    EXPECT_EQ(r.err, "assetbench: Export 이름은 8자를 넘을 수 없습니다\n");
 }
 
 TEST(CliSound, TitleOnlyForMp3) {

@@ -22,6 +22,7 @@
 #include "yxsound/midi_internal.h"
 #include "qt_offscreen.h"
 #include "gui/font_util_view.h"
+#include "pathinfo/path_info.h"
 #include "gui/main_frame.h"
 #include "gui/mp3_info_dialog.h"
 #include "gui/prompts.h"
@@ -197,6 +198,15 @@ TEST_F(ConversionsGui, SoundViewMidiInVirtualCardMode) {
     control<QLineEdit>(v, 1024)->setText("ninechars");
     click(v, 1023);
     EXPECT_EQ(last_message(), "오류|Export 이름은 8자를 넘을 수 없습니다");
+    // A name is the target's file name, never a folder part.
+    for (const char* name : {"../up", "a/b", "a\\b", ".."}) {
+        control<QLineEdit>(v, 1024)->setText(name);
+        click(v, 1023);
+        EXPECT_EQ(last_message(), QString("오류|") + yx::kNotAPlainName) << name;
+    }
+    control<QLineEdit>(v, 1024)->setText("사운드효과음");  // six characters: accepted
+    click(v, 1023);
+    EXPECT_EQ(last_message(), "오류|사운드 소스 파일을 먼저 import해야 합니다");
     control<QLineEdit>(v, 1024)->setText("song");
     click(v, 1023);
     EXPECT_EQ(last_message(), "오류|사운드 소스 파일을 먼저 import해야 합니다");

@@ -8,6 +8,14 @@
 //   NET_E2E_LINE_TMO             line time-out in milliseconds
 //   NET_E2E_PPP_TMO              PPP time-out in milliseconds
 //   NET_E2E_BENCH_BYTES          when set: only a TCP echo of that many bytes
+//   NET_E2E_KEEPALIVE            "INTERVAL FAILS": the LCP echo supervision
+//   NET_E2E_CONNECT_MS           the connect time-out (SO_SNDTIMEO) of the
+//                                connect_timeout mode
+//   NET_E2E_REDIAL_TRIES         connects the redial may take (a quarter of
+//                                a second apart) while the peer comes back
+//                                "bigsend": one 20000-byte send with
+//                                MSG_DONTWAIT and one blocking 6000-byte
+//                                send, each echoed back
 //   NET_E2E_MODE                 "fault": a long TCP echo that the line's
 //                                fault ends, then (NET_E2E_REDIAL) a new
 //                                connection; "connect_timeout": a connect to
@@ -62,13 +70,16 @@ void setup() {
     yx_inet_opt.yx_ppp_tmo = std::atoi(env("NET_E2E_PPP_TMO", "20000"));
     yx_inet_opt.yx_line_tmo = std::atoi(env("NET_E2E_LINE_TMO", "10000"));
     yx_inet_opt.deliver_state = on_state;
+    int interval = 0, fails = 0;
+    if (std::sscanf(env("NET_E2E_KEEPALIVE", ""), "%d %d", &interval, &fails) == 2)
+        std::printf("keepalive %d\n", YxNetKeepAliveSet(interval, fails));
 }
 
 // Sends len bytes over a TCP connection in chunks and reads the echo back
 // into `back`; the number of bytes that came back. Sending never blocks
 // while echoed bytes wait to be read (both windows would fill up).
-int tcp_echo(int so, const unsigned char* out, unsigned char* back, int len, int chunk) {
-    int sent = 0, got = 0;
+int tcp_echo(int so, const unsigned char* out, unsigned char* back, int len, int chunk, int sent = 0) {
+    int got = 0;
     while (got < len) {
         bool moved = false;
         if (sent < len) {
@@ -181,7 +192,12 @@ void run_fault(unsigned addr) {
     std::free(back);
     YxSockClose(so);
     if (std::getenv("NET_E2E_REDIAL")) {
+        int tries = std::atoi(env("NET_E2E_REDIAL_TRIES", "1"));
         so = connect_tcp(addr);
+        for (int t = 1; so < 0 && t < tries; ++t) {
+            YxThreadSleep(250);
+            so = connect_tcp(addr);
+        }
         if (so >= 0) {
             static unsigned char small_out[500], small_back[500];
             for (int i = 0; i < 500; ++i) small_out[i] = (unsigned char)i;
@@ -227,9 +243,34 @@ void run_interop(unsigned addr) {
     std::free(back);
 }
 
+// Sends larger than the segment queue holds at a small MSS: the stack takes
+// what fits and never spins.
+void run_bigsend(unsigned addr) {
+    int so = connect_tcp(addr);
+    if (so < 0) return;
+    static unsigned char out[20000], back[20000];
+    for (int i = 0; i < 20000; ++i) out[i] = (unsigned char)(i * 5 + 7);
+    unsigned t0 = YxTickCountGet();
+    int first = YxSockSend(so, out, 20000, MSG_DONTWAIT);
+    std::printf("bigsend_first %d %u\n", first, YxTickCountGet() - t0);
+    int got = first > 0 ? tcp_echo(so, out, back, 20000, 20000, first) : 0;
+    std::printf("bigsend_echo %s\n", got == 20000 && std::memcmp(out, back, 20000) == 0 ? "ok" : "bad");
+    int whole = YxSockSend(so, out, 6000, 0);
+    got = 0;
+    while (whole == 6000 && got < 6000) {
+        int n = YxSockRecv(so, back + got, 6000 - got, 0);
+        if (n <= 0) break;
+        got += n;
+    }
+    std::printf("bigsend_blocking %d %s\n", whole, got == 6000 && std::memcmp(out, back, 6000) == 0 ? "ok" : "bad");
+    YxSockClose(so);
+}
+
 // A connect to an address the peer does not answer for.
 void run_connect_timeout() {
     int so = YxSockCreate(AF_INET, SOCK_STREAM, 0);
+    int patience = std::atoi(env("NET_E2E_CONNECT_MS", "0"));
+    if (patience) YxSockOptSet(so, SO_SNDTIMEO, &patience);
     sockaddr_in to = echo_addr(YX_HTONL(0xc6336401u)); // 198.51.100.1
     unsigned t0 = YxTickCountGet();
     int rc = YxSockConnect(so, &to);
@@ -256,6 +297,8 @@ void YxMain(void*) {
             run_fault(addr);
         } else if (!std::strcmp(mode, "interop")) {
             run_interop(addr);
+        } else if (!std::strcmp(mode, "bigsend")) {
+            run_bigsend(addr);
         } else if (!std::strcmp(mode, "connect_timeout")) {
             run_connect_timeout();
         } else if (bench) {

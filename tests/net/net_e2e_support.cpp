@@ -41,19 +41,35 @@ int spawn(const char* path, const std::vector<std::string>& args, const std::vec
 
 } // namespace
 
-bool start_peer(const char* peer_path, const std::vector<std::string>& args, PeerProcess& out) {
-    char tmpl[] = "/tmp/yxnet-e2e-XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    out.dir = tmpl;
-    out.line = out.dir + "/line";
+// Starts the peer on out.line; true once its link is there.
+bool launch(const char* peer_path, const std::vector<std::string>& args, PeerProcess& out) {
     std::vector<std::string> all{"--link", out.line, "--timeout", "300"};
     all.insert(all.end(), args.begin(), args.end());
     out.pid = spawn(peer_path, all, {}, -1);
     struct stat st;
     for (double end = now_s() + 10; now_s() < end; usleep(10000))
         if (lstat(out.line.c_str(), &st) == 0) return true;
+    return false;
+}
+
+bool start_peer(const char* peer_path, const std::vector<std::string>& args, PeerProcess& out) {
+    char tmpl[] = "/tmp/yxnet-e2e-XXXXXX";
+    if (!mkdtemp(tmpl)) return false;
+    out.dir = tmpl;
+    out.line = out.dir + "/line";
+    if (launch(peer_path, args, out)) return true;
     stop_peer(out);
     return false;
+}
+
+bool kill_and_restart_peer(const char* peer_path, const std::vector<std::string>& args, PeerProcess& peer) {
+    if (peer.pid > 0) {
+        kill(peer.pid, SIGKILL);
+        waitpid(peer.pid, nullptr, 0);
+    }
+    peer.pid = -1;
+    unlink(peer.line.c_str());
+    return launch(peer_path, args, peer);
 }
 
 void stop_peer(PeerProcess& peer) {

@@ -14,6 +14,9 @@ struct PeerProcess {
 // Starts yxnetpeer with `args` on a new pty; false when it did not come up
 // within a few seconds.
 bool start_peer(const char* peer_path, const std::vector<std::string>& args, PeerProcess& out);
+// Kills the peer at once (SIGKILL: its pty closes with it) and starts a
+// fresh one on the same link; false when the new one did not come up.
+bool kill_and_restart_peer(const char* peer_path, const std::vector<std::string>& args, PeerProcess& peer);
 // Ends the peer this test started (by its process id) and removes its folder.
 void stop_peer(PeerProcess& peer);
 

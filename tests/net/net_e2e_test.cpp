@@ -62,4 +62,32 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"no_answer", {"--dial-reply", ""}, {"NET_E2E_LINE_TMO=1024"}, false, " 0 1 3 2 "}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
+// Name lookups that give no address: a server that says "no such name" is
+// EADDRNOTAVAIL at once, a server that never answers ETIMEDOUT after its
+// tries (the console's error numbers, yxnet.h).
+TEST(DialUpNames, NoSuchNameAndNoAnswerAreTold) {
+    struct NameCase {
+        const char* name;
+        std::vector<std::string> peer;
+        const char* host;
+        long error;
+    } cases[] = {
+        {"no such name", {}, "nosuch.test", 19},
+        {"no answer", {"--dns-silent"}, "echo.test", 2},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerProcess peer;
+        std::vector<std::string> args{"--quiet", "--user", "console:pw", "--name", "echo.test=192.0.2.1"};
+        args.insert(args.end(), c.peer.begin(), c.peer.end());
+        ASSERT_TRUE(start_peer(YXNETPEER_PATH, args, peer));
+        AppRun run = run_app(NET_E2E_APP_PATH, {"--realtime", "--uart", peer.line},
+                             {"NET_E2E_USER=console", "NET_E2E_PASS=pw", std::string("NET_E2E_HOST=") + c.host}, 60);
+        stop_peer(peer);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string err = line_value(run.output, "resolve_error");
+        EXPECT_EQ(err.substr(0, err.find(' ')), std::to_string(c.error)) << run.output;
+    }
+}
+
 } // namespace

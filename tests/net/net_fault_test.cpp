@@ -7,6 +7,7 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net_e2e_support.h"
@@ -65,6 +66,11 @@ long between(const std::string& output, int a, int b) {
     return -1;
 }
 
+// LCP echo supervision for the silent-line cases: an echo a second, the
+// link down after three unanswered, so silence is noticed within seconds
+// and the tests wait on that event, not on the ten-second default.
+const char kQuickKeepAlive[] = "NET_E2E_KEEPALIVE=1 3";
+
 struct FaultCase {
     const char* name;
     RelayFault fault;
@@ -77,7 +83,7 @@ class LineFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(LineFault, EndsTheLinkAndDialsAgain) {
     const FaultCase& c = GetParam();
-    std::vector<std::string> env{"NET_E2E_MODE=fault", "NET_E2E_LINE_TMO=3072"};
+    std::vector<std::string> env{"NET_E2E_MODE=fault", "NET_E2E_LINE_TMO=3072", kQuickKeepAlive};
     if (c.redial) env.push_back("NET_E2E_REDIAL=1");
     RelayRun r = run_through_relay(c.fault, env, 120);
     ASSERT_TRUE(r.faulted) << r.app.output;
@@ -108,6 +114,13 @@ RelayFault fault_after(size_t bytes, bool hang_up, bool silence, bool terminate,
     return f;
 }
 
+// Silence until the console notices and hangs up; a fresh peer answers then.
+RelayFault silence_then_new_peer(size_t bytes) {
+    RelayFault f = fault_after(bytes, false, true, false, true);
+    f.silence_until_hangup = true;
+    return f;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Net, LineFault,
     ::testing::Values(
@@ -117,9 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"peer_terminates", fault_after(200000, false, true, true, false), kECONNRESET, 1000, false},
         FaultCase{"peer_terminates_then_answers_again", fault_after(200000, false, false, true, true), kECONNRESET,
                   1000, true},
-        // Nothing more arrives: LCP echoes go unanswered, the link ends
-        // within a minute.
-        FaultCase{"line_falls_silent", fault_after(200000, false, true, false, false), kETIMEDOUT, 60000, false}),
+        // Nothing more arrives: LCP echoes go unanswered (one a second,
+        // three missed), the link ends within seconds.
+        FaultCase{"line_falls_silent", fault_after(200000, false, true, false, false), kETIMEDOUT, 10000, false},
+        // The same, and the line comes back: the next call dials again
+        // rather than failing at once.
+        FaultCase{"line_falls_silent_then_answers_again", silence_then_new_peer(200000), kETIMEDOUT, 10000, true}),
     [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
 
 TEST(LineFault, HangUpFollowsTheHayesEscape) {
@@ -136,14 +152,62 @@ TEST(LineFault, HangUpFollowsTheHayesEscape) {
 }
 
 TEST(LineTimeOuts, ConnectWithoutAnswerTimesOut) {
-    RelayRun r = run_through_relay(RelayFault{}, {"NET_E2E_MODE=connect_timeout"}, 90);
+    // The socket's SO_SNDTIMEO (2 s here) bounds the connect; the SYNs go
+    // unanswered, so it is the time-out that ends it, not lwIP's SYN limit.
+    RelayRun r = run_through_relay(RelayFault{}, {"NET_E2E_MODE=connect_timeout", "NET_E2E_CONNECT_MS=2000"}, 90);
     ASSERT_EQ(r.app.status, 0) << r.app.output;
     std::vector<long> c = numbers(line_value(r.app.output, "connect"));
     ASSERT_EQ(c.size(), 3u) << r.app.output;
     EXPECT_EQ(c[0], -1);
     EXPECT_EQ(c[1], kETIMEDOUT);
-    EXPECT_GE(c[2], 30000); // the console's own connect time-out
-    EXPECT_LE(c[2], 31500);
+    EXPECT_GE(c[2], 2000);
+    EXPECT_LT(c[2], 30000) << "the socket's own time-out, not the default";
+}
+
+TEST(LineFault, KilledPeerIsSeenAtOnceAndAFreshOneAnswers) {
+    // The peer dies (SIGKILL closes its pty) in the middle of an echo on a
+    // paced line; the console sees the hang-up at once, and a redial finds
+    // the fresh peer that took the same line.
+    PeerProcess peer;
+    ASSERT_TRUE(start_peer(YXNETPEER_PATH, kPeerArgs, peer));
+    std::vector<std::string> env{"NET_E2E_MODE=fault", "NET_E2E_REDIAL=1", "NET_E2E_REDIAL_TRIES=40"};
+    env.insert(env.end(), kConsoleEnv.begin(), kConsoleEnv.end());
+    bool restarted = false;
+    std::thread killer([&] {
+        sleep(3);
+        restarted = kill_and_restart_peer(YXNETPEER_PATH, kPeerArgs, peer);
+    });
+    AppRun app = run_app(NET_E2E_APP_PATH, {"--realtime", "--uart", peer.line, "--uart-baud", "115200"}, env, 60);
+    killer.join();
+    stop_peer(peer);
+    ASSERT_TRUE(restarted);
+    ASSERT_EQ(app.status, 0) << app.output;
+    std::vector<long> echo = numbers(line_value(app.output, "fault_echo"));
+    ASSERT_EQ(echo.size(), 3u) << app.output;
+    EXPECT_EQ(echo[1], kECONNRESET) << app.output;
+    EXPECT_LE(echo[2], 1000) << app.output;
+    std::string events = " " + line_value(app.output, "events") + " ";
+    EXPECT_NE(events.find(" 5 7 2 "), std::string::npos) << events;
+    EXPECT_EQ(line_value(app.output, "redial_echo"), "ok") << app.output;
+}
+
+TEST(LineStart, SendsBeyondTheQueueAtASmallMruDoNotSpin) {
+    // A peer MRU of 296 gives 256-byte segments: a send of 20000 bytes
+    // must take what fits and return, with MSG_DONTWAIT and without.
+    std::vector<std::string> args = kPeerArgs;
+    args.insert(args.end(), {"--mru", "296"});
+    LineRelay relay(YXNETPEER_PATH, args);
+    ASSERT_TRUE(relay.start(RelayFault{}));
+    std::vector<std::string> env{"NET_E2E_MODE=bigsend"};
+    env.insert(env.end(), kConsoleEnv.begin(), kConsoleEnv.end());
+    AppRun app = run_app(NET_E2E_APP_PATH, {"--realtime", "--uart", relay.console_line()}, env, 60);
+    relay.stop();
+    ASSERT_EQ(app.status, 0) << app.output;
+    std::vector<long> first = numbers(line_value(app.output, "bigsend_first"));
+    ASSERT_EQ(first.size(), 2u) << app.output;
+    EXPECT_GT(first[0], 0);
+    EXPECT_EQ(line_value(app.output, "bigsend_echo"), "ok") << app.output;
+    EXPECT_EQ(line_value(app.output, "bigsend_blocking"), "6000 ok") << app.output;
 }
 
 TEST(LineTimeOuts, NegotiationEndsAtThePppTimeOut) {

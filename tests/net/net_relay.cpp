@@ -160,6 +160,18 @@ void LineRelay::carry(int from, int to, bool from_console) {
         peer_seen_.append((const char*)buf, (size_t)n);
         if (peer_seen_.size() > 4096) peer_seen_.erase(0, peer_seen_.size() - 256);
     }
+    if (silent_ && from_console && fault_.silence_until_hangup) {
+        silent_console_.append((const char*)buf, (size_t)n);
+        const size_t plus = silent_console_.find("+++");
+        const size_t ath = plus == std::string::npos ? plus : silent_console_.find("ATH\r", plus);
+        if (ath == std::string::npos) return;
+        // The hang-up itself is lost in the silence; what follows it (the
+        // next dial) reaches the peer.
+        silent_ = false;
+        const std::string rest = silent_console_.substr(ath + 4);
+        write_all(to, (const unsigned char*)rest.data(), rest.size());
+        return;
+    }
     if (!silent_) write_all(to, buf, (size_t)n);
 }
 

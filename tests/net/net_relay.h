@@ -20,6 +20,9 @@ struct RelayFault {
     std::string peer_text;
     bool hang_up = false;   // the console's side of the line is closed
     bool silence = false;   // from then on no byte passes either way
+    // The silence ends once the console has hung up the Hayes way ("ATH"
+    // after "+++"), that is once it noticed the silent line.
+    bool silence_until_hangup = false;
     bool terminate = false; // the console gets an LCP Terminate-Request
     bool new_peer = false;  // the peer is killed and a fresh one answers
 };
@@ -54,6 +57,7 @@ private:
     bool silent_ = false;
     size_t console_sent_ = 0;
     std::string peer_seen_;
+    std::string silent_console_; // what the console sent into the silence
     double fault_s_ = 0;
     size_t fault_at_ = 0;
     std::mutex mu_;

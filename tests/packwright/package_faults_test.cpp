@@ -55,19 +55,31 @@ TEST_F(PackageFaults, SpecialFilesAreRefusedWithoutBlocking) {
     EXPECT_FALSE(fs::exists(out()));
 }
 
-TEST_F(PackageFaults, LinkBackIntoTheWalkIsSkipped) {
+// Symbolic links are not followed: one out of the chosen folder (to a
+// folder elsewhere, or up to the parent with its other folders) would
+// pack what was not chosen, one to an item inside would pack it twice.
+// Each is named, with which kind it is; the items inside are packed once.
+TEST_F(PackageFaults, LinksAreSkippedAndNamed) {
     put(src() / "sub" / "x.txt", "x");
     put(root_ / "other" / "y.txt", "y");
+    put(root_ / "outside.txt", "o");
     fs::create_directory_symlink("..", src() / "sub" / "up");
     fs::create_directory_symlink(src(), src() / "sub" / "self");
     fs::create_directory_symlink(root_ / "other", src() / "other");
+    fs::create_directory_symlink("..", src() / "parent");
+    fs::create_symlink(root_ / "outside.txt", src() / "o.txt");
+    fs::create_symlink("sub/x.txt", src() / "x-again.txt");
     Package p(PackageVariant::Package);
     ASSERT_EQ(make_into(out(), p), yx::kPackageOk) << p.failure_text();
-    EXPECT_EQ(p.skipped_links().size(), 2u);
+    std::vector<std::string> skipped;
+    for (const auto& l : p.skipped_links())
+        skipped.push_back(fs::path(l.path).lexically_relative(src()).string() + (l.leaves_folder ? " out" : " in"));
+    EXPECT_EQ(skipped, (std::vector<std::string>{"o.txt out", "other out", "parent out", "sub/self in",
+                                                 "sub/up in", "x-again.txt in"}));
     std::vector<std::string> names;
     for (const auto& e : p.list.entries) names.push_back(e.path + "|" + e.name);
-    // A link to a folder outside the walk is followed like a folder.
-    EXPECT_EQ(names, (std::vector<std::string>{"|other", "\\other|y.txt", "|sub", "\\sub|x.txt", "|"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"|sub", "\\sub|x.txt", "|"}));
+    EXPECT_NE(yx::skipped_link_text(p.skipped_links()[0]).find("밖"), std::string::npos);
 }
 
 std::string hangul(int syllables) {
@@ -142,7 +154,9 @@ TEST_F(HostilePackage, EveryTruncationIsListedAsFarAsRead) {
         for (bool keep : {true, false}) {
             Package p(PackageVariant::Package);
             int rc = read(Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(n)), p, keep);
-            EXPECT_EQ(rc, n == whole.size() ? yx::kPackageOk : yx::kPackageShortRead) << n;
+            // Shorter than the magic is no package at all.
+            const int expect = n == whole.size() ? yx::kPackageOk : n < 4 ? yx::kPackageBadMagic : yx::kPackageShortRead;
+            EXPECT_EQ(rc, expect) << n;
             EXPECT_GE(p.list.entries.size(), last_entries) << n;
             last_entries = p.list.entries.size();
             if (n >= 17) {

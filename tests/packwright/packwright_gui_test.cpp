@@ -135,6 +135,25 @@ TEST_F(PackwrightGui, CommandsThatStopEarly) {
     click(&d, 1005);
     EXPECT_EQ(messages_, QStringList{"Packwright|정수를 입력하십시오."});
     EXPECT_FALSE(fs::exists(out()));
+    // Integers the fields cannot hold, a month that does not exist.
+    struct Bad {
+        int field;
+        const char* text;
+        const char* message;
+    } bad[] = {{1001, "70000", "오류|버전의 두 수는 0부터 65535까지여야 합니다"},
+               {1007, "13", "오류|월은 1부터 12까지여야 합니다"}};
+    for (const Bad& b : bad) {
+        fill(&d, 1001, "0");
+        fill(&d, 1006, "2024");
+        fill(&d, 1007, "1");
+        fill(&d, 1008, "1");
+        fill(&d, b.field, b.text);
+        messages_.clear();
+        click(&d, 1005);
+        EXPECT_EQ(messages_, QStringList{b.message});
+        EXPECT_FALSE(fs::exists(out()));
+    }
+    for (int field : {1006, 1007, 1008}) fill(&d, field, "0");
     // Cancelling the save dialog discards the package.
     fill(&d, 1001, "0");
     save_answer_.clear();

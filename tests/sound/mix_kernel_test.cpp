@@ -224,4 +224,23 @@ TEST(MixKernel, FrameCountsAboveOneChunkAreMixedWhole) {
     EXPECT_EQ(m.ch[0].c_length, 150);
 }
 
+// 16-bit samples are read as halfwords where they stand at an even address
+// and byte by byte elsewhere: the two give the same mix.
+TEST(MixKernel, SixteenBitSamplesAtAnOddAddressMixAsAtAnEvenOne) {
+    std::vector<unsigned char> even(2 * 300 + 2), odd(2 * 300 + 2);
+    for (size_t i = 0; i < even.size(); ++i) even[i] = (unsigned char)(i * 37 + (i >> 3));
+    std::memcpy(odd.data() + 1, even.data(), 2 * 300);
+    for (Kernel k : {_YxPcmMixingMono16, _YxPcmMixingStereo16}) {
+        Mixer a, b;
+        for (int c = 0; c < 3; ++c) {
+            a.play(c, even.data() + 2 * c, 300 - c);
+            b.play(c, odd.data() + 1 + 2 * c, 300 - c);
+        }
+        for (int round = 0; round < 4; ++round) {
+            ASSERT_EQ(k(a.buf, a.ch, 96), k(b.buf, b.ch, 96));
+            ASSERT_EQ(std::memcmp(a.buf, b.buf, sizeof a.buf), 0) << round;
+        }
+    }
+}
+
 }  // namespace

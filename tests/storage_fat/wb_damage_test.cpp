@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <random>
+#include <map>
 
 #include "card/card_check.h"
 #include "card/card_volume.h"
@@ -285,6 +287,110 @@ TEST(CardDamage, CheckAndRepairAfterAPowerCutSweep) {
         if (!lost) break;
     }
     EXPECT_GT(found_any, 0);  // the sweep met damage to repair
+}
+
+// Damage a repair cannot simply cut away: a directory sector full of
+// garbage, two files sharing clusters, unreadable sectors in the FAT, in a
+// directory, in a file and in free space. The check names what it finds
+// (an unreadable sector with the file or directory it belongs to) and goes
+// on; the repair leaves a card the check calls clean, or says what it
+// could not mend; export goes on past what it cannot read; and every file
+// that could be read before the repair reads back the same after it.
+TEST(CardDamage, RepairMendsOrSaysWhatItCouldNot) {
+    const uint32_t cs = 16384;  // 16 MB card
+    const std::vector<std::string> files = [] {
+        std::vector<std::string> f;
+        for (int i = 0; i < 20; ++i) f.push_back(cat({"yx:\\f", std::to_string(i), ".bin"}));
+        for (const char* n : {"yx:\\a.bin", "yx:\\b.bin", "yx:\\sub\\c.bin"}) f.push_back(n);
+        return f;
+    }();
+    auto root_sector = [](udword i) { return s_rootStartSector[0] + i; };
+    auto cluster_sector = [](udword c) { return s_clusterStartSector[0] + (c - 2) * s_smInfo[0].pbr.bpb.sectors_per_cluster; };
+    auto garble = [](udword sector) {
+        std::mt19937 rng(2806u);
+        ubyte junk[512];
+        for (ubyte& b : junk) b = (ubyte)rng();
+        const udword spb = sm_BlockSectors(0);
+        ASSERT_EQ(smcUpdateBlock(0, sector / spb, (sector % spb) * 512, junk, 512), SM_OK);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Card&)> damage;
+        const char* named;  // what the check's lines must name ("": nothing asked)
+        bool mendable;
+    } cases[] = {
+        {"garbage directory sector", [&](Card&) { garble(root_sector(1)); }, "", true},
+        {"cross-link",
+         [](Card&) {
+             const udword a = first_cluster("yx:\\a.bin"), b = first_cluster("yx:\\b.bin");
+             sm_SetFAT(0, sm_GetFAT(0, a), b);  // a's second cluster runs on into b
+             ASSERT_EQ(smFATUpdate("yx:"), SM_OK);
+         },
+         "belongs to yx:\\A.BIN", true},
+        {"unreadable FAT sector", [](Card& c) { spoil_sector(c.image, s_fat1StartSector[0]); }, "(FAT 1)", true},
+        {"unreadable directory sector", [&](Card& c) { spoil_sector(c.image, root_sector(1)); },
+         "of the directory yx:\\ cannot be read", true},
+        {"unreadable file sector",
+         [&](Card& c) { spoil_sector(c.image, cluster_sector(first_cluster("yx:\\a.bin")) + 3); },
+         "of yx:\\A.BIN cannot be read", false},
+        {"unreadable free sector",
+         [&](Card& c) {
+             const udword gone = first_cluster("yx:\\gone.bin");
+             ASSERT_EQ(c.vol.remove_file("yx:\\gone.bin"), SM_OK);
+             spoil_sector(c.image, cluster_sector(gone));
+         },
+         "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Card card(DI_16M, "mend");
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(card.vol.put("yx:\\", cat({"f", std::to_string(i), ".bin"}), pattern(100, 50 + i)), SM_OK);
+        ASSERT_EQ(card.vol.put("yx:\\", "a.bin", pattern(3 * cs, 1)), SM_OK);
+        ASSERT_EQ(card.vol.put("yx:\\", "b.bin", pattern(2 * cs, 2)), SM_OK);
+        ASSERT_EQ(card.vol.make_dir("yx:\\sub"), SM_OK);
+        ASSERT_EQ(card.vol.put("yx:\\sub", "c.bin", pattern(cs + 100, 3)), SM_OK);
+        ASSERT_EQ(card.vol.put("yx:\\", "gone.bin", pattern(cs, 4)), SM_OK);
+        card.reopen();
+        c.damage(card);
+        card.reopen();
+        std::map<std::string, std::vector<uint8_t>> before;
+        for (const std::string& f : files) {
+            std::vector<uint8_t> bytes;
+            if (card.vol.get(f, bytes) == SM_OK) before[f] = bytes;
+        }
+        CheckReport report;
+        ASSERT_EQ(yx::card::check_volume(card.vol, report), SM_OK);
+        std::string lines;
+        for (const std::string& l : report.lines) lines += l + "\n";
+        if (c.named[0]) {
+            EXPECT_FALSE(report.clean());
+            EXPECT_NE(lines.find(c.named), std::string::npos) << lines;
+        }
+        std::vector<uint8_t> volume;
+        EXPECT_EQ(card.vol.export_volume(volume), SM_OK);
+        if (std::string(c.name).find("unreadable") != std::string::npos && std::string(c.name) != "unreadable FAT sector") {
+            EXPECT_EQ(card.vol.unreadable().size(), 1u);  // named, the rest exported
+        }
+
+        std::vector<std::string> done;
+        const int repaired = yx::card::repair_volume(card.vol, report, done);
+        std::string said;
+        for (const std::string& l : done) said += l + "\n";
+        ASSERT_EQ(yx::card::check_volume(card.vol, report), SM_OK);
+        if (c.mendable) {
+            EXPECT_EQ(repaired, SM_OK) << said;
+            EXPECT_TRUE(report.clean()) << (report.lines.empty() ? "" : report.lines[0]) << "\n" << said;
+        } else {
+            EXPECT_EQ(repaired, ERR_INCORRECT_FAT) << said;
+            EXPECT_NE(said.find("not mended: "), std::string::npos) << said;
+        }
+        for (const auto& [path, bytes] : before) {
+            std::vector<uint8_t> back;
+            EXPECT_EQ(card.vol.get(path, back), SM_OK) << path;
+            EXPECT_EQ(back == bytes, true) << path << " changed";
+        }
+    }
 }
 
 }  // namespace

@@ -225,8 +225,8 @@ TEST(FatInteropBack, EmptyFilesKeepTheirCluster) {
 
 // Fresh cards of every size, formatted as the card commands do (no label)
 // and exported as the volume alone, pass fsck.fat and mtools with their
-// default checks; the one remark allowed is the cluster an empty file
-// keeps by design.
+// default checks; exported as stored, the one remark is the cluster an
+// empty file keeps by design.
 TEST(FatInteropFresh, EverySizePassesOtherToolsDefaultChecks) {
     for (int model = DI_1M; model <= DI_128M; ++model) {
         SCOPED_TRACE(yx::card::model_name(model));
@@ -248,6 +248,19 @@ TEST(FatInteropFresh, EverySizePassesOtherToolsDefaultChecks) {
         ASSERT_NE(out.find(remark), std::string::npos) << out;
         out.erase(out.find(remark), remark.size());
         EXPECT_EQ(out.find("\n "), std::string::npos) << out;
+        // Exported with empty files that name no cluster, the volume has
+        // nothing to remark, and the card keeps its own form.
+        YXFILEATTR kept{};
+        ASSERT_EQ(YxFileAttr("yx:\\empty.txt", &kept), SM_OK);
+        ASSERT_EQ(card.vol.export_volume(vol, true), SM_OK);
+        write_host_file(img, vol);
+        EXPECT_EQ(run(cat({"fsck.fat -n ", img}), &out), 0) << out;
+        EXPECT_EQ(run(cat({"env -u MTOOLS_SKIP_CHECK mdir -i ", img, " ::"}), &out), 0) << out;
+        EXPECT_NE(out.find("EMPTY    TXT         0"), std::string::npos) << out;
+        YXFILEATTR now{};
+        ASSERT_EQ(YxFileAttr("yx:\\empty.txt", &now), SM_OK);
+        EXPECT_EQ(now.cluster, kept.cluster);
+        EXPECT_NE(now.cluster, 0u);
         ASSERT_EQ(card.vol.remove_file("yx:\\empty.txt"), SM_OK);
         ASSERT_EQ(card.vol.export_volume(vol), SM_OK);
         write_host_file(img, vol);

@@ -17,6 +17,7 @@
 namespace {
 
 const double kNsPerInstruction = 32.0;
+const uint32_t kStatsEnd = 0xFFFFFFFFu;  // then the run's machine time (the program writes it)
 
 struct Reader {
     FILE* f;
@@ -24,21 +25,24 @@ struct Reader {
 };
 
 // One picture record into RGB; false at the end of the records or when a
-// record is damaged (`damaged` set).
-bool next_picture(Reader& r, std::vector<unsigned char>& rgb, bool& damaged) {
-    YxArmPicture h;
+// record is damaged (`damaged` set). `pixels` carries the buffer from one
+// record to the next (a palette change keeps it).
+bool next_picture(Reader& r, std::vector<unsigned char>& pixels, std::vector<unsigned char>& rgb,
+                  YxArmPicture& h, bool& damaged) {
     unsigned int pal[256];
     damaged = false;
     if (!r.read(&h, sizeof h)) return false;
-    damaged = std::memcmp(h.magic, "YXLF", 4) != 0 || !r.read(pal, sizeof pal);
+    damaged = std::memcmp(h.magic, "YXLF", 4) != 0 || !r.read(pal, sizeof pal) || h.bytes > (64u << 20);
     if (damaged) return false;
-    std::vector<unsigned char> pixels(h.bytes);
-    if (h.bytes && !r.read(pixels.data(), h.bytes)) {
-        damaged = true;
-        return false;
+    if (!h.same_pixels) {
+        pixels.resize(h.bytes);
+        if (h.bytes && !r.read(pixels.data(), h.bytes)) {
+            damaged = true;
+            return false;
+        }
     }
     std::vector<unsigned short> frame((size_t)YXLCD_W * YXLCD_H);
-    yxlcd_capture(h.bytes ? pixels.data() : nullptr, (int)h.buf_w, (int)h.buf_h, (int)h.bpp, frame.data());
+    yxlcd_capture(pixels.empty() ? nullptr : pixels.data(), (int)h.buf_w, (int)h.buf_h, (int)h.bpp, frame.data());
     rgb.resize((size_t)YXLCD_W * YXLCD_H * 3);
     yxlcd_frame_rgb(frame.data(), h.bpp == 16, pal, rgb.data());
     return true;
@@ -60,9 +64,10 @@ bool yxarm_write_screenshot(const std::string& record, const std::string& png) {
     FILE* f = std::fopen(record.c_str(), "rb");
     if (!f) return refuse("screenshot", png, "the program wrote no picture");
     Reader r{f};
-    std::vector<unsigned char> rgb;
+    std::vector<unsigned char> pixels, rgb;
+    YxArmPicture h;
     bool damaged = false;
-    bool ok = next_picture(r, rgb, damaged);
+    bool ok = next_picture(r, pixels, rgb, h, damaged);
     std::fclose(f);
     if (!ok) return refuse("screenshot", png, "the program's picture is incomplete");
     if (yxhost_png_write_rgb(png.c_str(), YXLCD_W, YXLCD_H, rgb.data()) != 0)
@@ -70,15 +75,22 @@ bool yxarm_write_screenshot(const std::string& record, const std::string& png) {
     return true;
 }
 
+// Frame KK of kernel tick T is DIR/tickTTTTTTTT-KK.png, as the host runner
+// names them.
 bool yxarm_write_frames(const std::string& records, const std::string& dir) {
     FILE* f = std::fopen(records.c_str(), "rb");
     if (!f) return true;  // nothing was flipped
     Reader r{f};
-    std::vector<unsigned char> rgb;
-    bool damaged = false, ok = true;
-    for (unsigned n = 1; ok && next_picture(r, rgb, damaged); ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame%06u.png", n);
+    std::vector<unsigned char> pixels, rgb;
+    YxArmPicture h;
+    bool damaged = false, ok = true, first = true;
+    unsigned tick = 0, in_tick = 0;
+    while (ok && next_picture(r, pixels, rgb, h, damaged)) {
+        if (first || h.tick != tick) in_tick = 0;
+        first = false;
+        tick = h.tick;
+        char name[40];
+        std::snprintf(name, sizeof name, "/tick%08u-%02u.png", tick, ++in_tick);
         if (yxhost_png_write_rgb((dir + name).c_str(), YXLCD_W, YXLCD_H, rgb.data()) != 0)
             ok = refuse("frame", dir + name, std::strerror(errno));
     }
@@ -87,25 +99,38 @@ bool yxarm_write_frames(const std::string& records, const std::string& dir) {
     return ok;
 }
 
-// The sound record: blocks of a header (channels, rate, frames) and the
-// frames' 16-bit units, as the board's sound hardware played them.
+// The sound record: blocks of four words (kind: 0 frames, whose 16-bit
+// units follow, 1 silence, 2 the file's layout; channels, rate, frames),
+// as the board's sound hardware played them, true to time.
 bool yxarm_write_wav(const std::string& record, const std::string& wav) {
     if (!yxhost_wav_open(wav.c_str())) return false;
+    bool damaged = false;
     if (FILE* f = std::fopen(record.c_str(), "rb")) {
         Reader r{f};
-        uint32_t head[3];
+        uint32_t head[4];
         std::vector<short> units;
-        while (r.read(head, sizeof head) && head[0] >= 1 && head[0] <= 2 && head[2] <= (1u << 20)) {
-            units.resize((size_t)head[2] * head[0]);
-            if (!r.read(units.data(), units.size() * sizeof(short))) break;
-            yxhost_wav_write(units.data(), head[2], (int)head[0], (int)head[1]);
+        while (!damaged && r.read(head, sizeof head)) {
+            const uint32_t kind = head[0], channels = head[1], rate = head[2], frames = head[3];
+            damaged = kind > 2 || frames > (1u << 24) || (kind != 1 && (channels < 1 || channels > 2));
+            if (damaged) break;
+            if (kind == 1) {
+                yxhost_wav_silence(frames);
+            } else if (kind == 2) {
+                yxhost_wav_layout((int)channels, (int)rate);
+            } else {
+                units.resize((size_t)frames * channels);
+                damaged = !r.read(units.data(), units.size() * sizeof(short));
+                if (!damaged) yxhost_wav_write(units.data(), frames, (int)channels, (int)rate);
+            }
         }
         std::fclose(f);
     }
-    return yxhost_wav_close();
+    bool closed = yxhost_wav_close();
+    if (damaged) return refuse("sound file", wav, "the program's sound record is incomplete");
+    return closed;
 }
 
-void yxarm_print_figures(const std::string& stats) {
+void yxarm_print_figures(const std::string& stats, double wall_s) {
     std::vector<uint32_t> us;
     if (FILE* f = std::fopen(stats.c_str(), "rb")) {
         uint32_t block[1024];
@@ -113,6 +138,14 @@ void yxarm_print_figures(const std::string& stats) {
         while ((n = std::fread(block, sizeof block[0], 1024, f)) > 0) us.insert(us.end(), block, block + n);
         std::fclose(f);
     }
+    // The run's machine time follows the end marker.
+    auto end = std::find(us.begin(), us.end(), kStatsEnd);
+    if (end != us.end() && end + 1 != us.end() && wall_s > 0) {
+        double machine_s = end[1] / 1e6;
+        std::fprintf(stderr, "yxarm: %.2f s of the console's time took %.2f s here (%.1f times real time)\n",
+                     machine_s, wall_s, machine_s / wall_s);
+    }
+    us.erase(end, us.end());
     // The first entry is the start-up's time up to the first flip.
     std::fprintf(stderr, "yxarm: %zu frames flipped\n", us.size());
     if (us.size() < 2) return;

@@ -12,5 +12,6 @@ bool yxarm_write_wav(const std::string& record, const std::string& wav);
 
 // Prints the per-frame figures of the busy times in `stats` (microseconds
 // of the board's clock at 32 ns an instruction, one a flip, the first
-// from the start-up) on stderr.
-void yxarm_print_figures(const std::string& stats);
+// from the start-up, then an end marker and the run's machine time) on
+// stderr, with how fast the run went for `wall_s` seconds it took here.
+void yxarm_print_figures(const std::string& stats, double wall_s);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <ctime>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -116,12 +117,12 @@ int lock_card(const std::string& path) {
     return -1;
 }
 
-int finish_outputs(const ArmOptions& o, const RunDir& d, int status) {
+int finish_outputs(const ArmOptions& o, const RunDir& d, int status, double wall_s) {
     bool ok = true;
     if (!o.screenshot.empty() && status == 0) ok = yxarm_write_screenshot(d.file("shot.raw"), o.screenshot) && ok;
     if (!o.frames.empty()) ok = yxarm_write_frames(d.file("frames.raw"), o.frames) && ok;
     if (!o.wav.empty()) ok = yxarm_write_wav(d.file("sound.raw"), o.wav) && ok;
-    yxarm_print_figures(d.file("stats.bin"));
+    yxarm_print_figures(d.file("stats.bin"), wall_s);
     if (status == 0 && !ok) {
         std::fprintf(stderr, "yxarm: the run ended, but not every output was written\n");
         return YXRUN_EXIT_OUTPUT;
@@ -141,8 +142,12 @@ int main(int argc, char** argv) {
     RunDir d;
     if (!make_run_dir(d)) return YXRUN_EXIT_FAILED;
     if (!write_options(o, d, o.card.empty() ? "" : absolute(o.card))) return YXRUN_EXIT_USAGE;
+    struct timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
     int status = yxarm_qemu_run(yxarm_qemu_command(o, d.file("run.opt")), o.timeout_s);
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    double wall_s = (double)(t1.tv_sec - t0.tv_sec) + (double)(t1.tv_nsec - t0.tv_nsec) / 1e9;
     if (card_fd >= 0) close(card_fd);
     if (status < 0) return YXRUN_EXIT_FAILED;
-    return finish_outputs(o, d, status);
+    return finish_outputs(o, d, status, wall_s);
 }

@@ -151,7 +151,8 @@ bool parse(int argc, char** argv, Options& o) {
 }
 
 // The line to serve on, or -1 (the reason printed).
-int open_line(const Options& o) {
+// `lock_file` gets the UUCP lock file taken for a --device line.
+int open_line(const Options& o, char* lock_file, std::size_t lock_size) {
     if (o.pty) {
         std::string path;
         const int fd = open_pty(path);
@@ -171,14 +172,14 @@ int open_line(const Options& o) {
     }
     // One program per line, as the workbench's serial link does it.
     char why[YXLOCK_WHY_SIZE] = "";
-    if (yxlock_line(fd, o.device.c_str(), why, sizeof why) != 0) {
+    if (yxlock_line_as(fd, o.device.c_str(), lock_file, lock_size, why, sizeof why) != 0) {
         std::fprintf(stderr, "yxconsole: %s\n", why[0] ? why : std::strerror(errno));
         ::close(fd);
         return -1;
     }
     if (!yx::serial::set_raw_line(fd, static_cast<int>(o.baud))) {
         std::fprintf(stderr, "yxconsole: cannot set up '%s': %s\n", o.device.c_str(), std::strerror(errno));
-        yxlock_line_release(o.device.c_str());
+        yxlock_uucp_release(lock_file);
         ::close(fd);
         return -1;
     }
@@ -217,7 +218,8 @@ int main(int argc, char** argv) {
     }
     YxFatInit();  // an unformatted card is fine: the PC may format it
 
-    const int fd = open_line(o);
+    char lock_file[YXLOCK_WHY_SIZE] = "";
+    const int fd = open_line(o, lock_file, sizeof lock_file);
     if (fd < 0) return 1;
     // A pseudo-terminal has no byte times and no adapter: what the PC
     // writes at once arrives at once. The grace there only covers a PC that
@@ -230,7 +232,7 @@ int main(int argc, char** argv) {
     service.serve();
 
     if (!o.link.empty()) ::unlink(o.link.c_str());
-    if (!o.pty) yxlock_line_release(o.device.c_str());
+    yxlock_uucp_release(lock_file);
     ::close(fd);
     if (!line.stopped()) {
         std::fprintf(stderr, "yxconsole: %s: the line is gone\n", o.device.c_str());

@@ -22,6 +22,8 @@ struct PeerConfig {
     uint32_t local = 0;             // our address, network order
     uint32_t remote = 0;            // the address given to the console
     int echo_port = 7;
+    int mru = 0;                    // the MRU we ask of the console, 0 for PPP's 1500
+    bool dns_silent = false;        // the DNS service takes queries and answers none
     bool quiet = false;
 };
 

@@ -51,6 +51,8 @@ bool peer_ppp_start() {
         s_pcb = pppos_create(&s_netif, on_output, on_status, nullptr);
         if (!s_pcb) return false;
     }
+    // Asked for at every negotiation: the console sends no larger packet.
+    if (g_peer.mru) s_pcb->lcp_wantoptions.mru = (u16_t)g_peer.mru;
     ip4_addr_t a;
     ip4_addr_set_u32(&a, g_peer.local);
     ppp_set_ipcp_ouraddr(s_pcb, &a);

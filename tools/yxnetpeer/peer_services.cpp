@@ -85,6 +85,7 @@ void dns_recv(void*, struct udp_pcb* pcb, struct pbuf* p, const ip_addr_t* addr,
     unsigned char q[512], a[512];
     int qlen = pbuf_copy_partial(p, q, sizeof q, 0);
     pbuf_free(p);
+    if (g_peer.dns_silent) return;
     int n = peer_dns_answer(q, qlen, a, sizeof a, g_peer.names);
     if (n <= 0) return;
     struct pbuf* r = pbuf_alloc(PBUF_TRANSPORT, (u16_t)n, PBUF_RAM);

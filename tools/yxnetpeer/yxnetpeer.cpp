@@ -14,6 +14,9 @@
 //     --remote ADDR       the console's address (default 192.0.2.2)
 //     --name NAME=ADDR    a name the DNS service answers (repeatable)
 //     --echo-port N       TCP and UDP echo port (default 7)
+//     --mru N             the largest packet we take (128 to 1500; default
+//                         1500), as a peer on a small-buffer line asks
+//     --dns-silent        the DNS service answers nothing (a server down)
 //     --dial-reply TEXT   the modem's answer to a dial command (default
 //                         "CONNECT 115200"; "BUSY", "NO CARRIER" or ""
 //                         for silence try the console's dialler)
@@ -299,8 +302,8 @@ bool load_users(const char* path) {
 int usage(FILE* out = stderr) {
     std::fprintf(out,
                  "usage: yxnetpeer [--link PATH | --line DEVICE] [--user NAME:PASS]... [--users FILE] [--auth pap|chap|none]\n"
-                 "                 [--local ADDR] [--remote ADDR] [--name NAME=ADDR]... [--echo-port N]\n"
-                 "                 [--dial-reply TEXT] [--sessions N] [--timeout S] [--quiet]\n");
+                 "                 [--local ADDR] [--remote ADDR] [--name NAME=ADDR]... [--echo-port N] [--mru N]\n"
+                 "                 [--dns-silent] [--dial-reply TEXT] [--sessions N] [--timeout S] [--quiet]\n");
     return 2;
 }
 
@@ -350,6 +353,7 @@ int main(int argc, char** argv) {
         auto need = [&]() { if (!v) { std::fprintf(stderr, "yxnetpeer: %s needs a value\n", a.c_str()); exit(2); } ++i; };
         if (a == "--help" || a == "-h") { usage(stdout); return 0; }
         if (a == "--quiet") { g_peer.quiet = true; continue; }
+        if (a == "--dns-silent") { g_peer.dns_silent = true; continue; }
         need();
         std::string val = v;
         if (a == "--link") link = v;
@@ -366,6 +370,7 @@ int main(int argc, char** argv) {
         }
         else if (a == "--dial-reply") s_dial_reply = val;
         else if (a == "--echo-port" && atoi(v) > 0 && atoi(v) < 65536) g_peer.echo_port = atoi(v);
+        else if (a == "--mru" && atoi(v) >= 128 && atoi(v) <= 1500) g_peer.mru = atoi(v);
         else if (a == "--sessions" && atoi(v) > 0) sessions = atoi(v);
         else if (a == "--timeout" && atoi(v) > 0) timeout_s = atoi(v);
         else return usage();

@@ -261,25 +261,39 @@ struct hostent {
    when the network runs already, YXC_ENET_INITFAIL when the stack did not
    start. */
 int YxNetInit(int net_tps);
+/* The LCP echo supervision of the link from the next dial on: an echo
+   request every interval_s seconds (1 to 255), and the link ends when fails
+   of them (1 to 255) in a row go unanswered; 0 for either keeps the
+   default (YXCFG_NET_LCP_ECHO_INTERVAL, YXCFG_NET_LCP_ECHO_FAILS, 10 s and
+   3). May be called before or after YxNetInit. Result YXC_ENET_OK, or
+   YXC_ENET_INVALIDARG for a value outside 0..255. */
+int YxNetKeepAliveSet(int interval_s, int fails);
 /* Turns the dotted text host ("10.0.0.1") into an address in network byte
    order in *m_ip. Result YXC_ENET_OK, or YXC_ENET_INVALIDARG for text that is
    not an address or a null argument. */
 int YxNetParseIp(unsigned char* host, unsigned* m_ip);
 
 /* A new socket: family AF_INET, type SOCK_STREAM (TCP) or SOCK_DGRAM (UDP);
-   protocol 0 or the type's own. Result the socket number, or INVALID_SOCKET
-   (EAFNOSUPPORT, EOPNOTSUPP, ENOBUFS in YxSockErrGet(-1)). */
+   protocol 0 or the type's own. At most 8 sockets are open at once. Result
+   the socket number (1 to 8), or INVALID_SOCKET (EAFNOSUPPORT, EOPNOTSUPP;
+   ENOBUFS when 8 are open; in YxSockErrGet(-1)). */
 int YxSockCreate(int family, int type, int protocol);
 /* Connects to s_addr (address and port in network byte order). A TCP
-   socket dials the link if needed and waits for the peer up to
-   YXCFG_NET_CONNECT_TIMEOUT_MS (ETIMEDOUT); a non-blocking one returns at once
+   socket dials the link if needed and waits for the peer up to the
+   socket's SO_SNDTIMEO when set, else YXCFG_NET_CONNECT_TIMEOUT_MS (30 s;
+   ETIMEDOUT); a non-blocking one returns at once
    (EINPROGRESS). A UDP socket just records the peer. Result 0 or
    SOCKET_ERROR (ECONNREFUSED, ETIMEDOUT, EISCONN, EALREADY, EINVAL). */
 int YxSockConnect(int so, struct sockaddr_in* s_addr);
-/* Sends len bytes of msg on a connected socket (flags: MSG_DONTWAIT). A
-   blocking TCP send waits for room. Result the number of bytes taken, or
-   SOCKET_ERROR (ENOTCONN, EPIPE, EWOULDBLOCK, EDESTADDRREQ, EINVAL). Calls
-   deliver_state(GNS_USR_SEND) first. */
+/* Sends len bytes of msg on a connected socket (flags: MSG_DONTWAIT). TCP
+   takes what its send buffer (8 KiB) and segment queue hold now; a
+   non-blocking send returns that count at once (EWOULDBLOCK when nothing
+   fits), a blocking one waits for the peer to take bytes until all are
+   sent. A wait without progress ends after SO_SNDTIMEO (EWOULDBLOCK) or,
+   when none is set, after the connect time-out (ETIMEDOUT); bytes already
+   taken are then the result. Result the number of bytes taken, or
+   SOCKET_ERROR (ENOTCONN, EPIPE, EWOULDBLOCK, ETIMEDOUT, ECONNRESET,
+   EDESTADDRREQ, EINVAL). Calls deliver_state(GNS_USR_SEND) first. */
 int YxSockSend(int so, unsigned char* msg, int len, int flags);
 /* Sends one datagram of len bytes to s_addr on a UDP socket; on a TCP socket,
    or with a null s_addr, the same as YxSockSend. Result the bytes sent or
@@ -313,11 +327,18 @@ int YxSockOptGet(int so, int optname, void* optval);
 /* Sets option optname from the int at optval (SO_NBIO, SO_NONBLOCK and SO_BIO
    take none). Result 0 or SOCKET_ERROR (ENOPROTOOPT, EINVAL). */
 int YxSockOptSet(int so, int optname, void* optval);
-/* Looks up the host name (or dotted address) name through the DNS server of
-   yx_inet_opt, dialling the link if needed, and fills *p_hostent with one
-   IPv4 address; the record's strings are the library's, valid until the
-   next call. Result 0 or SOCKET_ERROR (ETIMEDOUT, EINVAL; in
-   YxSockErrGet(-1)). */
+/* Looks up the host name (or dotted address) name, dialling the link if
+   needed, and fills *p_hostent with one IPv4 address; the record's strings
+   are the library's, valid until the next call. The server: the console
+   always asks the peer for one while the link comes up (IPCP); a server
+   the peer offers (pppd's ms-dns) is used, yx_dns_addr only where the peer
+   offers none. A query goes to a server up to four times (1, 1, 2 and 3 s
+   apart), then to the next server. Result 0 or SOCKET_ERROR, in
+   YxSockErrGet(-1): EADDRNOTAVAIL when a server answered without an
+   address (no such name, server failure, refusal) or no server is known;
+   ETIMEDOUT when no server answered (about 7 s a server, at most 15 s);
+   EINVAL for an empty name or one over 128 bytes; or the link's error
+   (ECONNREFUSED, ETIMEDOUT, ECONNRESET) when it could not come up. */
 int YxHostGetByName(unsigned char* name, struct hostent* p_hostent);
 /* 1 when socket s is connected, else 0. */
 int YxSockConnected(int s);

@@ -1,6 +1,7 @@
 // "assetbench card" subcommands on the FAT volume as a whole: export-fat
-// (the volume for mtools or fsck.fat, or with --whole every logical
-// sector), import-fat (a volume changed by another tool back onto the
+// (the volume for mtools or fsck.fat, empty files without the cluster the
+// card gives them; with --as-stored exactly as on the card, with --whole
+// every logical sector), import-fat (a volume changed by another tool back onto the
 // card), check (what a file-system check finds; exit 0 clean, 1 found) and
 // repair.
 #include <cstdio>
@@ -22,16 +23,23 @@ using yx::card::CardVolume;
 using yx::card::to_pc_name;
 
 int card_export_fat(const std::vector<std::string>& args) {
-    ArgList a(args, {{"--image", 1}, {"--whole", 0}});
+    ArgList a(args, {{"--image", 1}, {"--whole", 0}, {"--as-stored", 0}});
     CardVolume card;
-    if (int rc = open_card(a, 1, false, "export-fat --image FILE.smc [--whole] OUT.img", card,
+    if (int rc = open_card(a, 1, false, "export-fat --image FILE.smc [--whole | --as-stored] OUT.img", card,
                            CardVolume::Access::ReadOnly))
         return rc;
     std::vector<uint8_t> image;
-    const int code = a.has("--whole") ? card.export_sectors(image) : card.export_volume(image);
+    // The volume as other FAT tools expect it (empty files without a
+    // cluster) unless --as-stored asks for the card's bytes as they are.
+    const int code = a.has("--whole") ? card.export_sectors(image) : card.export_volume(image, !a.has("--as-stored"));
     if (int rc = result(code, a.value("--image"), card)) return rc;
     if (!yx::card::write_host_file(a.plain()[0], image)) return fail(a.plain()[0] + ": 파일 쓰기 오류");
-    return 0;
+    // Written whole, unreadable sectors as zeros: each is named, and the
+    // exit status says that the volume is not the card's.
+    for (uint32_t s : card.unreadable())
+        std::fprintf(stderr, "assetbench: sector %u (%s) cannot be read; exported as zeros\n", s,
+                     to_pc_name(yx::card::sector_owner(s)).c_str());
+    return card.unreadable().empty() ? 0 : 1;
 }
 
 int card_import_fat(const std::vector<std::string>& args) {
@@ -72,6 +80,8 @@ int card_repair(const std::vector<std::string>& args) {
     const int code = yx::card::repair_volume(card, found, done);
     print_lines(found.lines);
     print_lines(done);
+    if (code == ERR_INCORRECT_FAT)
+        return fail(a.value("--image") + ": not everything could be mended (the lines \"not mended\" above)");
     if (int rc = result(code, a.value("--image"), card)) return rc;
     std::printf("%s: %s\n", a.value("--image").c_str(), done.empty() ? "nothing to repair" : "repaired");
     return 0;

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "export/outcome.h"
+#include "fileio/same_file.h"
 #include "gui/picture_image.h"
 #include "gui/picture_preview.h"
 #include "gui/prompts.h"
@@ -211,6 +213,11 @@ void GxfView::export_gxf() {
         show_message(this, qs(error), "오류", MsgIcon::Error);
         return;
     }
+    for (const QString& source : {axf_path_, icon_path_})
+        if (!source.isEmpty() && yx::same_file(target, ss(source))) {
+            show_message(this, qs(yx::msg_target_is_source(target)), "오류", MsgIcon::Error);
+            return;
+        }
     wb_.settings.write("GXFUtil", "savepath", yx::folder_of(target));
     yx::PixelRows rows = icon_.pixel_rows();
     // A target that cannot be created ends the export without a message.

@@ -386,6 +386,12 @@ void ImageUtilView::accept_fields() {
 
     bool cut = false;
     std::string name = yx::fit_export_name(ss(edit(1035)->text()), cut);
+    // The name becomes the file name beside the picture, never a folder.
+    if (!yx::is_plain_name(name)) {
+        show_message(this, yx::kNotAPlainName, "오류", MsgIcon::Error);
+        edit(1035)->setText(qs(e->name));
+        return;
+    }
     if (cut) {
         show_message(this, QString("Export 이름은 %1자를 넘을 수 없습니다").arg(yx::kExportNameMax), "확인");
         edit(1035)->setText(qs(name));
@@ -425,6 +431,10 @@ void ImageUtilView::remove_selected() {
 }
 
 bool ImageUtilView::export_entry(const ImageEntry& e) {
+    if (!yx::is_plain_name(e.name)) {
+        show_message(this, yx::kNotAPlainName, "오류", MsgIcon::Error);
+        return false;
+    }
     std::string folder = e.path.substr(0, e.path.rfind('/') + 1);
     std::string target = folder + e.name + (form_ == yx::OutputForm::Binary ? ".yxg" : ".txt");
     if (yx::file_exists(target) &&

@@ -55,15 +55,18 @@ bool CardVolume::open(const std::string& path, std::string& error, Access access
     }
     in_use_ = false;
     open_ = true;
-    YxFatInit();
+    // An unformatted or damaged volume still opens (to be formatted, checked
+    // or repaired); every later call meets the mount's error itself.
+    mount_error_ = YxFatInit();
     return true;
 }
 
-void CardVolume::close() {
-    if (!open_) return;
-    list_puts();
+int CardVolume::close() {
+    if (!open_) return SM_OK;
+    const int err = list_puts();
     yxsmc_close();
     open_ = false;
+    return err;
 }
 
 int CardVolume::format(const std::string& label, bool rescue, unsigned& bad_blocks) {
@@ -215,10 +218,11 @@ int CardVolume::put_from(const std::string& dir, const std::string& name, uint64
     return err;
 }
 
-void CardVolume::batch_puts(size_t files, Listed listed) {
-    list_puts();
+int CardVolume::batch_puts(size_t files, Listed listed) {
+    const int err = list_puts();
     batch_ = files;
     listed_ = std::move(listed);
+    return err;
 }
 
 bool CardVolume::pending_holds(const std::string& path) {
@@ -338,13 +342,23 @@ int CardVolume::export_sectors(std::vector<uint8_t>& image) {
     if (err != SM_OK) return err;
     const size_t block_bytes = (size_t)dev->SpB * 512;
     image.assign((size_t)dev->allS * 512, 0);
+    unreadable_.clear();
     for (udword b = 0; b * dev->SpB < dev->allS; ++b) {
         err = smlReadBlock(0, b, 0, image.data() + b * block_bytes, (udword)block_bytes);
         if (err == ERR_INVALID_BLOCK) {
             std::fill_n(image.begin() + b * block_bytes, block_bytes, 0);
             continue;
         }
-        if (err != SM_OK && err != ERR_ECC_CORRECTABLE) return err;
+        if (err == SM_OK || err == ERR_ECC_CORRECTABLE) continue;
+        // A block that does not read whole is taken a sector at a time;
+        // what cannot be read is zeros, and named.
+        for (udword s = 0; s < dev->SpB; ++s) {
+            uint8_t* at = image.data() + b * block_bytes + (size_t)s * 512;
+            const ERR_CODE e = smlReadSector(0, b * dev->SpB + s, 0, at, 512);
+            if (e == SM_OK || e == ERR_ECC_CORRECTABLE) continue;
+            std::fill_n(at, 512, 0);
+            unreadable_.push_back(b * dev->SpB + s);
+        }
     }
     return SM_OK;
 }
@@ -363,11 +377,69 @@ int CardVolume::span_and_sectors(uint32_t& first, uint32_t& count, std::vector<u
     return err != SM_OK ? err : export_sectors(whole);
 }
 
-int CardVolume::export_volume(std::vector<uint8_t>& volume) {
+namespace {
+
+// Frees FAT entry `c` in every copy of the FAT within the sectors `whole`.
+void free_fat_entry(std::vector<uint8_t>& whole, udword c) {
+    const bool fat12 = s_smInfo[0].pbr.file_sys_type == FS_FAT12;
+    for (udword k = 0; k < s_smInfo[0].pbr.bpb.fat_num; ++k) {
+        const size_t base = (size_t)(s_fat1StartSector[0] + k * s_fat1Sectors[0]) * 512;
+        if (!fat12) {
+            whole[base + 2 * c] = whole[base + 2 * c + 1] = 0;
+            continue;
+        }
+        const size_t at = base + c * 3 / 2;
+        if (c & 1) {
+            whole[at] &= 0x0F;
+            whole[at + 1] = 0;
+        } else {
+            whole[at] = 0;
+            whole[at + 1] &= 0xF0;
+        }
+    }
+}
+
+}  // namespace
+
+// Every empty file keeps a cluster on the card (the console's file
+// system gives each new file one); other FAT tools read that as damage.
+// In the sectors given, each such entry names no cluster and its chain is
+// free: the card itself is not changed.
+int CardVolume::clear_empty_clusters(std::vector<uint8_t>& whole) {
+    std::vector<std::string> dirs;
+    if (int err = tree(dirs)) return err;
+    const udword spc = s_smInfo[0].pbr.bpb.sectors_per_cluster;
+    for (const std::string& d : dirs) {
+        F_HANDLE h = 0;
+        if (sm_CheckPath(0, d.c_str(), PATH_FULL, &h) != SM_OK) continue;
+        ubyte e[32];
+        udword cl = 0, off = 0;
+        for (udword i = 0; sm_FindEntryInDirectory(0, FIND_FILE_INDEX, h, i, e, &cl, &off) == SM_OK; ++i) {
+            const udword first = sm_EntryCluster(e);
+            if (e[0] == '.' || (e[11] & (ATTRIB_DIR | 0x08)) || sm_EntrySize(e) != 0 || first == 0) continue;
+            const udword sector = cl == 0 ? s_rootStartSector[0] : s_clusterStartSector[0] + (cl - 2) * spc;
+            const size_t at = ((size_t)sector + off / 512) * 512 + off % 512;
+            if (at + 32 > whole.size()) continue;
+            whole[at + 26] = whole[at + 27] = 0;
+            udword c = first;
+            for (udword n = 0; sm_IsDataCluster(0, c) && n < s_fatTableIndexCount[0]; ++n) {
+                const udword next = sm_GetFAT(0, c);
+                free_fat_entry(whole, c);
+                if (next == LAST_CLUSTER || next == UNUSED_CLUSTER) break;
+                c = next;
+            }
+        }
+    }
+    return SM_OK;
+}
+
+int CardVolume::export_volume(std::vector<uint8_t>& volume, bool empty_files_without_cluster) {
     volume.clear();
     uint32_t first = 0, count = 0;
     std::vector<uint8_t> whole;
     if (int err = span_and_sectors(first, count, whole)) return err;
+    if (empty_files_without_cluster)
+        if (int err = clear_empty_clusters(whole)) return err;
     volume.assign(whole.begin() + (size_t)first * 512, whole.begin() + ((size_t)first + count) * 512);
     return SM_OK;
 }

@@ -30,8 +30,11 @@ public:
     // the system tells, the program that holds it (in_use() is then true).
     bool open(const std::string& path, std::string& error, Access access = Access::ReadWrite);
     bool in_use() const { return in_use_; }
-    // Closes the image; everything the stack allocated is released.
-    void close();
+    // Closes the image; everything the stack allocated is released. The
+    // result of listing the puts still pending (SM_OK when none were).
+    int close();
+    // What the mount at open() gave (SM_OK, ERR_NOT_FORMATTED ...).
+    int mount_error() const { return mount_error_; }
     bool is_open() const { return open_; }
 
     int format(const std::string& label, bool rescue, unsigned& bad_blocks);
@@ -78,7 +81,8 @@ public:
     // file whole or absent, and a batch costs the FAT and directory
     // rewrites of one file. `files` of 0 or 1 lists each file at its close.
     using Listed = std::function<void(const std::string& path, uint64_t size)>;
-    void batch_puts(size_t files, Listed listed);
+    // The result of listing what was pending before.
+    int batch_puts(size_t files, Listed listed);
     // Lists the pending puts; a failure gives the card path of the file it
     // stopped at in detail(), and no file of the batch from that one on
     // stays on the card.
@@ -100,14 +104,20 @@ public:
     int volume_info(sVOL_INFO& info);
 
     // Logical sectors 0 .. allS-1; sectors of blocks that were never written
-    // read as zeros.
+    // read as zeros. A sector that cannot be read is zeros as well, and is
+    // listed in unreadable() (the export goes on with the rest).
     int export_sectors(std::vector<uint8_t>& image);
+    // The logical sectors the last export could not read.
+    const std::vector<uint32_t>& unreadable() const { return unreadable_; }
     // Writes a raw image of logical sectors back: every logical block whose
     // bytes differ from the card's is rewritten through the block layer.
     int import_sectors(const std::vector<uint8_t>& image);
     // The FAT volume alone: the partition's sectors, from its boot sector
-    // on, as other FAT tools (fsck.fat, mtools) open a disk image.
-    int export_volume(std::vector<uint8_t>& volume);
+    // on, as other FAT tools (fsck.fat, mtools) open a disk image. With
+    // `empty_files_without_cluster` an empty file names no cluster there
+    // (as FAT tools expect) and the cluster it keeps on the card is free;
+    // the card itself is not changed.
+    int export_volume(std::vector<uint8_t>& volume, bool empty_files_without_cluster = false);
     // Brings back a volume that another tool changed: the volume alone or a
     // whole image of logical sectors. A volume whose boot sector gives
     // another geometry than the card's is refused (ERR_INVALID_PARAM, with
@@ -121,15 +131,18 @@ private:
     // TRUE when a pending put holds the name that `path` gives.
     bool pending_holds(const std::string& path);
     int check_chain(const std::string& path, const YXFILEATTR& attr);
+    int clear_empty_clusters(std::vector<uint8_t>& whole);
     // The volume's span and every logical sector of the card.
     int span_and_sectors(uint32_t& first, uint32_t& count, std::vector<uint8_t>& whole);
 
     bool open_ = false;
     bool in_use_ = false;
+    int mount_error_ = SM_OK;
     std::string detail_;
     size_t batch_ = 0;
     Listed listed_;
     std::vector<Pending> pending_;
+    std::vector<uint32_t> unreadable_;
 };
 
 // TRUE when `name` (KS C 5601) is a legal card name, stored on the card

@@ -8,6 +8,7 @@
 
 #include "export/outcome.h"
 #include "fileio/creation_problem.h"
+#include "text/console_text.h"
 
 namespace yx {
 
@@ -168,18 +169,46 @@ std::string export_name_of(const std::string& target) {
     return name;
 }
 
+namespace {
+
+// Bytes of the UTF-8 character that starts with `lead` (1 for a stray byte).
+std::size_t utf8_length(unsigned char lead) {
+    if (lead >= 0xF0 && lead < 0xF8) return 4;
+    if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+// A character outside ASCII in an identifier: '_' and its two code page 949
+// bytes in hex ("가" is _B0A1), or its UTF-8 bytes in hex when the console
+// cannot hold it, so two different names never give the same identifier.
+std::string hex_of_character(const std::string& character) {
+    std::string bytes = to_console_text(character);
+    if (bytes == "?") bytes = character;
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = "_";
+    for (unsigned char b : bytes) {
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string c_identifier(const std::string& name) {
     std::string id;
-    for (size_t i = 0; i < name.size(); ++i) {
+    for (size_t i = 0; i < name.size();) {
         unsigned char c = static_cast<unsigned char>(name[i]);
-        if (std::isalnum(c) && c < 0x80) {
-            if (id.empty() && std::isdigit(c)) id += '_';
-            id += static_cast<char>(c);
+        if (c >= 0x80) {
+            const size_t n = std::min(utf8_length(c), name.size() - i);
+            id += hex_of_character(name.substr(i, n));
+            i += n;
             continue;
         }
-        id += '_';
-        // The continuation bytes of a UTF-8 character add nothing more.
-        while (c >= 0xC0 && i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xC0) == 0x80) ++i;
+        if (id.empty() && std::isdigit(c)) id += '_';
+        id += std::isalnum(c) ? static_cast<char>(c) : '_';
+        ++i;
     }
     return id;
 }

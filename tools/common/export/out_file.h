@@ -80,9 +80,11 @@ private:
 std::string export_name_of(const std::string& target);
 
 // NAME made a C identifier, so the declaration of a text export compiles:
-// each character other than an ASCII letter, digit or '_' (a UTF-8
-// sequence counts as one) becomes '_', and a leading digit gets a '_'
-// before it. A name that is already an identifier stays as it is.
+// an ASCII character other than a letter, digit or '_' becomes '_'; a
+// character outside ASCII becomes '_' and its code page 949 bytes in hex
+// ("나무" is _B3AA_B9AB), so distinct Korean names stay distinct; a leading
+// digit gets a '_' before it. A name that is already an identifier stays
+// as it is.
 std::string c_identifier(const std::string& name);
 
 // The array name of a text export: the C identifier of the export name.

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "fileio/same_file.h"
+#include "pathinfo/path_info.h"
 
 namespace yx::font {
 
@@ -42,6 +43,8 @@ Outcome check_font_options(const FontExportOptions& opt) {
     if (bad) return Outcome::failure(kFontBadNumbers, "자소의 Width, Height, 수 중 부적절합 값이 있습니다");
     if (opt.export_name.empty())
         return Outcome::failure(kFontNoName, "폰트 리소스의 Exporting 이름을 꼭 입력해야 합니다");
+    // The name is offered as the target's file name.
+    if (!is_plain_name(opt.export_name)) return Outcome::failure(kFontNoName, kNotAPlainName);
     return Outcome::success();
 }
 

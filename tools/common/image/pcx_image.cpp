@@ -158,7 +158,8 @@ bool PcxImage::load() {
 }
 
 bool PcxImage::export_to(const std::string& target, OutputForm form, Progress* progress) {
-    if (same_file(path_, target)) return fail(msg_target_is_source(target));
+    // The picture and the standard palette are both the export's inputs.
+    if (same_file(path_, target) || same_file(palette_path_, target)) return fail(msg_target_is_source(target));
     if (!read_header()) return false;
     if (!(truecolour_ && three_planes()) && !check_8bit()) return false;
     try {
@@ -170,10 +171,8 @@ bool PcxImage::export_to(const std::string& target, OutputForm form, Progress* p
     Palette768 standard{};
     if (!load_standard_palette(palette_path_, standard)) return fail(kNoStandardPalette);
     if (three_planes()) {  // blue, green, red bytes per pixel
-        auto colour_at = [&](int x, int y) {
-            return rows_.data() + static_cast<std::size_t>(y) * stride() + 3 * static_cast<std::size_t>(x);
-        };
-        return export_nearest(width_, height_, colour_at, standard, target, form, frames_, progress, error_);
+        auto colour_row = [&](int y) { return rows_.data() + static_cast<std::size_t>(y) * stride(); };
+        return export_nearest(width_, height_, colour_row, 3, standard, target, form, frames_, progress, error_);
     }
     RemapTable remap = build_remap(standard, palette_.data(), 3, 0, 1, 2);
     return export_remapped(pixel_rows(), remap, target, form, frames_, progress, error_);

@@ -18,10 +18,11 @@ bool export_remapped(const PixelRows& source, const RemapTable& remap, const std
                      std::string& error);
 
 // The same for pictures without an 8-bit palette: each pixel becomes the
-// index of the nearest standard colour to the blue, green and red bytes
-// colour_at(x, y) points at (y = 0 the bottom row).
-using ColourAt = std::function<const std::uint8_t*(int x, int y)>;
-bool export_nearest(int width, int height, const ColourAt& colour_at, const Palette768& standard,
+// index of the nearest standard colour to its blue, green and red bytes.
+// colour_row(y) gives row y (y = 0 the bottom row): `width` pixels, `step`
+// bytes apart, blue first; it stays valid until the next call.
+using ColourRow = std::function<const std::uint8_t*(int y)>;
+bool export_nearest(int width, int height, const ColourRow& colour_row, int step, const Palette768& standard,
                     const std::string& target, OutputForm form, const FrameSettings& frames,
                     Progress* progress, std::string& error);
 

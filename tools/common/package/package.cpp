@@ -24,6 +24,26 @@ std::string check_package_header(const PackageHeader& header) {
     return {};
 }
 
+std::string check_package_numbers(long long major, long long minor, long long year, long long month,
+                                  long long day) {
+    if (major < 0 || major > 0xFFFF || minor < 0 || minor > 0xFFFF)
+        return "버전의 두 수는 0부터 65535까지여야 합니다";
+    if (year == 0 && month == 0 && day == 0) return {};  // no date given (the window starts so)
+    if (year < 1 || year > 9999) return "연도는 1부터 9999까지여야 합니다";
+    if (month < 1 || month > 12) return "월은 1부터 12까지여야 합니다";
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    if (day < 1 || day > last) return "그 달에 없는 날짜입니다";
+    return {};
+}
+
+std::string skipped_link_text(const SkippedLink& link) {
+    return link.path + "\n" +
+           (link.leaves_folder ? "선택한 폴더 밖을 가리키는 링크는 건너뜁니다"
+                               : "폴더 안의 항목을 가리키는 링크는 건너뜁니다 (그 항목은 제자리에 한 번만 들어갑니다)");
+}
+
 std::string package_message(int code) {
     switch (code) {
     case kPackageOk: return "";
@@ -35,6 +55,7 @@ std::string package_message(int code) {
     case kPackageBadMagic: return "패키지 파일 형식이 아닙니다";
     case kPackageBadName: return "패키지에 담을 수 없는 이름입니다";
     case kPackageTooLarge: return "4GB 이상인 파일은 담을 수 없습니다";
+    case kPackageTargetIsSource: return "대상 파일이 패키지에 담을 파일 중 하나입니다. 다른 이름을 고르십시오";
     default: return "알 수 없는 오류";
     }
 }

@@ -35,6 +35,7 @@ inline constexpr int kPackageCannotOpen = -7;    // a source item could not be o
 inline constexpr int kPackageBadMagic = -8;      // not the variant's magic
 inline constexpr int kPackageBadName = -9;       // a name or path the format cannot carry
 inline constexpr int kPackageTooLarge = -10;     // a file of 4 GiB or more
+inline constexpr int kPackageTargetIsSource = -11;  // the target is one of the files packed
 
 inline constexpr std::uint8_t kEntryFolder = '0';
 inline constexpr std::uint8_t kEntryFile = '1';
@@ -73,6 +74,13 @@ struct PackageHeader {
 // Empty when the header fits its fields, otherwise the reason (Korean text).
 std::string check_package_header(const PackageHeader& header);
 
+// The numbers as typed, before they go into the header's 16- and 8-bit
+// fields: versions 0 to 65535, a date that exists (years 1 to 9999), or
+// 0-0-0 for none.
+// Empty when they fit, otherwise the reason (Korean text).
+std::string check_package_numbers(long long major, long long minor, long long year, long long month,
+                                  long long day);
+
 struct PackageEntry {
     std::uint8_t type = kEntryEnd;
     std::string path;                 // holding folder, "" or "\a\b"
@@ -80,7 +88,18 @@ struct PackageEntry {
     std::uint32_t size = 0;           // file data size
     std::vector<std::uint8_t> data;   // contents, when held in memory
     std::string source;               // PC file the contents are copied from
+    std::uint64_t source_device = 0;  // which file `source` is, as the walk saw it
+    std::uint64_t source_inode = 0;
 };
+
+// A symbolic link the walk did not follow: one that leads out of the
+// chosen folder, or to an item inside it, which is packed at its own place.
+struct SkippedLink {
+    std::string path;
+    bool leaves_folder = false;
+};
+// The user's text for a skipped link (Korean).
+std::string skipped_link_text(const SkippedLink& link);
 
 struct PackageEntryList {
     std::uint32_t declared_count = 0;  // N as read from a file
@@ -107,7 +126,10 @@ public:
     // Writes header and list to target. The file appears only when it was
     // written whole: it is written beside the target under a temporary
     // name and renamed at the end, so a failure leaves no broken package
-    // (and an existing target untouched).
+    // (and an existing target untouched). A target that is one of the
+    // files in the list is never written over: an earlier package of the
+    // same variant there is left out of the list and replaced, any other
+    // file is refused (kPackageTargetIsSource).
     int write(const std::string& target);
 
     // Reads a package file. Lengths in the file are never trusted: nothing
@@ -121,9 +143,8 @@ public:
 
     // Set by a failed build, write or read.
     const std::string& failed_item() const { return failed_item_; }
-    // Folder links skipped by the walk because they lead back into a
-    // folder being walked.
-    const std::vector<std::string>& skipped_links() const { return skipped_links_; }
+    // Symbolic links the walk skipped, in walk order.
+    const std::vector<SkippedLink>& skipped_links() const { return skipped_links_; }
     // The reason of the last failure with the item and the code, for the
     // user ("" after success).
     std::string failure_text() const;
@@ -134,12 +155,13 @@ private:
     friend class PackageWriter;
     friend class PackageReader;
     int fail(int code, const std::string& item, const std::string& detail = {});
+    int leave_out_target(const std::string& target);
 
     PackageVariant variant_;
     int result_ = kPackageOk;
     std::string failed_item_;
     std::string failure_detail_;
-    std::vector<std::string> skipped_links_;
+    std::vector<SkippedLink> skipped_links_;
 };
 
 // Korean text of a result code.

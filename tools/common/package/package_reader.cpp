@@ -4,6 +4,7 @@
 // are really left before anything is allocated or skipped.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -87,8 +88,8 @@ private:
 
     int read_header() {
         char magic[4];
-        if (!in_.bytes(magic, 4)) return short_read();
-        if (std::memcmp(magic, package_variant_info(package_.variant()).magic, 4) != 0)
+        // Shorter than its magic (an empty file): no package at all.
+        if (!in_.bytes(magic, 4) || std::memcmp(magic, package_variant_info(package_.variant()).magic, 4) != 0)
             return package_.fail(kPackageBadMagic, package_.file_path);
         PackageHeader& h = package_.header;
         std::uint32_t reserved = 0;
@@ -140,6 +141,8 @@ int Package::read(const std::string& path, bool keep_data) {
     list = PackageEntryList{};
     file_path = path;
     std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file && errno == ENOENT) return fail(kPackageCannotOpen, path, "파일을 찾을 수 없습니다");
+    if (!file && errno == EACCES) return fail(kPackageCannotOpen, path, "파일을 읽을 권한이 없습니다");
     if (!file) return fail(kPackageCannotOpen, path);
     struct stat st {};
     if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {

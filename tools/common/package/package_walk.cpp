@@ -2,9 +2,13 @@
 // entry before its contents.
 //
 // Items are taken in byte order of their names, so the same tree always
-// gives the same package. Links are followed, except a folder link that
-// leads back into a folder being walked (it would never end); such links
-// are skipped and named in skipped_links(). Files are only looked at here:
+// gives the same package. Symbolic links are not followed: one that leads
+// out of the chosen folder would pack what the user did not choose (a
+// link to /usr/share/doc, or to ".." and the parent's other folders), and
+// one that leads to an item inside it would pack that item twice, or
+// forever for a link back up. Both are skipped and named in
+// skipped_links(); a link that leads nowhere fails the walk, as any item
+// that cannot be read. Files are only looked at here:
 // their size is taken; the contents are copied when the package is written,
 // and a file that cannot be opened then fails the write under its own name
 // (the package is built under a temporary name, so nothing is left behind).
@@ -14,6 +18,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -45,11 +51,26 @@ bool list_folder(const std::string& folder, std::vector<std::string>& names) {
     return true;
 }
 
+// The path with every link resolved, "" when it leads nowhere.
+std::string resolved(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return {};
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+bool inside(const std::string& path, const std::string& folder) {
+    if (folder == "/") return true;
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path[folder.size()] == '/');
+}
+
 }  // namespace
 
 class PackageWalk {
 public:
-    explicit PackageWalk(Package& package) : package_(package) {}
+    PackageWalk(Package& package, std::string root) : package_(package), root_(std::move(root)) {}
 
     int walk(const std::string& folder, const std::string& relative) {
         struct stat st {};
@@ -83,8 +104,8 @@ private:
         int rc = check_names(full, relative, name);
         if (rc != kPackageOk) return rc;
         struct stat st {};
-        if (fstatat(dir, name.c_str(), &st, 0) != 0)  // a dangling link among others
-            return package_.fail(kPackageCannotOpen, full);
+        if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return package_.fail(kPackageCannotOpen, full);
+        if (S_ISLNK(st.st_mode)) return skip_link(full);
         if (S_ISDIR(st.st_mode)) return take_folder(full, relative, name, st);
         if (!S_ISREG(st.st_mode))
             return package_.fail(kPackageCannotOpen, full, "일반 파일이 아닙니다");
@@ -106,11 +127,19 @@ private:
         return kPackageOk;
     }
 
+    int skip_link(const std::string& full) {
+        const std::string target = resolved(full);
+        if (target.empty()) return package_.fail(kPackageCannotOpen, full, "링크가 가리키는 항목이 없습니다");
+        package_.skipped_links_.push_back({full, !inside(target, root_)});
+        return kPackageOk;
+    }
+
+    // A folder met again below itself (a bind mount) would never end.
     int take_folder(const std::string& full, const std::string& relative,
                     const std::string& name, const struct stat& st) {
         FolderId id{st.st_dev, st.st_ino};
         if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) {
-            package_.skipped_links_.push_back(full);
+            package_.skipped_links_.push_back({full, false});
             return kPackageOk;
         }
         PackageEntry entry;
@@ -131,11 +160,14 @@ private:
         entry.name = name;
         entry.size = static_cast<std::uint32_t>(st.st_size);
         entry.source = full;
+        entry.source_device = st.st_dev;
+        entry.source_inode = st.st_ino;
         package_.list.entries.push_back(std::move(entry));
         return kPackageOk;
     }
 
     Package& package_;
+    const std::string root_;  // the chosen folder, links resolved
     std::vector<FolderId> ancestors_;
 };
 
@@ -147,7 +179,7 @@ int Package::build(const std::string& source_folder) {
     list = PackageEntryList{};
     std::string folder = source_folder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    int rc = PackageWalk(*this).walk(folder, "");
+    int rc = PackageWalk(*this, resolved(folder)).walk(folder, "");
     if (rc != kPackageOk) return rc;
     list.entries.push_back(PackageEntry{});  // the end entry
     list.declared_count = static_cast<std::uint32_t>(list.entries.size());

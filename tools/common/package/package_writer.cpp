@@ -3,10 +3,12 @@
 // them). The file is built under a temporary name beside the target and
 // renamed over it only when every byte was written.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -60,6 +62,17 @@ private:
     std::FILE* file_;
     bool ok_ = true;
 };
+
+// Whether the file begins with the variant's magic: a package the same
+// make wrote there before.
+bool is_package_file(const std::string& path, PackageVariant variant) {
+    char magic[4] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool whole = ::read(fd, magic, 4) == 4;
+    ::close(fd);
+    return whole && std::memcmp(magic, package_variant_info(variant).magic, 4) == 0;
+}
 
 }  // namespace
 
@@ -188,6 +201,8 @@ int Package::write(const std::string& target) {
     file_path = target;
     std::string bad_header = check_package_header(header);
     if (!bad_header.empty()) return fail(kPackageBadName, target, bad_header);
+    int rc = leave_out_target(target);
+    if (rc != kPackageOk) return rc;
     // The stream's buffer is given, not only its size (without one the C
     // library keeps its 4 KiB blocks); it outlives the stream, which
     // `out` closes.
@@ -196,9 +211,28 @@ int Package::write(const std::string& target) {
     std::FILE* file = out.open(target);
     if (!file) return fail(kPackageCannotCreate, target);
     if (buffer) std::setvbuf(file, buffer.get(), _IOFBF, kOutBuffer);
-    int rc = PackageWriter(*this, file).write();
+    rc = PackageWriter(*this, file).write();
     if (rc == kPackageOk && !out.commit()) rc = fail(kPackageShortWrite, target);
     return rc;
+}
+
+// The target may lie inside the packed folder, or be one of its files
+// under another name (a hard link). Replacing it would lose that file, so
+// it is refused, unless it is an earlier package of this variant: that one
+// is no source of the user's and leaves the list.
+int Package::leave_out_target(const std::string& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) return kPackageOk;  // not there yet: not in the list
+    auto is_target = [&](const PackageEntry& e) {
+        return !e.source.empty() && e.source_device == static_cast<std::uint64_t>(st.st_dev) &&
+               e.source_inode == static_cast<std::uint64_t>(st.st_ino);
+    };
+    auto& entries = list.entries;
+    if (std::none_of(entries.begin(), entries.end(), is_target)) return kPackageOk;
+    if (!is_package_file(target, variant_)) return fail(kPackageTargetIsSource, target);
+    entries.erase(std::remove_if(entries.begin(), entries.end(), is_target), entries.end());
+    list.declared_count = static_cast<std::uint32_t>(entries.size());
+    return kPackageOk;
 }
 
 }  // namespace yx

@@ -43,6 +43,10 @@ PathInfo inspect_path(const std::string& path) {
     return info;
 }
 
+bool is_plain_name(const std::string& name) {
+    return name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
+}
+
 bool file_exists(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -33,6 +33,12 @@ std::string file_name_of(const std::string& path);
 // Extension after the last '.' of the file name, empty without one.
 std::string extension_of(const std::string& path);
 
+// Whether a name the user typed can only name an item inside the folder it
+// is put in: no '/' or '\' in it, and not "." or "..". A name that is not
+// is refused with kNotAPlainName, never joined to a folder.
+bool is_plain_name(const std::string& name);
+inline constexpr const char* kNotAPlainName = "이름에 '/', '\\' 문자를 쓰거나 이름을 '.', '..'로 할 수 없습니다";
+
 bool file_exists(const std::string& path);          // a regular file
 bool equals_ignore_case(const std::string& a, const std::string& b);
 bool ends_with_ignore_case(const std::string& text, const std::string& tail);

@@ -60,7 +60,8 @@ bool CSerialLink::open(const std::string& device, int baud) {
     // and the UUCP lock file that other serial programs honour. Nothing
     // touches the line before it is ours.
     char why[YXLOCK_WHY_SIZE] = "";
-    if (yxlock_line(fd_, device.c_str(), why, sizeof why) != 0) {
+    char taken[YXLOCK_WHY_SIZE] = "";
+    if (yxlock_line_as(fd_, device.c_str(), taken, sizeof taken, why, sizeof why) != 0) {
         const int err = errno;
         ::close(fd_);
         fd_ = -1;
@@ -75,6 +76,7 @@ bool CSerialLink::open(const std::string& device, int baud) {
         return false;
     }
     locked_ = true;
+    lock_file_ = taken;  // released under this name, wherever the path points later
     if (!set_raw_line(fd_, baud)) {
         fail("line settings refused");
         return false;
@@ -108,7 +110,7 @@ void CSerialLink::close() {
         if (locked_) {
             set_modem_lines(fd_, false);
             tcflush(fd_, TCIOFLUSH);
-            yxlock_line_release(device_.c_str());
+            yxlock_uucp_release(lock_file_.c_str());
         }
         ::close(fd_);  // ends the flock
         fd_ = -1;

@@ -70,6 +70,7 @@ private:
     std::atomic<bool> reader_alive_{false};
     std::atomic<bool> hung_up_{false};
     bool locked_ = false;
+    std::string lock_file_;  // the UUCP lock file taken ("" when none)
     bool in_use_ = false;  // the line's lock is ours (taken right after the open)
     std::thread thread_;
     ReceiveRing ring_;

@@ -1,6 +1,7 @@
 #include "sound/sound_utility.h"
 
 #include "midi/midi.h"
+#include "pathinfo/path_info.h"
 #include "sound/wav.h"
 #include "text/console_text.h"
 
@@ -33,11 +34,24 @@ Outcome open_sound(const std::string& path, SoundSource& src) {
     return o;
 }
 
+namespace {
+
+// Characters of a UTF-8 text: every byte that does not continue a sequence.
+std::size_t characters_in(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+}  // namespace
+
 Outcome check_export_name(const std::string& name) {
     if (name.empty()) return Outcome::failure(1, "사운드 데이터의 Exporting 이름을 꼭 입력해야 합니다");
-    // Counted as the console counts its file names.
-    if (console_length(name) > static_cast<size_t>(kMaxExportName))
+    // Characters, as the name is kept and shown: 사운드효과음 is six.
+    if (characters_in(name) > static_cast<size_t>(kMaxExportName))
         return Outcome::failure(2, "Export 이름은 " + std::to_string(kMaxExportName) + "자를 넘을 수 없습니다");
+    // The name is offered as the target's file name.
+    if (!is_plain_name(name)) return Outcome::failure(3, kNotAPlainName);
     return Outcome::success();
 }
 

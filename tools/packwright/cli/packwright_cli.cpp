@@ -49,7 +49,7 @@ Parsed parse(const std::vector<std::string>& args, const std::vector<std::string
     return p;
 }
 
-// A whole decimal integer (sign allowed); the fields keep its low bits.
+// A whole decimal integer (sign allowed).
 bool parse_integer(const std::string& text, long long& value) {
     if (text.empty()) return false;
     errno = 0;
@@ -78,15 +78,23 @@ int usage_error(std::ostream& err, const std::string& why) {
 
 void error_line(std::ostream& err, const std::string& text) { err << yx::cli::error_lines("packwright", text); }
 
-bool fill_header(const Parsed& p, yx::PackageHeader& h, std::ostream& err) {
+// The header from the options: 0, or the exit status of a refusal (a
+// malformed number is a usage error, one out of range a failure).
+int fill_header(const Parsed& p, yx::PackageHeader& h, std::ostream& err) {
     std::vector<long long> version, date;
     if (!parse_numbers(p.values.at("--version"), '.', version) || version.size() != 2) {
         error_line(err, "--version takes MAJOR.MINOR as integers");
-        return false;
+        return yx::cli::kExitUsage;
     }
     if (!parse_numbers(p.values.at("--date"), '-', date) || date.size() != 3) {
         error_line(err, "--date takes YYYY-MM-DD as integers");
-        return false;
+        return yx::cli::kExitUsage;
+    }
+    // Out of range is refused, not cut to the fields' bits.
+    const std::string bad = yx::check_package_numbers(version[0], version[1], date[0], date[1], date[2]);
+    if (!bad.empty()) {
+        error_line(err, bad);
+        return yx::cli::kExitFailure;
     }
     h.app_name = p.values.at("--app");
     h.version_major = static_cast<std::uint16_t>(version[0]);
@@ -96,7 +104,7 @@ bool fill_header(const Parsed& p, yx::PackageHeader& h, std::ostream& err) {
     h.year = static_cast<std::uint16_t>(date[0]);
     h.month = static_cast<std::uint8_t>(date[1]);
     h.day = static_cast<std::uint8_t>(date[2]);
-    return true;
+    return 0;
 }
 
 int run_make(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -111,7 +119,7 @@ int run_make(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
     PackageVariant variant = p.patch ? PackageVariant::Patch : PackageVariant::Package;
     Package package(variant);
-    if (!fill_header(p, package.header, err)) return yx::cli::kExitUsage;
+    if (int refused = fill_header(p, package.header, err)) return refused;
     package.header.target_path = p.values.count("--target")
                                      ? p.values.at("--target")
                                      : yx::package_variant_info(variant).default_target;
@@ -121,8 +129,7 @@ int run_make(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return yx::cli::kExitUsage;
     }
     int rc = package.build(p.positional[0]);
-    for (const std::string& link : package.skipped_links())
-        error_line(err, link + "\n상위 폴더로 돌아가는 링크는 건너뜁니다");
+    for (const yx::SkippedLink& link : package.skipped_links()) error_line(err, yx::skipped_link_text(link));
     if (rc == yx::kPackageOk) rc = package.write(p.values.at("-o"));
     if (rc != yx::kPackageOk) {
         error_line(err, package.failure_text());
@@ -138,7 +145,9 @@ int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (p.positional.size() != 1) return usage_error(err, "list needs one FILE");
     Package package(p.patch ? PackageVariant::Patch : PackageVariant::Package);
     int rc = package.read(p.positional[0], false);
-    out << package.listing();
+    // A file that cannot be opened or is no package has no listing at all;
+    // a damaged one is listed as far as it could be read.
+    if (rc != yx::kPackageCannotOpen && rc != yx::kPackageBadMagic) out << package.listing();
     if (rc != yx::kPackageOk) {
         error_line(err, package.failure_text());
         return yx::cli::kExitFailure;

@@ -184,7 +184,12 @@ bool MakerDialog::take_header(yx::PackageHeader& h) {
     if (!take_integer(major_, major) || !take_integer(minor_, minor) ||
         !take_integer(year_, year) || !take_integer(month_, month) || !take_integer(day_, day))
         return false;
-    // The numbers keep the low bits of what was typed.
+    // Out of range is refused, not cut to the fields' bits.
+    const std::string bad_numbers = yx::check_package_numbers(major, minor, year, month, day);
+    if (!bad_numbers.empty()) {
+        hooks_.message(this, "오류", QString::fromStdString(bad_numbers));
+        return false;
+    }
     h.app_name = bytes_of(app_name_);
     h.version_major = static_cast<std::uint16_t>(major);
     h.version_minor = static_cast<std::uint16_t>(minor);
@@ -239,9 +244,10 @@ void MakerDialog::show_listing(const yx::Package& package) {
 // Failures are shown after the listing: which item, why, and the code.
 void MakerDialog::report(const yx::Package& package) {
     if (!package.skipped_links().empty()) {
-        QString links;
-        for (const std::string& l : package.skipped_links()) links += QString::fromStdString(l) + "\n";
-        hooks_.message(this, "확인", links + "상위 폴더로 돌아가는 링크는 건너뛰었습니다");
+        QStringList links;
+        for (const yx::SkippedLink& l : package.skipped_links())
+            links << QString::fromStdString(yx::skipped_link_text(l));
+        hooks_.message(this, "확인", links.join("\n"));
     }
     if (package.result() != yx::kPackageOk)
         hooks_.message(this, "오류", QString::fromStdString(package.failure_text()));

@@ -38,6 +38,14 @@ const uint32_t kClcdEnable = 1u << 0, kClcdBpp8 = 3u << 1, kClcdBpp16 = 4u << 1,
                kClcdPower = 1u << 11;
 const int kPanelW = 240, kPanelH = 320;
 
+const uint32_t kAaci = 0x10004000;
+const uint32_t kAaciTxCr1 = 0x04, kAaciSr1 = 0x08, kAaciSl1Tx = 0x54, kAaciSl2Tx = 0x5C, kAaciMainCr = 0x78,
+               kAaciDr1 = 0x90;
+const uint32_t kTxEnable = 1u << 0, kTxSlots34 = 3u << 3, kTxCompact = 1u << 15, kTxFifo = 1u << 16;
+const uint32_t kSrTxFull = 1u << 5;
+const uint32_t kMainEnable = 1u << 0;
+const uint32_t kCodecMasterVolume = 0x02, kCodecPcmVolume = 0x18, kCodecDacRate = 0x2C;
+
 const uint32_t kVic = 0x10140000;
 const uint32_t kVicIntEnable = 0x10;
 const uint32_t kVicTimer01 = 1u << 4;
@@ -143,6 +151,44 @@ void yxarm_clock_start(void) {
 }
 
 uint32_t yxarm_clock_us(void) { return ~*reg(kClockTimer + kValue); }
+
+uint64_t yxarm_clock_ns(void) {
+    static uint32_t s_last = 0;
+    static uint64_t s_high = 0;
+    unsigned cpsr;
+    asm volatile("mrs %0, cpsr" : "=r"(cpsr));
+    asm volatile("msr cpsr_c, %0" : : "r"(cpsr | 0x80) : "memory", "cc");  // IRQ masked
+    uint32_t v = yxarm_clock_us();
+    if (v < s_last) s_high += 1ull << 32;
+    s_last = v;
+    uint64_t us = s_high | v;
+    asm volatile("msr cpsr_c, %0" : : "r"(cpsr) : "memory", "cc");
+    return us * 1000;
+}
+
+namespace {
+
+// A codec register is written through slots 1 and 2 of the AC-link.
+void codec_write(uint32_t reg_no, uint32_t value) {
+    *reg(kAaci + kAaciSl2Tx) = value << 4;
+    *reg(kAaci + kAaciSl1Tx) = reg_no << 12;
+}
+
+}  // namespace
+
+void yxarm_aaci_start(int rate) {
+    *reg(kAaci + kAaciMainCr) = kMainEnable;
+    codec_write(kCodecMasterVolume, 0);
+    codec_write(kCodecPcmVolume, 0x0808);
+    codec_write(kCodecDacRate, (uint32_t)rate);
+    *reg(kAaci + kAaciTxCr1) = kTxEnable | kTxSlots34 | kTxCompact | kTxFifo;
+}
+
+bool yxarm_aaci_put(short left, short right) {
+    if (*reg(kAaci + kAaciSr1) & kSrTxFull) return false;
+    *reg(kAaci + kAaciDr1) = (uint32_t)(uint16_t)left | (uint32_t)(uint16_t)right << 16;
+    return true;
+}
 
 void yxarm_kmi_enable(void) { *reg(kKmi0 + kKmiCr) = kKmiEnable; }
 

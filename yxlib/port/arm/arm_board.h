@@ -31,6 +31,8 @@ void yxarm_irq_enable_timers(void);
 // counts machine time.
 void yxarm_clock_start(void);
 uint32_t yxarm_clock_us(void);
+// The same count in nanoseconds, its wraps (every 71 minutes) counted.
+uint64_t yxarm_clock_ns(void);
 
 // A one-shot alarm on the second SP804 block's other timer: interrupts
 // once `us` microseconds (at least 1) from now; a new one replaces it.
@@ -38,6 +40,12 @@ void yxarm_alarm_program(uint32_t us);
 void yxarm_alarm_cancel(void);
 // Clears and reports a pending alarm interrupt.
 bool yxarm_alarm_take(void);
+
+// The PL041 audio interface (channel 1, compact 16-bit stereo) before the
+// LM4549 codec: starts it at `rate` Hz; a frame goes into its FIFO unless
+// the FIFO is full (false then).
+void yxarm_aaci_start(int rate);
+bool yxarm_aaci_put(short left, short right);
 
 // The PL050 keyboard interface (KMI 0): a received scan code byte in *b.
 void yxarm_kmi_enable(void);

@@ -37,15 +37,16 @@ void copy_blocks(uint8_t* d, const uint8_t* s, size_t n) {
 }
 
 // Keyed copy of n bytes (a multiple of 4, above 0), both word-aligned: a
-// word without the key goes out whole, a word of key bytes only is passed
-// over, the others byte by byte. keys is the key in every byte.
+// word of key bytes only is passed over, a word without the key goes out
+// whole, the others byte by byte. keys is the key in every byte.
 void keyed8_words(uint8_t* d, const uint8_t* s, size_t n, uint32_t keys) {
     const uint32_t ones = 0x01010101u, highs = 0x80808080u;
     asm volatile(
         // A zero byte of x = w ^ keys is a key pixel; (x - ones) & ~x has
         // a high bit set exactly when x has a zero byte.
         "1: ldr r3, [%1], #4\n"
-        "   eor r4, r3, %3\n"
+        "   eors r4, r3, %3\n"
+        "   beq 3f\n"
         "   sub r5, r4, %4\n"
         "   bic r5, r5, r4\n"
         "   tst r5, %5\n"
@@ -54,9 +55,7 @@ void keyed8_words(uint8_t* d, const uint8_t* s, size_t n, uint32_t keys) {
         "   subs %2, %2, #4\n"
         "   bne 1b\n"
         "   b 9f\n"
-        "2: teq r4, #0\n"
-        "   beq 3f\n"
-        "   tst r4, #0xFF\n"
+        "2: tst r4, #0xFF\n"
         "   strneb r3, [%0]\n"
         "   tst r4, #0xFF00\n"
         "   movne r5, r3, lsr #8\n"
@@ -141,13 +140,38 @@ void reverse16_blocks(uint8_t* d, const uint8_t* s_end, size_t n) {
         : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "memory", "cc");
 }
 
+// Source words lined up with a word-aligned destination when the source
+// stands `off` (1 to 3) bytes past a word boundary: each destination word
+// is put together from two aligned source words. The first and the last
+// aligned word may hold bytes before or after the source's; an aligned word
+// never crosses a page, so reading them is safe, and they are not used.
+struct ShiftedSource {
+    const uint8_t* at;  // the aligned word after the one in `low`
+    uint32_t low;
+    unsigned right, left;  // shifts in bits
+    ShiftedSource(const uint8_t* s, unsigned off)
+        : at(s - off + 4), low(load32(s - off)), right(8 * off), left(32 - 8 * off) {}
+    uint32_t next() {
+        const uint32_t high = load32(at);
+        at += 4;
+        const uint32_t w = (low >> right) | (high << left);
+        low = high;
+        return w;
+    }
+};
+
 }  // namespace
 
 void yxarm_copy(void* dst, const void* src, size_t n) {
     uint8_t* d = (uint8_t*)dst;
     const uint8_t* s = (const uint8_t*)src;
     if (((uintptr_t)d ^ (uintptr_t)s) & 3) {
-        memcpy(d, s, n);
+        for (; n > 0 && !aligned4(d); n--) *d++ = *s++;
+        if (n >= 4) {
+            ShiftedSource src_words(s, (unsigned)((uintptr_t)s & 3));
+            for (; n >= 4; n -= 4, d += 4, s += 4) store32(d, src_words.next());
+        }
+        for (; n > 0; n--) *d++ = *s++;
         return;
     }
     for (; n > 0 && !aligned4(d); n--) *d++ = *s++;
@@ -205,6 +229,8 @@ void yxarm_reverse16(uint16_t* dp, const uint16_t* sp, int n) {
 
 void yxarm_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key) {
     int i = 0;
+    // Off each other's alignment, pixel by pixel: putting the source words
+    // together costs more than the word test saves.
     if ((((uintptr_t)dp ^ (uintptr_t)sp) & 3) == 0) {
         for (; i < n && !aligned4(dp + i); i++)
             if (sp[i] != key) dp[i] = sp[i];

@@ -43,14 +43,15 @@ unsigned surface_bytes(const YXDRAWSURFACE* s) {
     return line * (unsigned)s->buf_w;
 }
 
-YxArmPicture header_of(const YXDRAWSURFACE* s) {
-    YxArmPicture h{{'Y', 'X', 'L', 'F'}, s->bpp == 16 ? 16u : 8u, (unsigned)s->buf_w, (unsigned)s->buf_h,
-                   surface_bytes(s)};
+YxArmPicture header_of(const YXDRAWSURFACE* s, bool same_pixels) {
+    YxArmPicture h{{'Y', 'X', 'L', 'F'},  s->bpp == 16 ? 16u : 8u,    (unsigned)s->buf_w,
+                   (unsigned)s->buf_h,    same_pixels ? 0 : surface_bytes(s), yxarm_run_ticks(),
+                   same_pixels ? 1u : 0u};
     return h;
 }
 
-bool write_header(int f, const YXDRAWSURFACE* s) {
-    YxArmPicture h = header_of(s);
+bool write_header(int f, const YXDRAWSURFACE* s, bool same_pixels = false) {
+    YxArmPicture h = header_of(s, same_pixels);
     return yxarm_sh_write(f, &h, sizeof h) && yxarm_sh_write(f, s_lcd.lcd_pal, sizeof s_lcd.lcd_pal);
 }
 
@@ -69,10 +70,14 @@ void realize_into_panel() {
     yxarm_clcd_palette(entries);
 }
 
-void realize() {
-    memcpy(s_lcd.lcd_pal, s_lcd.log_pal, sizeof s_lcd.lcd_pal);
+// Copies the logical palette to the panel; true when what an 8-bit frame
+// shows changed.
+bool realize() {
     s_lcd.realize_pending = false;
+    if (!memcmp(s_lcd.lcd_pal, s_lcd.log_pal, sizeof s_lcd.lcd_pal)) return false;
+    memcpy(s_lcd.lcd_pal, s_lcd.log_pal, sizeof s_lcd.lcd_pal);
     realize_into_panel();
+    return s_lcd.flipped && s_lcd.shown.bpp != 16;
 }
 
 // The screenshot's pixels are those of the last flip, written when it
@@ -83,9 +88,14 @@ void keep_for_screenshot(const YXDRAWSURFACE* s) {
         picture_lost("screenshot");
 }
 
+// A flip, and a palette change the panel shows (a fade), are frames.
 void write_frame(const YXDRAWSURFACE* s) {
     if (s_frames < 0) return;
     if (!write_header(s_frames, s) || !write_pixels(s_frames, s)) picture_lost("frames");
+}
+
+void write_palette_frame() {
+    if (s_frames >= 0 && !write_header(s_frames, &s_lcd.shown, true)) picture_lost("frames");
 }
 
 void open_outputs() {
@@ -102,7 +112,7 @@ void swi_pal_addr_get(YX_HPALETTE* p_lcd, YX_HPALETTE* p_log) {
 }
 
 void swi_pal_oper(int op, int) {
-    if (op == 1) realize();
+    if (op == 1 && realize()) write_palette_frame();
     else if (op == 2) s_lcd.realize_pending = true;
 }
 
@@ -123,8 +133,8 @@ void swi_lcd_surface_flip(YXDRAWSURFACE* ptyxds) {
 }
 
 void yxarm_display_init(void) {
-    for (int i = 0; i < 256; i++) s_lcd.log_pal[i] = yxlcd_power_on_entry(i);
-    realize();
+    for (int i = 0; i < 256; i++) s_lcd.log_pal[i] = s_lcd.lcd_pal[i] = yxlcd_power_on_entry(i);
+    realize_into_panel();
     YxSurfaceSet = swi_lcd_surface_set;
     YxSurfaceFlip = swi_lcd_surface_flip;
     open_outputs();

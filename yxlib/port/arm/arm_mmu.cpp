@@ -91,8 +91,15 @@ void build_tables(void) {
         __yx_mmu_l1[kRamWindow / kMiB + mib] = mib * kMiB | kSectionFullAccess;
     for (uint32_t i = 0; i < pages / kPagesPerMiB; ++i)
         __yx_mmu_l1[first_mib + i] = (uint32_t)&__yx_mmu_fine[i * kPagesPerMiB] | kFineTable;
-    for (uint32_t p = s_fine_first; p < s_fine_end; ++p)
-        *tiny(p) = (p * kPage) | kTinyFullAccess;
+    // Four pages a pass (a fine table is 1024 of them): the start-up maps
+    // the whole heap this way.
+    uint32_t* d = __yx_mmu_fine;
+    for (uint32_t v = s_fine_first * kPage | kTinyFullAccess; d < __yx_mmu_fine + pages; d += 4, v += 4 * kPage) {
+        d[0] = v;
+        d[1] = v + kPage;
+        d[2] = v + 2 * kPage;
+        d[3] = v + 3 * kPage;
+    }
 }
 
 }  // namespace

@@ -5,12 +5,30 @@
 // A bare UART reports no hang-up: a line that goes away is noticed by the
 // stack's echo supervision.
 #include "arm_board.h"
+#include "arm_run.h"
 #include "yxfw_net.h"
 #include "yxstdlib.h"
 
 namespace {
 
 bool s_open;
+
+// --uart-baud: bytes move no faster than the line's rate on the board's
+// clock, ten bits a byte, each way.
+uint64_t s_tx_next_ns, s_rx_next_ns;
+
+uint64_t byte_ns() {
+    unsigned baud = yxarm_run().uart_baud;
+    return baud ? 10000000000ull / baud : 0;
+}
+
+bool line_free(uint64_t next_ns) { return !byte_ns() || yxarm_clock_ns() >= next_ns; }
+
+void line_used(uint64_t& next_ns) {
+    if (!byte_ns()) return;
+    uint64_t now = yxarm_clock_ns();
+    next_ns = (next_ns > now ? next_ns : now) + byte_ns();
+}
 
 bool valid(int port) { return port == 0; }
 
@@ -29,7 +47,7 @@ void swi_uart_reset(int port) {
 }
 
 void swi_uart_open(int port, int baud, int mode) {
-    (void)baud; // the emulated line has no speed; one mode, 8N1
+    (void)baud; // the line's speed is the run's (--uart-baud); one mode, 8N1
     (void)mode;
     if (!valid(port)) return;
     s_open = false;
@@ -40,18 +58,21 @@ void swi_uart_sendc(int port, unsigned char ch) {
     if (!valid(port)) return;
     ensure_open();
     yxarm_uart1_send(ch);
+    line_used(s_tx_next_ns);
 }
 
 int swi_uart_getc(int port, unsigned char* ch) {
     if (!valid(port) || !ch) return 0;
     ensure_open();
-    return yxarm_uart1_receive(ch) ? 1 : 0;
+    if (!line_free(s_rx_next_ns) || !yxarm_uart1_receive(ch)) return 0;
+    line_used(s_rx_next_ns);
+    return 1;
 }
 
 int swi_uart_sendready(int port) {
     if (!valid(port)) return 0;
     ensure_open();
-    return yxarm_uart1_can_send() ? 1 : 0;
+    return line_free(s_tx_next_ns) && yxarm_uart1_can_send() ? 1 : 0;
 }
 
 int swi_uart_lost(int port) {

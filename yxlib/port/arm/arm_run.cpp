@@ -98,6 +98,7 @@ void apply_events(uint32_t tick) {
 // ---- Figures: busy microseconds between flips -------------------------------
 
 const int kStatBlock = 1024;
+const uint32_t kStatsEnd = 0xFFFFFFFFu;
 uint32_t s_stat[kStatBlock];
 int s_stat_count = 0;
 int s_stats_file = -1;
@@ -160,6 +161,10 @@ void yxarm_run_end(int status) {
     yxarm_lcd_at_exit();
     yxarm_sound_at_exit();
     if (s_stats_file >= 0) {
+        // The end: a marker, then the machine time of the whole run.
+        s_stat[s_stat_count++] = kStatsEnd;
+        if (s_stat_count == kStatBlock) stats_flush();
+        s_stat[s_stat_count++] = yxarm_clock_us();
         stats_flush();
         yxarm_sh_close(s_stats_file);
     }

@@ -1,7 +1,8 @@
 // The board's side of the sound hardware (the model is in port/common):
 // the board's microsecond clock, a one-shot timer for the transfer alarm,
 // and the played frames into the run's sound record, which yxarm turns
-// into the same WAV file the host runner writes.
+// into the same WAV file the host runner writes, and in a window to the
+// board's PL041 audio interface.
 #include "arm_sound.h"
 
 #include "arm_board.h"
@@ -15,8 +16,8 @@ namespace {
 
 int s_record = -1;
 bool s_lost = false;
-uint32_t s_clock_last = 0;
-uint64_t s_clock_high = 0;
+
+int s_speaker_rate = 0;
 
 void record_lost() {
     if (!s_lost) yxarm_error("yxarm: cannot write the sound file\n");
@@ -24,19 +25,24 @@ void record_lost() {
     yxarm_output_failed();
 }
 
+// In a window the frames also go to the speakers through the PL041, as
+// they are played on the board's clock (which the console's speed holds to
+// the wall clock). What does not fit into its FIFO is dropped, never
+// waited for: the program's timing is the same with or without a window.
+void to_speakers(const short* units, size_t frames, int channels, int rate) {
+    if (rate != s_speaker_rate) {
+        yxarm_aaci_start(rate);
+        s_speaker_rate = rate;
+    }
+    for (size_t i = 0; i < frames; ++i) {
+        const short* f = units + i * (size_t)channels;
+        if (!yxarm_aaci_put(f[0], channels == 2 ? f[1] : f[0])) return;
+    }
+}
+
 }  // namespace
 
-// The 32-bit count wraps after 71 minutes; the wraps are counted here.
-uint64_t yxiis_now_ns(void) {
-    int masked = _os_irq_masked();
-    ARMDisableInterrupt();
-    uint32_t v = yxarm_clock_us();
-    if (v < s_clock_last) s_clock_high += 1ull << 32;
-    s_clock_last = v;
-    uint64_t us = s_clock_high | v;
-    if (!masked) ARMEnableInterrupt();
-    return us * 1000;
-}
+uint64_t yxiis_now_ns(void) { return yxarm_clock_ns(); }
 
 void yxiis_alarm(uint64_t due_ns) {
     uint64_t now = yxiis_now_ns();
@@ -46,13 +52,48 @@ void yxiis_alarm(uint64_t due_ns) {
 
 void yxiis_alarm_cancel(void) { yxarm_alarm_cancel(); }
 
-// One block a call: channels, rate, frames, then the units.
-void yxiis_played(const short* units, size_t frames, int channels, int rate) {
-    if (s_record < 0) return;
-    uint32_t head[3] = {(uint32_t)channels, (uint32_t)rate, (uint32_t)frames};
+// The sound record is true to time as the host runner's WAV file: it
+// starts at the program's first sound format and holds the silences
+// between sounds. Blocks of four words: kind (0 frames, which follow as
+// units; 1 silence; 2 the file's layout), channels, rate, frames.
+enum { kFrames = 0, kSilence = 1, kLayout = 2 };
+
+namespace {
+
+bool s_started = false;
+size_t s_have = 0;  // frames in the file
+
+void put_block(uint32_t kind, int channels, int rate, size_t frames, const short* units) {
+    uint32_t head[4] = {kind, (uint32_t)channels, (uint32_t)rate, (uint32_t)frames};
     if (!yxarm_sh_write(s_record, head, sizeof head) ||
-        !yxarm_sh_write(s_record, units, frames * (size_t)channels * sizeof(short)))
+        (units && !yxarm_sh_write(s_record, units, frames * (size_t)channels * sizeof(short))))
         record_lost();
+}
+
+void silence_until(uint64_t t, size_t slack) {
+    if (!s_started) {
+        uint64_t at = 0;
+        int channels = 0, rate = 0;
+        if (!yxiis_first_environment(&at, &channels, &rate)) return;
+        put_block(kLayout, channels, rate, 0, nullptr);
+        s_started = true;
+    }
+    size_t gap = yxiis_silence_due(t, s_have, slack);
+    if (!gap) return;
+    put_block(kSilence, 0, 0, gap, nullptr);
+    s_have += gap;
+}
+
+}  // namespace
+
+void yxiis_played(const short* units, size_t frames, int channels, int rate) {
+    if (yxarm_run().window) to_speakers(units, frames, channels, rate);
+    if (s_record < 0 || rate <= 0) return;
+    const uint64_t length = frames * 1000000000ull / (uint64_t)rate;
+    const uint64_t now = yxarm_clock_ns();
+    silence_until(now > length ? now - length : 0, YXIIS_SILENCE_SLACK);  // where these frames began
+    put_block(kFrames, channels, rate, frames, units);
+    s_have += frames;
 }
 
 void yxarm_sound_init(void) {
@@ -68,6 +109,7 @@ void yxarm_sound_interrupts(void) {
 void yxarm_sound_at_exit(void) {
     if (s_record < 0) return;
     yxiis_stop();
+    silence_until(yxarm_clock_ns(), 0);
     yxarm_sh_close(s_record);
     s_record = -1;
 }

@@ -1,6 +1,7 @@
 /* PCM mixing kernels: the four channels summed into signed 16-bit units,
    mono or stereo, from 8-bit or 16-bit unsigned samples. The arithmetic is
    stated in yxsound.h; this is plain portable code. */
+#include <stdint.h>
 #include <string.h>
 
 #include "yxfw_sound.h"
@@ -43,6 +44,29 @@ void channel_ended(SNDMIXER* c) {
     }
 }
 
+/* Adds n samples from p to a. 16-bit samples at an even address (as
+   every buffer from the heap or a card file holds them) are read as
+   halfwords: a processor without unaligned loads would otherwise put each
+   together from two bytes. */
+template <class S>
+void add_samples(int* a, const unsigned char* p, int n) {
+    for (int i = 0; i < n; ++i) a[i] += S::at(p, i);
+}
+
+template <>
+void add_samples<Sample16>(int* a, const unsigned char* p, int n) {
+    if (((uintptr_t)p & 1) != 0) {
+        for (int i = 0; i < n; ++i) a[i] += Sample16::at(p, i);
+        return;
+    }
+    const unsigned char* q = (const unsigned char*)__builtin_assume_aligned(p, 2);
+    for (int i = 0; i < n; ++i) {
+        unsigned short w;
+        memcpy(&w, q + 2 * i, sizeof w);
+        a[i] += (int)w - 32768;
+    }
+}
+
 /* Adds up to n frames of channel c to acc; returns the frames it gave. */
 template <class S>
 int add_channel(int* acc, SNDMIXER* c, int n) {
@@ -51,8 +75,7 @@ int add_channel(int* acc, SNDMIXER* c, int n) {
     while (c->i_ptr && done < n) {
         int take = n - done < c->c_length ? n - done : c->c_length;
         const unsigned char* p = c->c_ptr;
-        int* a = acc + done;
-        for (int i = 0; i < take; ++i) a[i] += S::at(p, i);
+        add_samples<S>(acc + done, p, take);
         c->c_ptr += take * S::kBytes;
         c->c_length -= take;
         done += take;

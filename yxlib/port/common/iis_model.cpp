@@ -213,3 +213,9 @@ bool yxiis_first_environment(uint64_t* at_ns, int* channels, int* rate) {
     *rate = s_first.rate;
     return true;
 }
+
+size_t yxiis_silence_due(uint64_t t, size_t have, size_t slack) {
+    if (!s_first.set || t <= s_first.at_ns) return 0;
+    const uint64_t due = (t - s_first.at_ns) * (uint64_t)s_first.rate / kNsPerSecond;
+    return due > have + slack ? (size_t)(due - have) : 0;
+}

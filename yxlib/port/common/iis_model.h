@@ -35,3 +35,13 @@ uint64_t yxiis_irqs(void);  // sound interrupts raised since boot
 // The first environment set since boot (the program's first YxPcmInit):
 // its machine time, channels and real rate. False while there is none.
 bool yxiis_first_environment(uint64_t* at_ns, int* channels, int* rate);
+
+// A time-true sound file starts at the first environment and holds the
+// silences between sounds. For a file that has `have` frames, the frames
+// of silence it needs so that its next frame stands at machine time t:
+// none while it falls short by `slack` frames or less (a buffer's
+// interrupt comes a little after its frames have played, which must not
+// put silence into a sound). 0 as well before the first environment.
+size_t yxiis_silence_due(uint64_t t, size_t have, size_t slack);
+// The slack for frames as they are played.
+#define YXIIS_SILENCE_SLACK 2

@@ -21,10 +21,6 @@ uint64_t s_wav_start_ns = 0;  // machine time of the file's first frame
 int s_wav_rate = 0;           // the file's rate: that of the first format
 
 const uint64_t kNsPerSecond = 1000000000ull;
-// Frames of difference between the file and the clock that count as
-// silence: a buffer's interrupt comes a firmware call or so after its
-// frames have played, which must not put a frame of silence into a sound.
-const size_t kSilenceSlack = 2;
 
 void transfer_done(void*) { yxiis_transfer_done(); }
 
@@ -41,10 +37,9 @@ bool wav_started() {
 // Silence in the file up to machine time t, when it falls more than
 // `slack` frames short of it.
 void wav_silence_until(uint64_t t, size_t slack) {
-    if (!wav_started() || t <= s_wav_start_ns) return;
-    const uint64_t due = (t - s_wav_start_ns) * (uint64_t)s_wav_rate / kNsPerSecond;
-    const size_t have = yxhost_wav_frames();
-    if (due > have + slack) yxhost_wav_silence((size_t)(due - have));
+    if (!wav_started()) return;
+    const size_t gap = yxiis_silence_due(t, yxhost_wav_frames(), slack);
+    if (gap) yxhost_wav_silence(gap);
 }
 
 }  // namespace
@@ -57,7 +52,7 @@ void yxiis_played(const short* units, size_t frames, int channels, int rate) {
     if (s_wav_open && rate > 0) {
         const uint64_t length = frames * kNsPerSecond / (uint64_t)rate;
         const uint64_t now = yxhost_now_ns();
-        wav_silence_until(now > length ? now - length : 0, kSilenceSlack);  // where these frames began
+        wav_silence_until(now > length ? now - length : 0, YXIIS_SILENCE_SLACK);  // where these frames began
         yxhost_wav_write(units, frames, channels, rate);
     }
     if (s_sink) s_sink(units, frames, channels, rate, s_sink_ctx);

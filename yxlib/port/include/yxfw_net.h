@@ -153,7 +153,8 @@ struct ppp_unit {
 
 extern struct ppp_unit ppp_softc[MAXNETS];
 extern struct net* ppp_iface_map[MAXNETS];
-extern int ppp_keepalive;
+extern int ppp_keepalive;       /* seconds between LCP echoes, 0: YXCFG_NET_LCP_ECHO_INTERVAL */
+extern int ppp_keepalive_fails; /* unanswered echoes that end the link, 0: YXCFG_NET_LCP_ECHO_FAILS */
 extern char* ppp_hostname;
 extern int ppp_client_tmo; /* seconds */
 extern char* pap_user;

@@ -89,19 +89,30 @@ int yxlock_uucp_path(const char* device, char* out, size_t out_size) {
     return n > 0 && (size_t)n < out_size ? 0 : -1;
 }
 
-int yxlock_line(int fd, const char* device, char* why, size_t why_size) {
+int yxlock_line_as(int fd, const char* device, char* taken, size_t taken_size, char* why, size_t why_size) {
+    if (taken && taken_size) taken[0] = '\0';
     if (yxlock_file(fd, 1, device, why, why_size) != 0) return -1;
     char path[PATH_MAX];
     if (yxlock_uucp_path(device, path, sizeof path) != 0) return 0;
     pid_t holder = 0;
-    if (take_uucp(path, holder) >= 0) return 0;
+    const int got = take_uucp(path, holder);
+    if (got == 0 && taken && taken_size) snprintf(taken, taken_size, "%s", path);
+    if (got >= 0) return 0;
     yxlock::describe_refusal(why, why_size, device, holder);
     errno = EBUSY;
     return -1;
 }
 
+int yxlock_line(int fd, const char* device, char* why, size_t why_size) {
+    return yxlock_line_as(fd, device, nullptr, 0, why, why_size);
+}
+
+void yxlock_uucp_release(const char* lock_path) {
+    if (lock_path && lock_path[0] && pid_in_file(lock_path) == getpid()) unlink(lock_path);
+}
+
 void yxlock_line_release(const char* device) {
     char path[PATH_MAX];
     if (yxlock_uucp_path(device, path, sizeof path) != 0) return;
-    if (pid_in_file(path) == getpid()) unlink(path);
+    yxlock_uucp_release(path);
 }

@@ -3,9 +3,16 @@
 // program.
 #include "lock_holder.h"
 
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace yxlock {
 
@@ -39,9 +46,36 @@ void program_name(pid_t pid, char* name, size_t size) {
     name[strcspn(name, "\n")] = '\0';
 }
 
-}  // namespace
+// A process other than this one with the file (dev, ino) open, from the
+// descriptors listed under /proc; 0 when none can be seen.
+pid_t opener_of(dev_t dev, ino_t ino) {
+    DIR* procs = opendir("/proc");
+    if (!procs) return 0;
+    pid_t found = 0;
+    while (const dirent* p = readdir(procs)) {
+        char* end = nullptr;
+        const long pid = strtol(p->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == (long)getpid()) continue;
+        char fds[64];
+        snprintf(fds, sizeof fds, "/proc/%ld/fd", pid);
+        DIR* d = opendir(fds);
+        if (!d) continue;  // another user's, or gone
+        while (const dirent* e = readdir(d)) {
+            struct stat st;
+            if (e->d_name[0] != '.' && fstatat(dirfd(d), e->d_name, &st, 0) == 0 && st.st_dev == dev &&
+                st.st_ino == ino) {
+                found = (pid_t)pid;
+                break;
+            }
+        }
+        closedir(d);
+        if (found) break;
+    }
+    closedir(procs);
+    return found;
+}
 
-pid_t flock_holder(dev_t dev, ino_t ino) {
+pid_t from_lock_list(dev_t dev, ino_t ino) {
     FILE* f = fopen("/proc/locks", "re");
     if (!f) return 0;
     char line[256];
@@ -50,6 +84,19 @@ pid_t flock_holder(dev_t dev, ino_t ino) {
         if (holder_of_line(line, dev, ino, pid)) break;
     fclose(f);
     return pid;
+}
+
+}  // namespace
+
+// The kernel's lock list names the process that took the lock; where it
+// cannot (a holder in another pid namespace shows as 0, one that has ended
+// while a child keeps the descriptor names the dead one), the process that
+// has the file open is named instead.
+pid_t flock_holder(dev_t dev, ino_t ino) {
+    const pid_t listed = from_lock_list(dev, ino);
+    if (listed > 0 && (kill(listed, 0) == 0 || errno == EPERM)) return listed;
+    const pid_t opener = opener_of(dev, ino);
+    return opener > 0 ? opener : listed;
 }
 
 void describe_refusal(char* why, size_t size, const char* path, pid_t pid) {

@@ -39,8 +39,18 @@ int yxlock_file(int fd, int exclusive, const char* path, char* why, size_t why_s
    `why` when the line is in use. */
 int yxlock_line(int fd, const char* device, char* why, size_t why_size);
 /* Removes this process's UUCP lock file of `device` (the flock ends with
-   the descriptor). Safe to call when nothing is held. */
+   the descriptor). Safe to call when nothing is held. `device` is resolved
+   again: a symbolic link that now points elsewhere names another file, so
+   a program that may see that uses the two calls below. */
 void yxlock_line_release(const char* device);
+
+/* yxlock_line, and the path of the UUCP lock file it took in `taken` (""
+   when it took none; `taken` may be null). 0 on success, -1 as
+   yxlock_line. */
+int yxlock_line_as(int fd, const char* device, char* taken, size_t taken_size, char* why, size_t why_size);
+/* Removes the UUCP lock file `lock_path` (as yxlock_line_as gave it) when
+   this process holds it; "" or null does nothing. */
+void yxlock_uucp_release(const char* lock_path);
 
 /* The UUCP lock file's path for `device` ("/var/lock/LCK..ttyS0";
    "/dev/pts/3" gives "LCK..pts_3"), in `out`; 0, or -1 when it does not

@@ -53,6 +53,10 @@ set_source_files_properties(${YX_LWIP_SRC}/src/netif/ppp/chap-new.c
 set_source_files_properties(${YX_LWIP_SRC}/src/core/pbuf.c
   TARGET_DIRECTORY yxlwip_core PROPERTIES COMPILE_DEFINITIONS
   "memp_malloc=yxlwip_memp_malloc;memp_free=yxlwip_memp_free;mem_malloc=yxlwip_pbuf_mem_malloc;mem_free=yxlwip_pbuf_mem_free;mem_trim=yxlwip_pbuf_mem_trim")
+# DNS replies are counted on their way to dns.c (lwip_fixes.c), so a lookup
+# that ends without an address tells "the server said no" from "no answer".
+set_source_files_properties(${YX_LWIP_SRC}/src/core/dns.c
+  TARGET_DIRECTORY yxlwip_core PROPERTIES COMPILE_DEFINITIONS udp_recv=yxlwip_dns_udp_recv)
 # LCP and IPCP build their Configure-Reject in place with overlapping
 # copies: they are compiled with copies that are moves (yxlwip_move.h).
 set_source_files_properties(${YX_LWIP_SRC}/src/netif/ppp/lcp.c ${YX_LWIP_SRC}/src/netif/ppp/ipcp.c

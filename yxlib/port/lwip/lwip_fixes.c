@@ -19,6 +19,7 @@
 #include "lwip/mem.h"
 #include "lwip/memp.h"
 #include "lwip/pbuf.h"
+#include "lwip/udp.h"
 #include "netif/ppp/ppp_opts.h"
 #include "netif/ppp/ppp_impl.h"
 #include "netif/ppp/pppos.h"
@@ -126,3 +127,22 @@ void yxlwip_pppos_input(ppp_pcb* ppp, const u8_t* data, int len) {
         len -= run + 1;
     }
 }
+
+/* DNS replies: dns.c registers its receive function through here; each
+   datagram from a server is counted before dns.c sees it. dns.c reports a
+   lookup that ends without an address the same way whether the server
+   answered "no such name" or never answered; the count tells them apart. */
+static udp_recv_fn s_dns_recv;
+static unsigned s_dns_replies;
+
+static void count_dns_reply(void* arg, struct udp_pcb* pcb, struct pbuf* p, const ip_addr_t* addr, u16_t port) {
+    ++s_dns_replies;
+    s_dns_recv(arg, pcb, p, addr, port);
+}
+
+void yxlwip_dns_udp_recv(struct udp_pcb* pcb, udp_recv_fn recv, void* recv_arg) {
+    s_dns_recv = recv;
+    udp_recv(pcb, recv ? count_dns_reply : NULL, recv_arg);
+}
+
+unsigned yxlwip_dns_replies(void) { return s_dns_replies; }

@@ -15,6 +15,16 @@ ppp_pcb* s_pcb;
 struct netif s_netif;
 bool s_refused_peer; /* our PAP check turned the peer away */
 bool s_silent;       /* a session ended by a new start reports nothing */
+/* What ended this session's IP without our asking: PPP takes the address
+   away (aborting every connection) before its state says why. */
+bool s_ip_lost;      /* IP went down since the session's start */
+bool s_closing;      /* we asked PPP to end */
+
+/* The netif's link goes down first when IPCP goes down: a peer that ends
+   or restarts its negotiation, or our own close. */
+void on_link(struct netif* nif) {
+    if (!netif_is_link_up(nif) && !s_closing) s_ip_lost = true;
+}
 
 u32_t on_output(ppp_pcb*, u8_t* data, u32_t len, void*) {
     nstack_ppp_output(0, data, (int)len);
@@ -68,12 +78,18 @@ extern "C" int lwppp_create(int unit) {
     if (!s_pcb) return -1;
     ppp_set_notify_phase_callback(s_pcb, on_phase);
     ppp_set_default(s_pcb);
+    netif_set_link_callback(&s_netif, on_link);
     return 0;
 }
 
 extern "C" int lwppp_open(int unit, const nsppp_config* cfg) {
     if (unit != 0 || !s_pcb) return -1;
     s_refused_peer = false;
+    s_ip_lost = false;
+    s_closing = false;
+    /* lwIP clears a dead peer's mark only when IP comes up again: left
+       standing, it would end every new negotiation at once. */
+    s_pcb->err_code = PPPERR_NONE;
     ppp_set_auth(s_pcb, auth_types(cfg), cfg->user, cfg->pap_password);
     ppp_set_auth_required(s_pcb, cfg->require_pap || cfg->require_chap);
     ppp_set_usepeerdns(s_pcb, cfg->use_peer_dns ? 1 : 0);
@@ -90,7 +106,9 @@ extern "C" void lwppp_input(int unit, const unsigned char* data, int len) {
 }
 
 extern "C" void lwppp_close(int unit) {
-    if (unit == 0 && s_pcb) ppp_close(s_pcb, 0);
+    if (unit != 0 || !s_pcb) return;
+    s_closing = true;
+    ppp_close(s_pcb, 0);
 }
 
 extern "C" int lwppp_drop(int unit) {
@@ -98,6 +116,7 @@ extern "C" int lwppp_drop(int unit) {
     /* As on a lost carrier in any phase: LCP goes down without a terminate
        exchange and the status callback reports the end before this returns. */
     if (s_pcb->err_code == PPPERR_NONE || s_pcb->err_code == PPPERR_USER) s_pcb->err_code = PPPERR_CONNECT;
+    s_closing = true;
     link_terminated(s_pcb);
     return 1;
 }
@@ -108,6 +127,9 @@ extern "C" int lwppp_ending(int unit) {
        close goes through closing instead. */
     if (s_pcb->lcp_fsm.state == PPP_FSM_STOPPING) return NSEND_PEER_TERMINATED;
     if (s_pcb->err_code == PPPERR_PEERDEAD) return NSEND_PEER_SILENT;
+    /* IP went away and nobody asked: the peer restarted its negotiation (a
+       pppd started again on the same line sends a new Configure-Request). */
+    if (s_ip_lost) return NSEND_PEER_RESTARTED;
     return NSEND_NONE;
 }
 

@@ -51,6 +51,7 @@ void inet_timer(void) {
     if (!s_lwip_ready) return;
     sys_check_timeouts();
     nstack_link_timer();
+    nstack_sockets_timer();
 }
 
 uint32_t nstack_now_ms(void) {

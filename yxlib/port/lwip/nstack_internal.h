@@ -39,7 +39,7 @@ struct nsppp_config {
 };
 
 /* Why PPP is ending without our asking (lwppp_ending). */
-enum { NSEND_NONE = 0, NSEND_PEER_TERMINATED, NSEND_PEER_SILENT };
+enum { NSEND_NONE = 0, NSEND_PEER_TERMINATED, NSEND_PEER_SILENT, NSEND_PEER_RESTARTED };
 
 int lwppp_create(int unit);                       /* 0 on success */
 int lwppp_open(int unit, const struct nsppp_config* cfg); /* LCP up */
@@ -82,6 +82,11 @@ int nstack_link_wait_up(void);
 void nstack_wait_step(void);
 /* Milliseconds of the stack clock. */
 uint32_t nstack_now_ms(void);
+/* Milliseconds since IP came up on the link, or UINT32_MAX while it is not
+   up. */
+uint32_t nstack_link_age_ms(void);
+/* The sockets' own timer step (run from inet_timer). */
+void nstack_sockets_timer(void);
 /* Link supervision and the dialler, run from pktdemux and inet_timer. */
 void nstack_modem_poll(void);
 void nstack_link_timer(void);

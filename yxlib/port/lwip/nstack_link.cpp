@@ -8,10 +8,12 @@
 
    The link ends at once, without waiting for PPP's terminate exchange,
    when the port reports the line lost, when the peer sends a
-   Terminate-Request, when LCP echoes go unanswered and when negotiation
-   outlasts the PPP time-out: sockets fail and the next call dials again.
+   Terminate-Request or starts its negotiation again (a restarted pppd),
+   when LCP echoes go unanswered and when negotiation outlasts the PPP
+   time-out: sockets fail and the next call dials again.
    A modem is then hung up the Hayes way (guard time, "+++", guard time,
    "ATH") while the link already counts as down. */
+#include <stdint.h>
 #include <string.h>
 
 #include "nstack_internal.h"
@@ -23,6 +25,7 @@ struct com_line ppp_lines[MAXNETS];
 struct ppp_unit ppp_softc[MAXNETS];
 struct net* ppp_iface_map[MAXNETS];
 int ppp_keepalive;
+int ppp_keepalive_fails;
 char* ppp_hostname;
 int ppp_client_tmo;
 char* pap_user;
@@ -60,6 +63,7 @@ struct link_state {
     bool lcp_reported;
     bool opening_flag;  /* the next PPP frame must start with a flag */
     int drop_error;     /* error of a link ended at once, 0 otherwise */
+    uint32_t up_at;     /* when IP came up */
     hangup_step hangup;
     uint32_t hangup_at;
     char reply[64];     /* modem reply line being collected */
@@ -212,7 +216,7 @@ int lcp_lowerup(int unit) {
     cfg.use_peer_dns = sc->neg_peer_dns_pri || sc->neg_peer_dns_sec || dns_servers[0] == 0;
     cfg.our_ip = sc->default_ip;
     cfg.echo_interval = ppp_keepalive ? ppp_keepalive : YXCFG_NET_LCP_ECHO_INTERVAL;
-    cfg.echo_fails = YXCFG_NET_LCP_ECHO_FAILS;
+    cfg.echo_fails = ppp_keepalive_fails ? ppp_keepalive_fails : YXCFG_NET_LCP_ECHO_FAILS;
     int rc = lwppp_open(unit, &cfg);
     sync_lcp(unit);
     return rc;
@@ -251,6 +255,7 @@ extern "C" void nstack_ppp_status(int unit, int outcome) {
     if (outcome == NSPPP_UP) {
         s_link.state = LINK_UP;
         s_link.error = 0;
+        s_link.up_at = nstack_now_ms();
         netstatic[unit].n_ipaddr = lwppp_local_ip(unit);
         netstatic[unit].n_defgw = lwppp_peer_ip(unit);
         netstatic[unit].snmask = 0xffffffffu;
@@ -398,10 +403,15 @@ extern "C" void nstack_link_reset(void) {
 
 extern "C" int nstack_link_state(void) { return s_link.state; }
 
+extern "C" uint32_t nstack_link_age_ms(void) {
+    return s_link.state == LINK_UP ? nstack_now_ms() - s_link.up_at : UINT32_MAX;
+}
+
 extern "C" int nstack_link_down_error(void) {
     if (s_link.drop_error) return s_link.drop_error;
     switch (lwppp_ending(modem_unit)) {
-    case NSEND_PEER_TERMINATED: return ECONNRESET;
+    case NSEND_PEER_TERMINATED:
+    case NSEND_PEER_RESTARTED: return ECONNRESET;
     case NSEND_PEER_SILENT: return ETIMEDOUT;
     default: return 0;
     }
@@ -423,7 +433,7 @@ void watch_link(int unit) {
     }
     if (s_link.state != LINK_NEGOTIATING && s_link.state != LINK_UP) return;
     int ending = lwppp_ending(unit);
-    if (ending == NSEND_PEER_TERMINATED)
+    if (ending == NSEND_PEER_TERMINATED || ending == NSEND_PEER_RESTARTED)
         drop_link(unit, ECONNRESET);
     else if (ending == NSEND_PEER_SILENT)
         drop_link(unit, ETIMEDOUT);

@@ -6,6 +6,7 @@
 
 #include "lwip/dns.h"
 #include "lwip/pbuf.h"
+#include "lwip/priv/tcp_priv.h"
 #include "lwip/tcp.h"
 #include "lwip/udp.h"
 #include "nstack_internal.h"
@@ -19,6 +20,13 @@ const int kMaxDatagrams = 8;
 const uint32_t kConnectTimeoutMs = YXCFG_NET_CONNECT_TIMEOUT_MS;
 const uint32_t kDnsTimeoutMs = 15000;
 const int kMaxDatagramBytes = 8192;
+/* Right after IP comes up the peer may not pass packets yet (pppd sets its
+   interface up a moment after its IPCP opens) and drops the first SYN; a
+   SYN sent that early is repeated every slow tick (500 ms) instead of
+   after lwIP's three seconds, until the link is this old. */
+const uint32_t kSynSettleMs = 2000;
+const s16_t kSynEarlyRto = 1;                              /* slow ticks */
+const s16_t kSynRto = (s16_t)(3000 / TCP_SLOW_INTERVAL);  /* lwIP's initial RTO */
 
 struct datagram {
     struct pbuf* p;
@@ -204,37 +212,74 @@ void reopen_window(struct tcp_pcb* pcb, u16_t n) {
 
 /* ---- TCP data ----------------------------------------------------------- */
 
+/* How long a call waits for the peer: the socket's SO_SNDTIMEO when set,
+   else the console's connect time-out. */
+uint32_t patience_ms(const nsock* k) { return k->snd_timeo ? k->snd_timeo : kConnectTimeoutMs; }
+
+/* Bytes one tcp_write can take now: the send buffer's room, as far as the
+   segment queue's free places hold it in segments of one MSS. A small MSS
+   (a peer's MRU of 296 gives 256) needs many segments for the buffer. */
+int writable_bytes(struct tcp_pcb* pcb, int want) {
+    const long room = tcp_sndbuf(pcb);
+    const long places = (long)TCP_SND_QUEUELEN - 1 - tcp_sndqueuelen(pcb);
+    const long mss = tcp_mss(pcb) ? tcp_mss(pcb) : 536;
+    long n = want;
+    if (n > room) n = room;
+    if (n > places * mss) n = places * mss;
+    return n > 0 ? (int)n : 0;
+}
+
+/* Hands tcp_write up to n bytes, halving the piece down to one segment
+   while the stack has no room for it (its queue or its memory); the bytes
+   taken, 0 when not even one segment went, or -1 with *err set. */
+int write_piece(struct tcp_pcb* pcb, const unsigned char* msg, int n, err_t* err) {
+    const int mss = tcp_mss(pcb) ? tcp_mss(pcb) : 536;
+    while (n > 0) {
+        err_t e = tcp_write(pcb, msg, (u16_t)n, TCP_WRITE_FLAG_COPY);
+        if (e == ERR_OK) return n;
+        if (e != ERR_MEM) {
+            *err = e;
+            return -1;
+        }
+        if (n <= mss) return 0;
+        n = n / 2 > mss ? n / 2 : mss;
+    }
+    return 0;
+}
+
 int tcp_send_bytes(nsock* k, const unsigned char* msg, int len, int flags) {
     if (!k->tcp || !(k->pub.so_state & SS_ISCONNECTED))
         return fail(k, k->pub.so_error ? k->pub.so_error : ENOTCONN);
     if (k->pub.so_state & SS_CANTSENDMORE) return fail(k, EPIPE);
     int sent = 0;
     while (sent < len) {
-        u16_t room = k->tcp ? tcp_sndbuf(k->tcp) : 0;
         if (!k->tcp) return sent ? sent : fail(k, k->pub.so_error ? k->pub.so_error : ENOTCONN);
-        if (room == 0 || tcp_sndqueuelen(k->tcp) >= TCP_SND_QUEUELEN - 1) {
-            tcp_output(k->tcp);
-            nsock* self = k;
-            auto writable = [self] {
-                return !self->tcp || (tcp_sndbuf(self->tcp) > 0 && tcp_sndqueuelen(self->tcp) < TCP_SND_QUEUELEN - 1);
-            };
-            if (dont_wait(k, flags)) {
-                if (sent || !ready_after_one_step(writable)) return sent ? sent : fail(k, EWOULDBLOCK);
-                continue;
-            }
-            bool ok = wait_until(k->snd_timeo, writable);
-            if (!ok) return sent ? sent : fail(k, EWOULDBLOCK);
+        err_t e = ERR_OK;
+        int n = write_piece(k->tcp, msg + sent, writable_bytes(k->tcp, len - sent), &e);
+        if (n < 0) return sent ? sent : fail(k, error_of(e));
+        if (n > 0) {
+            sent += n;
             continue;
         }
-        int n = len - sent < room ? len - sent : room;
-        err_t e = tcp_write(k->tcp, msg + sent, (u16_t)n, TCP_WRITE_FLAG_COPY);
-        if (e == ERR_MEM) {
-            tcp_output(k->tcp);
-            nstack_wait_step();
+        /* Nothing more fits: send what is queued, then wait for the peer to
+           take some of it, never spinning on a write that cannot go. */
+        tcp_output(k->tcp);
+        if (dont_wait(k, flags) && sent) break;
+        struct tcp_pcb* pcb = k->tcp;
+        const u16_t queued = tcp_sndqueuelen(pcb);
+        const tcpwnd_size_t room = tcp_sndbuf(pcb);
+        nsock* self = k;
+        auto moved = [self, pcb, queued, room] {
+            return self->tcp != pcb || tcp_sndqueuelen(pcb) < queued || tcp_sndbuf(pcb) > room;
+        };
+        if (dont_wait(k, flags)) {
+            if (!ready_after_one_step(moved)) return fail(k, EWOULDBLOCK);
             continue;
         }
-        if (e != ERR_OK) return sent ? sent : fail(k, error_of(e));
-        sent += n;
+        if (!wait_until(patience_ms(k), moved)) {
+            if (sent) break;
+            return fail(k, k->snd_timeo ? EWOULDBLOCK : ETIMEDOUT);
+        }
     }
     if (k->tcp) tcp_output(k->tcp);
     return sent;
@@ -317,16 +362,20 @@ void on_dns(const char*, const ip_addr_t* addr, void* arg) {
     ++nstack_activity;
 }
 
-/* Configured servers fill the slots the peer did not. */
-void sync_dns_servers(void) {
-    for (int i = 0; i < MAXDNSSERVERS && i < DNS_MAX_SERVERS; ++i) {
+/* Configured servers fill the slots the peer did not; false when no slot
+   names a server at all. */
+bool sync_dns_servers(void) {
+    bool any = false;
+    for (int i = 0; i < DNS_MAX_SERVERS; ++i) {
         const ip_addr_t* cur = dns_getserver((u8_t)i);
-        if (dns_servers[i] && ip4_addr_isany_val(*cur)) {
+        if (i < MAXDNSSERVERS && dns_servers[i] && ip4_addr_isany_val(*cur)) {
             ip_addr_t a;
             ip4_addr_set_u32(&a, dns_servers[i]);
             dns_setserver((u8_t)i, &a);
         }
+        any = any || !ip4_addr_isany_val(*dns_getserver((u8_t)i));
     }
+    return any;
 }
 
 struct host_record {
@@ -368,6 +417,23 @@ extern "C" void nstack_sockets_link_down(int error) {
         k.pub.so_error = error;
         ++nstack_activity;
     }
+}
+
+/* SYNs of connects made right after the link came up go out again soon;
+   those early repeats do not count against lwIP's SYN limit. */
+void pace_syn(struct tcp_pcb* pcb) {
+    if (!pcb || pcb->state != SYN_SENT) return;
+    if (nstack_link_age_ms() < kSynSettleMs) {
+        pcb->rto = kSynEarlyRto;
+        pcb->nrtx = 0;
+    } else if (pcb->rto < kSynRto) {
+        pcb->rto = kSynRto;
+    }
+}
+
+extern "C" void nstack_sockets_timer(void) {
+    for (nsock& k : s_socks)
+        if (k.used && k.tcp) pace_syn(k.tcp);
 }
 
 /* ---- Addresses -------------------------------------------------------- */
@@ -455,9 +521,10 @@ int t_connect(int s, struct sockaddr_in* addr) {
     err_t e = tcp_connect(k->tcp, &to, ntohs(addr->sin_port), on_tcp_connected);
     if (e != ERR_OK) return fail(k, error_of(e));
     k->pub.so_state |= SS_ISCONNECTING;
+    pace_syn(k->tcp);
     if (k->nonblock) return fail(k, EINPROGRESS);
     nsock* self = k;
-    bool done = wait_until(kConnectTimeoutMs, [self] { return !(self->pub.so_state & SS_ISCONNECTING); });
+    bool done = wait_until(patience_ms(k), [self] { return !(self->pub.so_state & SS_ISCONNECTING); });
     if (!done) {
         if (k->tcp) tcp_abort(k->tcp); /* on_tcp_err forgets the pcb */
         return fail(k, ETIMEDOUT);
@@ -612,7 +679,8 @@ int t_gethostbyname(char* name, struct hostent* out) {
     if (in_reshost(name, &num, 3) == 0) return fill_host(name, num, out);
     int rc = nstack_link_wait_up();
     if (rc) return fail(nullptr, rc);
-    sync_dns_servers();
+    if (!sync_dns_servers()) return fail(nullptr, EADDRNOTAVAIL);
+    const unsigned replies = yxlwip_dns_replies();
     ++s_dns.generation;
     s_dns.done = false;
     s_dns.found = false;
@@ -624,6 +692,8 @@ int t_gethostbyname(char* name, struct hostent* out) {
         ++s_dns.generation;
         return fail(nullptr, ETIMEDOUT);
     }
-    if (!s_dns.found) return fail(nullptr, EADDRNOTAVAIL);
+    /* lwIP ends a lookup without an address the same way for "no such
+       name" and for a server that never answered: only the replies tell. */
+    if (!s_dns.found) return fail(nullptr, yxlwip_dns_replies() != replies ? EADDRNOTAVAIL : ETIMEDOUT);
     return fill_host(name, s_dns.addr, out);
 }

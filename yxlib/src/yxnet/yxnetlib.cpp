@@ -23,6 +23,10 @@ static const unsigned kTcpSpace = 8192;
 static void net_lock(void) { _yx_os_res_lock(YXOS_RESID_NET); }
 static void net_unlock(void) { _yx_os_res_unlock(YXOS_RESID_NET); }
 
+/* The application's LCP echo supervision (YxNetKeepAliveSet); 0 keeps the
+   stack's defaults. */
+static int s_keepalive_s, s_keepalive_fails;
+
 /* The secret the console answers CHAP with: the password, or the default
    secret setting when the application gave none. */
 static void choose_secret(struct nvparam* nv) {
@@ -46,6 +50,7 @@ static void fill_parameters(void) {
     _yxnet_strlcpy(text, yx_inet_opt.yx_dns_addr, sizeof text);
     if (in_reshost(text, &dns, 3) != 0) dns = 0;
     netsettings.dns_servers[0] = dns;
+    netsettings.ppp_keepalive = (unsigned short)s_keepalive_s;
 }
 
 static void fill_stack_state(void) {
@@ -69,6 +74,7 @@ int YxNetInit(int net_tps) {
     fill_parameters();
     fill_stack_state();
     quil_init_ppp_var();
+    ppp_keepalive_fails = s_keepalive_fails;
     YxNetTpsSet(net_tps);
     if (ip_startup() != 0) return YXC_ENET_INITFAIL;
     for (int i = 0; i < MAXDNSSERVERS; ++i) dns_servers[i] = netsettings.dns_servers[i];
@@ -83,6 +89,19 @@ static int under_net_lock(Call call) {
     int rc = call();
     net_unlock();
     return rc;
+}
+
+int YxNetKeepAliveSet(int interval_s, int fails) {
+    if (interval_s < 0 || interval_s > 255 || fails < 0 || fails > 255) return YXC_ENET_INVALIDARG;
+    return under_net_lock([&] {
+        s_keepalive_s = interval_s;
+        s_keepalive_fails = fails;
+        /* A running network takes it from its next dial on. */
+        netsettings.ppp_keepalive = (unsigned short)interval_s;
+        ppp_keepalive = interval_s;
+        ppp_keepalive_fails = fails;
+        return YXC_ENET_OK;
+    });
 }
 
 int YxNetParseIp(unsigned char* host, unsigned* m_ip) {

@@ -76,6 +76,8 @@
 #define VJ_SUPPORT 0
 #define LQR_SUPPORT 0
 #define PPP_NOTIFY_PHASE 1
+/* The PPP unit hears its netif's link go down (IP lost without our asking). */
+#define LWIP_NETIF_LINK_CALLBACK 1
 #define LWIP_USE_EXTERNAL_MBEDTLS 0
 #define PPP_MAXIDLEFLAG 100
 #define NUM_PPP 1

@@ -26,6 +26,8 @@ unsigned yxlwip_pool_in_use(void);
 unsigned yxlwip_small_limit(void);
 unsigned yxlwip_small_size(void);
 unsigned yxlwip_small_in_use(void);
+/* DNS datagrams received from servers since the start (lwip_fixes.c). */
+unsigned yxlwip_dns_replies(void);
 
 #ifdef __cplusplus
 }

@@ -660,3 +660,10 @@ ERR_CODE sm_FATUpdate(udword drv_no) {
     if (err == SM_OK) s_dirtyFirst[drv_no] = s_dirtyEnd[drv_no] = 0;
     return err;
 }
+
+/* Writes every sector of the table into every copy, and says whether that
+   worked: a repair rewrites copies that may hold unreadable sectors. */
+ERR_CODE sm_FATWriteAll(udword drv_no) {
+    mark_all_dirty(drv_no);
+    return sm_FATUpdate(drv_no);
+}

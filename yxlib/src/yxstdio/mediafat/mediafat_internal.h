@@ -88,6 +88,9 @@ void sm_FATForgetMemory(void);
 udword sm_GetDrvNo(const char* p_name);
 ERR_CODE sm_PreFAT(udword drv_no);
 ERR_CODE sm_FATInit(udword drv_no);
+/* Writes the whole table into every copy; the write's result (unlike
+   smFATUpdate, which always gives SM_OK). */
+ERR_CODE sm_FATWriteAll(udword drv_no);
 ERR_CODE sm_FATUpdate(udword drv_no);
 int sm_InnerNoFATUpdate(udword drv_no);
 int sm_InnerFATUpdate(udword drv_no);
