@@ -6,7 +6,10 @@
 PLAYED.wav must be MUSIC.wav (the same game run without its keys) with the
 catch sound of BLIP.sef added COUNT times (default 2), sample for sample,
 saturating, and the music alone everywhere else; the music must sound.
-The runs end at different moments, so their last chunk is left out.
+The files are true to time from the game's first YxPcmInit; the music
+starts a little later, after a different time on each port, so both are
+taken from their first sounding sample on. The runs end at different
+moments, so their last chunk is left out.
 Exits 1 with the reason when it does not hold.
 """
 import struct
@@ -30,8 +33,14 @@ def read_blip(path):
     return [(s - 128) * 256 for s in sef[8:8 + count]]
 
 
+def from_first_sound(samples):
+    first = next((i for i, v in enumerate(samples) if v), len(samples))
+    return samples[first:]
+
+
 def problem(played, music, blip, times=2):
     """None when PLAYED is MUSIC with BLIP added TIMES times, else why not."""
+    played, music = from_first_sound(played), from_first_sound(music)
     head = music[:11025 // 4]
     if len(head) < 11025 // 4 or sum(v * v for v in head) / len(head) < 500 ** 2:
         return "the music does not sound from the start"
