@@ -65,15 +65,22 @@ TEST(BmpImage, RefusesBrokenHeadersWithTheirTexts) {
     const BadBmp cases[] = {
         {"not BM", with([](BmpFields& s) { s.magic = "MB"; }), "BMP 파일이 아닙니다"},
         {"24 bits", with([](BmpFields& s) { s.bits = 24; }), "8bit 비트맵이 아닙니다"},
-        {"core header", with([](BmpFields& s) { s.info_size = 12; }), "BMP 정보 헤더의 크기가 40바이트가 아닙니다"},
+        // Read as an OS/2 header, whose 16-bit height is the top half of this width.
+        {"core header over a 40-byte one", with([](BmpFields& s) { s.info_size = 12; }), kReadError},
         {"4 bits", with([](BmpFields& s) { s.bits = 4; }), "8bit 비트맵이 아닙니다"},
         {"1 bit", with([](BmpFields& s) { s.bits = 1; }), "8bit 비트맵이 아닙니다"},
-        {"64-byte header", with([](BmpFields& s) { s.info_size = 64; }), "BMP 정보 헤더의 크기가 40바이트가 아닙니다"},
+        {"64-byte header", with([](BmpFields& s) { s.info_size = 64; }),
+         "BMP 정보 헤더의 크기(64바이트)는 지원하지 않습니다 (12, 40, 52, 56, 108, 124바이트를 읽습니다)"},
         {"v5 header past the pixel offset", with([](BmpFields& s) { s.info_size = 124, s.offset_override = 100; }),
          kReadError},
         {"top-down", with([](BmpFields& s) { s.height = -3; }), "위에서 아래로 저장된 BMP(음수 높이)는 지원하지 않습니다"},
-        {"4-bit run-length rows", with([](BmpFields& s) { s.compression = 2; }), "압축된 BMP 파일은 지원하지 않습니다"},
-        {"colour masks", with([](BmpFields& s) { s.compression = 3; }), "압축된 BMP 파일은 지원하지 않습니다"},
+        {"4-bit run-length rows", with([](BmpFields& s) { s.compression = 2; }),
+         "압축된 BMP 파일은 지원하지 않습니다 (RLE4, 8비트)"},
+        {"colour masks on 8 bits", with([](BmpFields& s) { s.compression = 3; }),
+         "압축된 BMP 파일은 지원하지 않습니다 (BI_BITFIELDS, 8비트)"},
+        {"JPEG", with([](BmpFields& s) { s.compression = 4; }), "압축된 BMP 파일은 지원하지 않습니다 (JPEG, 8비트)"},
+        {"unknown compression", with([](BmpFields& s) { s.compression = 77; }),
+         "압축된 BMP 파일은 지원하지 않습니다 (압축 방식 77, 8비트)"},
         {"rows past the data", with([](BmpFields& s) { s.cut = 1; }), kReadError},
         {"size field below the rows", with([](BmpFields& s) { s.file_size_delta = -4; }), kReadError},
         {"size field past the file", with([](BmpFields& s) { s.file_size_delta = 1000; }), kReadError},
@@ -109,7 +116,7 @@ TEST(BmpImage, ShortFilesAndMissingFiles) {
     }
     yx::BmpImage missing(dir.file("none.bmp"));
     EXPECT_FALSE(missing.open_check());
-    EXPECT_EQ(missing.error_text(), dir.file("none.bmp") + " \n파일을 열지 못했습니다");
+    EXPECT_EQ(missing.error_text(), dir.file("none.bmp") + " \n파일을 찾을 수 없습니다");
 }
 
 TEST(BmpImage, ExportWithoutLoadOrPaletteFails) {
@@ -383,6 +390,53 @@ TEST(BmpImage, OtherDepthsExportLikeTheirEightBitPicture) {
     fx::write_palette(dir.file("std.act"), test_palette(pic));
     EXPECT_EQ(exported(dir.file("e.bmp"), dir.file("std.act"), dir.file("e1.yxg")),
               exported_any(dir.file("e.bmp"), dir.file("std.act"), dir.file("e2.yxg")));
+}
+
+// Forms other writers make of the same picture read like the plain one:
+// ImageMagick's default 32-bit BMP (colour masks of the plain layout under
+// a version 5 header), OS/2 12-byte headers (ImageMagick's BMP2, netpbm's
+// ppmtobmp -os2), and a header whose file-size field is 0.
+TEST(BmpImage, OtherWritersFormsReadLikeThePlainPicture) {
+    fx::ScratchDir dir;
+    fx::Picture pic = fx::pattern_picture(21, 9, 40);
+    fx::write_palette(dir.file("std.act"), test_palette(pic));
+    ASSERT_TRUE(fx::make_picture(pic, "BMP3", dir.file("plain.bmp")));
+    const fx::Bytes want = exported_any(dir.file("plain.bmp"), dir.file("std.act"), dir.file("plain.yxg"));
+    ASSERT_FALSE(want.empty());
+    const std::string p = "'" + dir.file("plain.bmp") + "' ";
+    ASSERT_TRUE(fx::run("convert " + p + "-type truecolor -alpha on BMP:'" + dir.file("masks.bmp") + "'"));
+    ASSERT_TRUE(fx::run("convert " + p + "-type palette BMP2:'" + dir.file("os2.bmp") + "'"));
+    ASSERT_TRUE(fx::run("bmptopnm " + p + "2>/dev/null | ppmtobmp -os2 > '" + dir.file("ppm-os2.bmp") + "' 2>/dev/null"));
+    fx::Bytes no_size = fx::read_file(dir.file("plain.bmp"));
+    for (int i = 2; i < 6; ++i) no_size[i] = 0;
+    fx::write_file(dir.file("no-size.bmp"), no_size);
+    struct Case {
+        const char* file;
+        std::uint32_t header, compression;  // as the writer made it
+    } cases[] = {{"masks.bmp", 124, 3}, {"os2.bmp", 12, 0}, {"ppm-os2.bmp", 12, 0}, {"no-size.bmp", 40, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fx::Bytes file = fx::read_file(dir.file(c.file));
+        ASSERT_GE(file.size(), 34u);
+        EXPECT_EQ(fx::le32(file, 14), c.header);
+        if (c.header != 12) {
+            EXPECT_EQ(fx::le32(file, 30), c.compression);
+        }
+        yx::BmpImage img(dir.file(c.file));
+        img.accept_any_depth(true);
+        ASSERT_TRUE(img.load()) << img.error_text();
+        EXPECT_EQ(img.width(), 21);
+        EXPECT_EQ(img.height(), 9);
+        EXPECT_EQ(exported_any(dir.file(c.file), dir.file("std.act"), dir.file("x.yxg")), want);
+    }
+    // Masks of another layout are refused, naming the compression.
+    fx::Bytes other = fx::read_file(dir.file("masks.bmp"));
+    std::swap(other[54], other[62]);  // red and blue masks traded
+    fx::write_file(dir.file("swapped.bmp"), other);
+    yx::BmpImage swapped(dir.file("swapped.bmp"));
+    swapped.accept_any_depth(true);
+    EXPECT_FALSE(swapped.load());
+    EXPECT_EQ(swapped.error_text(), "압축된 BMP 파일은 지원하지 않습니다 (BI_BITFIELDS, 32비트)");
 }
 
 // Many colours, each to its nearest standard colour exactly as the plain

@@ -167,7 +167,7 @@ TEST_F(ImageViewTest, ExportAllGoesOnAfterFailures) {
     std::filesystem::remove(file("a.bmp"));  // deleted after adding
     write_bytes("c.yxg", "old");             // c's target exists: Cancel
     v->export_all();
-    EXPECT_EQ(shown(), QStringList({"Error: " + qfile("a.bmp") + " \n파일을 열지 못했습니다",
+    EXPECT_EQ(shown(), QStringList({"Error: " + qfile("a.bmp") + " \n파일을 찾을 수 없습니다",
                                     "오류: a\nExport 도중 오류가 있었습니다",
                                     "오류: c\nExport 도중 오류가 있었습니다",
                                     "확인: 모두 끝났습니다"}));

@@ -55,15 +55,18 @@ bool CardVolume::open(const std::string& path, std::string& error, Access access
     }
     in_use_ = false;
     open_ = true;
-    YxFatInit();
+    // An unformatted or damaged volume still opens (to be formatted, checked
+    // or repaired); every later call meets the mount's error itself.
+    mount_error_ = YxFatInit();
     return true;
 }
 
-void CardVolume::close() {
-    if (!open_) return;
-    list_puts();
+int CardVolume::close() {
+    if (!open_) return SM_OK;
+    const int err = list_puts();
     yxsmc_close();
     open_ = false;
+    return err;
 }
 
 int CardVolume::format(const std::string& label, bool rescue, unsigned& bad_blocks) {
@@ -215,10 +218,11 @@ int CardVolume::put_from(const std::string& dir, const std::string& name, uint64
     return err;
 }
 
-void CardVolume::batch_puts(size_t files, Listed listed) {
-    list_puts();
+int CardVolume::batch_puts(size_t files, Listed listed) {
+    const int err = list_puts();
     batch_ = files;
     listed_ = std::move(listed);
+    return err;
 }
 
 bool CardVolume::pending_holds(const std::string& path) {

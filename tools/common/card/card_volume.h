@@ -30,8 +30,11 @@ public:
     // the system tells, the program that holds it (in_use() is then true).
     bool open(const std::string& path, std::string& error, Access access = Access::ReadWrite);
     bool in_use() const { return in_use_; }
-    // Closes the image; everything the stack allocated is released.
-    void close();
+    // Closes the image; everything the stack allocated is released. The
+    // result of listing the puts still pending (SM_OK when none were).
+    int close();
+    // What the mount at open() gave (SM_OK, ERR_NOT_FORMATTED ...).
+    int mount_error() const { return mount_error_; }
     bool is_open() const { return open_; }
 
     int format(const std::string& label, bool rescue, unsigned& bad_blocks);
@@ -78,7 +81,8 @@ public:
     // file whole or absent, and a batch costs the FAT and directory
     // rewrites of one file. `files` of 0 or 1 lists each file at its close.
     using Listed = std::function<void(const std::string& path, uint64_t size)>;
-    void batch_puts(size_t files, Listed listed);
+    // The result of listing what was pending before.
+    int batch_puts(size_t files, Listed listed);
     // Lists the pending puts; a failure gives the card path of the file it
     // stopped at in detail(), and no file of the batch from that one on
     // stays on the card.
@@ -133,6 +137,7 @@ private:
 
     bool open_ = false;
     bool in_use_ = false;
+    int mount_error_ = SM_OK;
     std::string detail_;
     size_t batch_ = 0;
     Listed listed_;

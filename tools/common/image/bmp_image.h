@@ -68,6 +68,7 @@ public:
 
 private:
     bool read_headers(std::FILE* f, long file_length);
+    void read_core_table(const std::uint8_t* entries, std::size_t bytes);
     std::FILE* open_checked();
     bool fail(const std::string& text);
     void clear();

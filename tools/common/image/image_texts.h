@@ -4,6 +4,7 @@
 namespace yx::image_text {
 
 inline constexpr const char* kBmpCannotOpen = "%s \n파일을 열지 못했습니다";
+inline constexpr const char* kNotFound = "파일을 찾을 수 없습니다";
 inline constexpr const char* kBmpReadError = "파일을 여는 중 오류가 발생했습니다";
 inline constexpr const char* kNotBmp = "BMP 파일이 아닙니다";
 inline constexpr const char* kNot8BitBmp = "8bit 비트맵이 아닙니다";
