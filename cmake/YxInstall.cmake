@@ -36,7 +36,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/yxlib/include/ DESTINATION ${CMAKE_INSTA
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/YX40ConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion ARCH_INDEPENDENT)
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/YX40Config.cmake ${CMAKE_BINARY_DIR}/YX40ConfigVersion.cmake
-  ${PROJECT_SOURCE_DIR}/cmake/YX40Functions.cmake ${PROJECT_SOURCE_DIR}/cmake/fxe_image.py
+  ${PROJECT_SOURCE_DIR}/cmake/YX40Functions.cmake ${PROJECT_SOURCE_DIR}/cmake/YX40ReplayTest.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/fxe_image.py ${PROJECT_SOURCE_DIR}/cmake/yx40_assets.py
   DESTINATION ${YX40_INSTALL_CMAKEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/toolchain-arm-none-eabi.cmake DESTINATION ${YX40_INSTALL_DATADIR})
 

@@ -43,6 +43,20 @@ def split_trailing(line):
     return line[:m.start()].rstrip(), clean_comment(m.group(1))
 
 
+def read_declaration(lines, i):
+    """The lines of the declaration starting at line i, up to the one that
+    closes it (';' or '}' at brace depth 0), and the index after it."""
+    block, depth = [], 0
+    while i < len(lines):
+        block.append(lines[i])
+        depth += lines[i].count("{") - lines[i].count("}")
+        done = depth <= 0 and split_trailing(lines[i])[0].rstrip().endswith((";", "}"))
+        i += 1
+        if done:
+            break
+    return block, i
+
+
 def parse(text):
     """Items of a header: ('intro'|'heading'|'prose'|'code'|'defines', ...)."""
     lines = text.splitlines()
@@ -106,15 +120,7 @@ def parse(text):
             comment = None
             gap = False
             continue
-        # A declaration: up to the line that closes it (';' at depth 0).
-        block, depth = [], 0
-        while i < len(lines):
-            block.append(lines[i])
-            depth += lines[i].count("{") - lines[i].count("}")
-            done = depth <= 0 and split_trailing(lines[i])[0].rstrip().endswith((";", "}"))
-            i += 1
-            if done:
-                break
+        block, i = read_declaration(lines, i)
         if comment is None and not gap and items and items[-1][0] == "code":
             # declarations written together stay together
             items[-1] = ("code", items[-1][1], items[-1][2] + "\n" + "\n".join(block))
@@ -185,14 +191,8 @@ def undocumented(text):
             i += 1
             continue
         run_doc = None
-        first, block, depth = i, [], 0
-        while i < len(lines):
-            block.append(lines[i])
-            depth += lines[i].count("{") - lines[i].count("}")
-            done = depth <= 0 and split_trailing(lines[i])[0].rstrip().endswith((";", "}"))
-            i += 1
-            if done:
-                break
+        first = i
+        block, i = read_declaration(lines, i)
         name = _declared_name("\n".join(split_trailing(l)[0] for l in block))
         if name and not above and not split_trailing(block[0])[1]:
             missing.append((first + 1, name))

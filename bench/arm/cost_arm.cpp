@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 
+#include "arm_gfx.h"
 #include "card_slot.h"
 #include "yxfont.h"
 #include "yxfont/yxfont_internal.h"
@@ -53,38 +54,8 @@ double per_unit(work_fn fn, unsigned reps, double units) {
 
 void report(const char* key, double v) { printf("cost %s %.4f\n", key, v); }
 
-// ---- The limits: eight-register LDM/STM loops -------------------------------
-
-// Copies n bytes (a multiple of 32), 32 a pass.
-void ldm_stm_copy(void* dst, const void* src, unsigned n) {
-    asm volatile(
-        "1: ldmia %1!, {r3-r10}\n"
-        "   stmia %0!, {r3-r10}\n"
-        "   subs %2, %2, #32\n"
-        "   bgt 1b\n"
-        : "+r"(dst), "+r"(src), "+r"(n)
-        :
-        : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "memory", "cc");
-}
-
-// Fills n bytes (a multiple of 32) with a word, 32 a pass.
-void stm_fill(void* dst, unsigned word, unsigned n) {
-    asm volatile(
-        "   mov r3, %1\n"
-        "   mov r4, %1\n"
-        "   mov r5, %1\n"
-        "   mov r6, %1\n"
-        "   mov r7, %1\n"
-        "   mov r8, %1\n"
-        "   mov r9, %1\n"
-        "   mov r10, %1\n"
-        "1: stmia %0!, {r3-r10}\n"
-        "   subs %2, %2, #32\n"
-        "   bgt 1b\n"
-        : "+r"(dst), "+r"(word), "+r"(n)
-        :
-        : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "memory", "cc");
-}
+// ---- The limits: the eight-register LDM/STM loops of the port's kernels
+// (arm_gfx.h) over the same bytes, without the kernels' edges and checks.
 
 // ---- Surfaces and pictures -----------------------------------------------------
 
@@ -127,10 +98,10 @@ void make_surface(YXDRAWSURFACE* s, int bpp) {
 
 alignas(16) unsigned char g_copy[kPixels * 2];
 
-void w_stm_fill8() { stm_fill(g_s8.ptbuffer, 0x07070707u, kPixels); }
-void w_copy8() { ldm_stm_copy(g_copy, g_pic8, kPixels); }
-void w_stm_fill16() { stm_fill(g_s16.ptbuffer, 0x12341234u, kPixels * 2); }
-void w_copy16() { ldm_stm_copy(g_copy, g_pic16, kPixels * 2); }
+void w_stm_fill8() { yxarm_fill_blocks(g_s8.ptbuffer, 0x07070707u, kPixels); }
+void w_copy8() { yxarm_copy_blocks(g_copy, g_pic8, kPixels); }
+void w_stm_fill16() { yxarm_fill_blocks(g_s16.ptbuffer, 0x12341234u, kPixels * 2); }
+void w_copy16() { yxarm_copy_blocks(g_copy, g_pic16, kPixels * 2); }
 
 void w_fill8() { YxRectFill(nullptr, &g_s8, 0, 0, kW, kH, 7); }
 void w_fill16() { YxRectFill16(nullptr, &g_s16, 0, 0, kW, kH, 0x1234); }

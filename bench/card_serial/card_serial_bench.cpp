@@ -1,7 +1,10 @@
-// card_serial_bench: one file (4 MiB unless --mib says otherwise) sent
-// through the card protocol to yxconsole over a pseudo-terminal, against
-// the same bytes copied through a pseudo-terminal pair with no protocol
-// (the line's own limit). Both outputs are checked: every byte the raw
+// card_serial_bench: one file (4 MiB unless --mib or --kib says otherwise)
+// sent through the card protocol to yxconsole over a pseudo-terminal,
+// against the same bytes copied through a pseudo-terminal pair with no
+// protocol (what the pty itself gives). With --paced-baud=N the PC's side
+// of the line carries no more than a wire of N bits a second would (ten
+// bits a byte, each direction), and the put is set against the wire's own
+// time for the file's bytes. Both outputs are checked: every byte the raw
 // copy received, and the file read back from the card after every round;
 // a difference fails the run.
 //   wire_per_payload  bytes on the wire (both directions) per payload byte
@@ -52,7 +55,42 @@ public:
     }
 };
 
+// Holds each direction to the byte rate of a wire: a byte leaves (or
+// arrives) no sooner than the wire could have carried it after the one
+// before, as a UART with a small FIFO lets it.
+class PacedLink : public CountingLink {
+public:
+    PacedLink(yx::serial::ByteLink& inner, double bytes_per_second)
+        : CountingLink(inner), byte_time_(1.0 / bytes_per_second) {}
+    bool send_byte(std::uint8_t b) override {
+        wait_slot(tx_, 1);
+        return CountingLink::send_byte(b);
+    }
+    bool send_bytes(const std::uint8_t* p, std::size_t n) override {
+        wait_slot(tx_, n);
+        return CountingLink::send_bytes(p, n);
+    }
+    bool take_byte(std::uint8_t& b) override {
+        if (!CountingLink::take_byte(b)) return false;
+        wait_slot(rx_, 1);
+        return true;
+    }
+
+private:
+    // The wire is busy with n bytes from when it is free (or now); waits
+    // until they have gone.
+    void wait_slot(Clock::time_point& free_at, std::size_t n) {
+        const auto now = Clock::now();
+        if (free_at < now) free_at = now;
+        free_at += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(byte_time_ * n));
+        std::this_thread::sleep_until(free_at);
+    }
+    double byte_time_;
+    Clock::time_point tx_{}, rx_{};
+};
+
 bool g_failed = false;
+int g_paced_baud = 0;  // --paced-baud: 0 for the pty's own speed
 
 void fail(benchmark::State& state, const std::string& why) {
     std::fprintf(stderr, "card_serial_bench: %s\n", why.c_str());
@@ -116,7 +154,10 @@ double put_once(const std::string& dir, const std::string& pc, const Bytes& payl
         why = "cannot open the console's line: " + link.error();
         return 0;
     }
-    CountingLink count(link);
+    std::unique_ptr<CountingLink> counted = g_paced_baud > 0
+                                                ? std::make_unique<PacedLink>(link, g_paced_baud / 10.0)
+                                                : std::make_unique<CountingLink>(link);
+    CountingLink& count = *counted;
     std::vector<yx::serial::TransferFile> list{{pc}};
     const auto start = Clock::now();
     const auto out = yx::serial::transfer_files(count, "yx:\\", list);
@@ -149,8 +190,10 @@ void BM_SendFile(benchmark::State& state) {
             fail(state, why);
             break;
         }
-        const double raw_s = raw_copy_seconds(payload, raw_back);
-        if (raw_back != payload) {
+        // Paced, the limit is the wire's time for the file's bytes.
+        const double raw_s =
+            g_paced_baud > 0 ? (double)payload.size() / (g_paced_baud / 10.0) : raw_copy_seconds(payload, raw_back);
+        if (g_paced_baud == 0 && raw_back != payload) {
             fail(state, "the raw copy did not deliver the payload");
             break;
         }
@@ -174,14 +217,18 @@ void BM_SendFile(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --rounds=N (default 8) and --mib=N (the file's size, default 4)
-    // before the benchmark library's own flags.
+    // --rounds=N (default 8), --mib=N or --kib=N (the file's size, default
+    // 4 MiB) and --paced-baud=N before the benchmark library's own flags.
     for (int i = 1; i < argc; ++i) {
         const bool rounds = std::strncmp(argv[i], "--rounds=", 9) == 0;
         const bool mib = std::strncmp(argv[i], "--mib=", 6) == 0;
-        if (!rounds && !mib) continue;
+        const bool kib = std::strncmp(argv[i], "--kib=", 6) == 0;
+        const bool paced = std::strncmp(argv[i], "--paced-baud=", 13) == 0;
+        if (!rounds && !mib && !kib && !paced) continue;
         if (rounds) g_rounds = std::max(1, std::atoi(argv[i] + 9));
         if (mib) g_payload = static_cast<std::size_t>(std::clamp(std::atoi(argv[i] + 6), 1, 60)) << 20;
+        if (kib) g_payload = static_cast<std::size_t>(std::clamp(std::atoi(argv[i] + 6), 1, 60 << 10)) << 10;
+        if (paced) g_paced_baud = std::clamp(std::atoi(argv[i] + 13), 300, 4000000);
         for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
         --argc;
         --i;

@@ -146,7 +146,86 @@ def card_vs_mcopy(build, work, rounds):
         Side(["mcopy", "-i", fat, *paths, "::"], setup=_fresh_copy(fat_tpl, fat),
              check=lambda: expect(fat_names(), "mdir")),
         rounds)
-    return [large, small, _card_linear(ab, env, card_tpl, card, work, rounds)]
+    return [large, small, _card_linear(ab, env, card_tpl, card, work, rounds)] + _card_whole(ab, env, work, rounds)
+
+
+def _same_trees(a, b, what):
+    """Every file below a and b, by relative path and contents."""
+    def files(root):
+        out = {}
+        for folder, _, names in os.walk(root):
+            for n in names:
+                path = os.path.join(folder, n)
+                out[os.path.relpath(path, root).upper()] = path
+        return out
+    fa, fb = files(a), files(b)
+    if sorted(fa) != sorted(fb):
+        raise CheckFailed(f"{what}: {len(fa)} files against {len(fb)}")
+    for rel, path in fa.items():
+        _same_files(path, fb[rel], f"{what}: {rel}")
+
+
+def _card_whole(ab, env, work, rounds):
+    """A long put (64 MiB) on a 128 MB card, and a get of everything on a
+    full card (that file and 2000 small files in 20 folders), each against
+    mcopy on a FAT16 volume of the same size."""
+    card_tpl, fat_tpl = os.path.join(work, "card128.tpl"), os.path.join(work, "fat128.tpl")
+    card, fat = os.path.join(work, "card128.smc"), os.path.join(work, "fat128.img")
+    _run(ab, "card", "create", "--maker", "samsung", "--model", "DI_128M", card_tpl, env=env)
+    _run(ab, "card", "format", "--image", card_tpl, env=env)
+    _run("mkfs.fat", "-F", "16", "-C", fat_tpl, "131072")
+    tree = os.path.join(work, "TREE")
+    big = os.path.join(tree, "LONG.BIN")
+    os.makedirs(tree)
+    with open(big, "wb") as f:
+        f.write(os.urandom(64 << 20))
+    for d in range(20):
+        sub = os.path.join(tree, f"D{d:02d}")
+        os.makedirs(sub)
+        for i in range(100):
+            with open(os.path.join(sub, f"F{i:03d}.DAT"), "wb") as f:
+                f.write(os.urandom(2048))
+    back = os.path.join(work, "back.bin")
+
+    put = Row("card put of a 64 MiB file (processes)", 0.5)
+    put.peer_name = "mcopy"
+
+    def got_back(argv, what):
+        def check():
+            _run(*argv, back, env=env)
+            _same_files(big, back, what)
+        return check
+    command_rounds(
+        put,
+        Side([ab, "card", "put", "--image", card, "yx:\\", big], setup=_fresh_copy(card_tpl, card),
+             check=got_back([ab, "card", "get", "--image", card, "yx:\\LONG.BIN"], "card get"), env=env),
+        Side(["mcopy", "-i", fat, big, "::LONG.BIN"], setup=_fresh_copy(fat_tpl, fat),
+             check=got_back(["mcopy", "-n", "-i", fat, "::LONG.BIN"], "mcopy")),
+        rounds)
+
+    # The full card, once: the same tree on both sides.
+    shutil.copyfile(card_tpl, card)
+    shutil.copyfile(fat_tpl, fat)
+    _run(ab, "card", "put", "--image", card, "-r", "yx:\\", *[os.path.join(tree, n) for n in sorted(os.listdir(tree))],
+         env=env)
+    _run("mcopy", "-s", "-i", fat, *[os.path.join(tree, n) for n in sorted(os.listdir(tree))], "::")
+    ours_out, peer_out = os.path.join(work, "ours-get"), os.path.join(work, "peer-get")
+
+    def fresh(folder):
+        def setup():
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+        return setup
+    get = Row("card get -r of a full card, 64 MiB and 2000 files (processes)", 0.5)
+    get.peer_name = "mcopy -s"
+    command_rounds(
+        get,
+        Side([ab, "card", "get", "--image", card, "-r", "yx:\\", ours_out], setup=fresh(ours_out),
+             check=lambda: _same_trees(tree, ours_out, "card get -r"), env=env),
+        Side(["mcopy", "-s", "-n", "-i", fat, "::*", peer_out], setup=fresh(peer_out),
+             check=lambda: _same_trees(tree, peer_out, "mcopy -s")),
+        rounds)
+    return [put, get]
 
 
 def _card_linear(ab, env, card_tpl, card, work, rounds):
@@ -183,16 +262,21 @@ def _card_linear(ab, env, card_tpl, card, work, rounds):
 # ---- the card protocol over a serial line -----------------------------------
 
 def card_serial(build, work, rounds):
-    """A put of one file through yxconsole against a raw copy of its bytes.
-    The PC pauses 10 ms after every file's size and the console answers
-    each 32 KiB block before the next one comes, so the goal is set for a
-    large file; the 4 MiB row shows how much of a smaller one that fixed
-    pause and the handshakes take."""
+    """A put of one file through yxconsole. Over a bare pseudo-terminal the
+    line has no speed of its own, so those rows stand against a raw copy of
+    the same bytes without a goal (the PC pauses 10 ms after every file's
+    size and the console answers each 32 KiB block before the next one
+    comes). The paced row holds the line to 115200 baud, the console's
+    wire, and sets the put against the wire's 11520 bytes a second."""
     rows = []
-    for mib, goal in ((4, None), (16, 0.5)):
-        row = Row(f"card put over the serial line, {mib} MiB", goal)
-        row.peer_name = "raw pty copy"
-        out = subprocess.run([_tool(build, "card_serial_bench"), f"--rounds={rounds}", f"--mib={mib}"],
+    for label, args, peer, goal, times in (
+            ("4 MiB", ["--mib=4"], "raw pty copy", None, rounds),
+            ("16 MiB", ["--mib=16"], "raw pty copy", None, rounds),
+            ("256 KiB paced at 115200 baud", ["--kib=256", "--paced-baud=115200"], "11520 bytes/s", 0.9,
+             min(rounds, 2))):
+        row = Row(f"card put over the serial line, {label}", goal)
+        row.peer_name = peer
+        out = subprocess.run([_tool(build, "card_serial_bench"), f"--rounds={times}", *args],
                              capture_output=True, text=True, env=dict(os.environ, TMPDIR=work))
         pairs = re.findall(r"^round (\S+) (\S+)$", out.stderr, re.M)
         if out.returncode != 0 or not pairs:
@@ -309,7 +393,8 @@ def conversions(build, work, rounds):
     sound.peer_name = "sox -e unsigned-integer"
     command_rounds(sound, Side([_tool(build, "sef_export_run"), wav, sef]),
                    Side(["sox", wav, "-t", "raw", "-e", "unsigned-integer", raw], check=same_samples), rounds)
-    return [sound, _image_export(build, work, rounds), _quantize_export(build, work, rounds)]
+    return [sound, _image_export(build, work, rounds), _quantize_export(build, work, rounds),
+            _image_export_many(build, work, rounds)]
 
 
 def _write_bmp(path, width, height):
@@ -418,6 +503,54 @@ def _quantize_export(build, work, rounds):
                    Side([ab, "image", "export", "--quantize", "--palette", act, bmp24, "-o", out24],
                         check=check(out24), env=env),
                    Side([ab, "image", "export", "--palette", act, bmp8, "-o", out8], check=check(out8), env=env),
+                   rounds)
+    return row
+
+
+def _image_export_many(build, work, rounds):
+    """500 small pictures in one process against mogrify doing the same
+    pictures into one folder."""
+    count, width, height = 500, 64, 48
+    pictures = os.path.join(work, "many")
+    os.makedirs(pictures)
+    act = os.path.join(work, "many.act")
+    expected = None
+    paths = []
+    for i in range(count):
+        path = os.path.join(pictures, f"p{i:03d}.bmp")
+        palette, rows = _write_bmp(path, width, height)
+        paths.append(path)
+        if expected is None:
+            expected = b"yxg " + (width * height).to_bytes(4, "little") + _column_words(rows, width, height)
+    with open(act, "wb") as f:
+        f.write(palette)
+    ours_dir, peer_dir = os.path.join(work, "many-yxg"), os.path.join(work, "many-gray")
+
+    def fresh(folder):
+        def setup():
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+        return setup
+
+    def check_ours():
+        for i in range(count):
+            with open(os.path.join(ours_dir, f"p{i:03d}.yxg"), "rb") as f:
+                if f.read() != expected:
+                    raise CheckFailed(f"p{i:03d}.yxg differs from the picture's column words")
+
+    def check_peer():
+        for i in range(count):
+            if os.path.getsize(os.path.join(peer_dir, f"p{i:03d}.gray")) != width * height:
+                raise CheckFailed("mogrify wrote another number of pixels")
+
+    row = Row(f"BMP to .yxg, {count} pictures of {width} x {height} in one run", 1.0)
+    row.peer_name = "mogrify to gray"
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
+    command_rounds(row,
+                   Side([_tool(build, "assetbench"), "image", "export", "--palette", act, *paths, "-o", ours_dir],
+                        setup=fresh(ours_dir), check=check_ours, env=env),
+                   Side(["mogrify", "-path", peer_dir, "-format", "gray", "-depth", "8", *paths],
+                        setup=fresh(peer_dir), check=check_peer),
                    rounds)
     return row
 

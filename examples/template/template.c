@@ -2,20 +2,22 @@
  * and plays a sound, then returns.
  *
  * The build (CMakeLists.txt) converts picture.bmp to yx:\template\picture.yxg
- * and sound.wav to yx:\template\sound.sef and puts both on template.smc:
+ * and sound.wav to yx:\template\sound.sef, writes their numbers into
+ * picture.h and sound.h, and puts both files on template.smc and its play
+ * copy template_card-play.smc:
  *
- *   ./template --card template.smc --screenshot screen.png
- *   ./template --card template.smc --window
+ *   ./template --card template_card-play.smc --screenshot screen.png
+ *   ./template --card template_card-play.smc --window
  */
 #include <stdio.h>
 #include <string.h>
 
+#include "picture.h"
+#include "sound.h"
 #include "yxlib.h"
 
-#define PICTURE_W 64
-#define PICTURE_H 48
-#define PICTURE_X ((YXC_LCD_WIDTH - PICTURE_W) / 2)
-#define PICTURE_Y ((YXC_LCD_HEIGHT - PICTURE_H) / 2)
+#define PICTURE_X ((YXC_LCD_WIDTH - PICTURE_WIDTH) / 2)
+#define PICTURE_Y ((YXC_LCD_HEIGHT - PICTURE_HEIGHT) / 2)
 #define C_BACK 0x00 /* black in the power-on palette */
 
 /* Reads a card file of the kit's resource form (a four-byte magic and the
@@ -52,7 +54,9 @@ void YxMain(void* arg) {
     }
     picture = load_resource("picture.yxg", "yxg ", &picture_bytes);
     sound = load_resource("sound.sef", "sef ", &sound_bytes);
-    if (!picture || picture_bytes != PICTURE_W * PICTURE_H || !sound) {
+    /* A .yxg column is the height raised to whole words of 4 rows: the
+       header's PICTURE_BYTES counts that, for every height. */
+    if (!picture || picture_bytes != PICTURE_BYTES || !sound || sound_bytes != SOUND_BYTES) {
         printf("template: the card does not hold picture.yxg and sound.sef\n");
         return;
     }
@@ -62,13 +66,13 @@ void YxMain(void* arg) {
     screen.buf_h = YXC_LCD_HEIGHT;
     if (YxMemSurfaceGet(&screen) != YXC_DRAW_OK) return;
     YxRectFill(NULL, &screen, 0, 0, YXC_LCD_WIDTH, YXC_LCD_HEIGHT, C_BACK);
-    YxBitBlt(NULL, &screen, PICTURE_X, PICTURE_Y, PICTURE_W, PICTURE_H, picture + 8, 0, 0, PICTURE_W,
-             PICTURE_H);
+    YxBitBlt(NULL, &screen, PICTURE_X, PICTURE_Y, PICTURE_WIDTH, PICTURE_HEIGHT, picture + 8, 0, 0,
+             PICTURE_WIDTH, PICTURE_HEIGHT);
     YxSurfaceFlip(&screen);
 
-    YxPcmInit(PCM_M11, PCM_8BIT);
+    YxPcmInit(SOUND_PCM_FORMAT, SOUND_PCM_BITS);
     YxPcmPlay((unsigned short*)(sound + 8), (int)sound_bytes, 0);
-    YxThreadSleep(300); /* 600 ms: the sound plays to its end */
+    YxThreadSleep(SOUND_MILLISECONDS / 2 + 200); /* ticks of 2 ms: the sound plays to its end */
     YxPcmStop();
     printf("template: picture and sound from the card\n");
 

@@ -110,20 +110,26 @@ void random_image(const Case& c) {
     }
 }
 
+// Draws the case once through the portable loops and once through the
+// kernels onto the same random bytes; true when both left the same bytes.
+bool draws_alike(const Case& c) {
+    random_image(c);
+    for (unsigned i = 0; i < sizeof g_a; ++i) g_a[i] = (unsigned char)rnd(256);
+    memcpy(g_b, g_a, sizeof g_a);
+    yxhost_gfx_limit_vectors(0);
+    draw(c, g_a);
+    yxhost_gfx_limit_vectors(2);
+    draw(c, g_b);
+    return memcmp(g_a, g_b, sizeof g_a) == 0;
+}
+
 }  // namespace
 
 ARM_TEST(kernels_draw_what_the_portable_loops_draw) {
     int differing = 0;
     for (int round = 0; round < 3000 && differing < 5; ++round) {
         const Case c = random_case(round % kKinds);
-        random_image(c);
-        for (unsigned i = 0; i < sizeof g_a; ++i) g_a[i] = (unsigned char)rnd(256);
-        memcpy(g_b, g_a, sizeof g_a);
-        yxhost_gfx_limit_vectors(0);
-        draw(c, g_a);
-        yxhost_gfx_limit_vectors(2);
-        draw(c, g_b);
-        if (memcmp(g_a, g_b, sizeof g_a) != 0) {
+        if (!draws_alike(c)) {
             ++differing;
             printf("  differs: kind %d, %d-bit, surface %dx%d at +%d, image %dx%d, dest (%d, %d) %dx%d, src (%d, %d)\n",
                    c.kind, c.bpp, c.sw, c.sh, c.offset, c.iw, c.ih, c.dx, c.dy, c.w, c.h, c.sx, c.sy);
@@ -145,13 +151,6 @@ ARM_TEST(kernels_on_whole_surfaces) {
             c.w = 40;
             c.h = 88;
             c.key = bpp == 16 ? 0x1234 : 7;
-            random_image(c);
-            for (unsigned i = 0; i < sizeof g_a; ++i) g_a[i] = (unsigned char)rnd(256);
-            memcpy(g_b, g_a, sizeof g_a);
-            yxhost_gfx_limit_vectors(0);
-            draw(c, g_a);
-            yxhost_gfx_limit_vectors(2);
-            draw(c, g_b);
-            CHECK(memcmp(g_a, g_b, sizeof g_a) == 0);
+            CHECK(draws_alike(c));
         }
 }

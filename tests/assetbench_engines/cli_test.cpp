@@ -119,6 +119,53 @@ TEST_F(CliTest, ExportNeverWritesOverItsInputs) {
     }
 }
 
+// Several inputs go into one folder in one run, each under its export name;
+// names that would meet stop the run before anything is written, and a
+// picture that cannot be exported is reported while the others are.
+TEST_F(CliTest, ExportOfSeveralPicturesIntoAFolder) {
+    const std::string out = dir_.file("out");
+    std::filesystem::create_directory(out);
+    ASSERT_TRUE(fx::make_picture(pic_, "PCX", dir_.file("second.pcx")));
+    const std::string pal = dir_.file("std.act");
+    Outcome o = run({"image", "export", "--palette", pal, dir_.file("p.bmp"), dir_.file("second.pcx"), "-o", out});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const fx::Bytes a = fx::read_file(out + "/p.yxg"), b = fx::read_file(out + "/second.yxg");
+    ASSERT_GT(a.size(), 8u);
+    EXPECT_EQ(fx::Bytes(a.begin() + 8, a.end()),
+              fx::reference_words(gray_indices(), 20, 12, yx::FrameSettings::whole(20, 12)));
+    EXPECT_EQ(a, b);  // the same picture in either form
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> inputs;
+        std::string target;
+        const char* err;
+        std::vector<const char*> written;
+    };
+    ASSERT_TRUE(fx::make_picture(pic_, "BMP3", dir_.file("longname1.bmp")));
+    ASSERT_TRUE(fx::make_picture(pic_, "BMP3", dir_.file("longname2.bmp")));
+    std::filesystem::create_directory(dir_.file("fresh"));
+    const Case cases[] = {
+        {"same export name", {dir_.file("longname1.bmp"), dir_.file("longname2.bmp")}, dir_.file("fresh"),
+         "would both be exported as", {}},
+        {"not a folder", {dir_.file("p.bmp"), dir_.file("second.pcx")}, dir_.file("none"), "not a folder", {}},
+        {"one missing", {dir_.file("gone.bmp"), dir_.file("p.bmp")}, dir_.file("fresh"), "gone.bmp", {"p.yxg"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = {"image", "export", "--palette", pal};
+        words.insert(words.end(), c.inputs.begin(), c.inputs.end());
+        words.insert(words.end(), {"-o", c.target});
+        Outcome r = run(words);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+        size_t files = 0;
+        if (std::filesystem::is_directory(c.target))
+            for (auto& e : std::filesystem::directory_iterator(c.target)) files += e.is_regular_file();
+        EXPECT_EQ(files, c.written.size()) << c.what;
+        for (const char* w : c.written) EXPECT_TRUE(std::filesystem::exists(c.target + "/" + w)) << c.what;
+    }
+}
+
 TEST_F(CliTest, GxfBuildsAndChecksInOrder) {
     fx::write_text(dir_.file("a.axf"), std::string(50, 'a'));
     ASSERT_TRUE(fx::make_picture(fx::pattern_picture(32, 32, 40), "BMP3", dir_.file("i.bmp")));

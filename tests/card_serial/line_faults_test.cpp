@@ -17,6 +17,7 @@
 #include <random>
 #include <thread>
 
+#include "card/card_check.h"
 #include "serial/card_protocol.h"
 #include "serial_fixture.h"
 
@@ -314,6 +315,15 @@ TEST(ConsoleKilled, MidFileLeavesNoFileAndARetryStoresIt) {
         ASSERT_TRUE(WIFSIGNALED(status));
     }
     EXPECT_TRUE(card_names(image, "yx:\\").empty());
+    {
+        // Nothing of the files is left behind either: no lost clusters.
+        yx::card::CardVolume card;
+        std::string error;
+        ASSERT_TRUE(card.open(image, error)) << error;
+        yx::card::CheckReport report;
+        ASSERT_EQ(yx::card::check_volume(card, report), SM_OK);
+        EXPECT_TRUE(report.clean()) << report.lines[0];
+    }
     Console console(image);
     CSerialLink link;
     ASSERT_TRUE(link.open(console.device(), 115200)) << link.error();

@@ -5,9 +5,14 @@
 #   check-install.sh PREFIX WORK_DIR
 #
 # - each installed tool prints its usage with --help;
-# - host: find_package(YX40) from PREFIX, the asset rules and the card; the
-#   program runs headless from its card and its screenshot shows the picture;
-#   after one asset changes, only that asset's rule and the card's run again;
+# - host: find_package(YX40) from PREFIX, the asset rules (quiet, with their
+#   headers) and the card; the program runs headless from the play copy of
+#   its card and its screenshot shows the picture; after one asset changes,
+#   only that asset's rule, the card's and the play copy's run again, and
+#   what was saved on the play copy stays; the replay test passes, fails on
+#   one changed pixel of its expected screen (leaving the actual screen and
+#   a difference picture), and YX_UPDATE_EXPECTED=1 accepts the run;
+# - a wrong argument of an asset rule stops the configure step;
 # - every asset rule with its options (tests/install/rules): what each made,
 #   the package's listing, the card's folders;
 # - pkg-config: a C program built with `pkg-config --cflags --libs yxhost`
@@ -61,8 +66,8 @@ check_rules() {
   ab card info --image "$card" | grep -q "TOSHIBA" || fail "the rules card is no Toshiba card"
   ab card ls --image "$card" 'yx:\' | grep -q " GLYPHS.GFT$" || fail "no GLYPHS.GFT in the card's root"
   ab card ls --image "$card" 'yx:\game' | grep -q " GLYPHS.GFT$" || fail "no GLYPHS.GFT in yx:\game"
-  want="FRAMES.YXG NOTE.SBG RULES.FPK TONE.SEF"
-  [ "$kind" = arm ] && want="FRAMES.YXG NOTE.SBG RULES.FPK RULES.FXE RULES.GXF TONE.SEF"
+  want="FRAMES.YXG NOTE.SBG RULES.FPK TONE.GMF TONE.SEF"
+  [ "$kind" = arm ] && want="FRAMES.YXG NOTE.SBG RULES.FPK RULES.FXE RULES.GXF TONE.GMF TONE.SEF"
   local got
   got=$(ab card ls --image "$card" 'yx:\game\data' | awk '$1 != "<DIR>" {print $NF}' | sort | tr '\n' ' ')
   [ "$got" = "$want " ] || fail "yx:\game\data holds: $got"
@@ -86,20 +91,42 @@ cmake -S "$src" -B "$work/host" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > "$work/
   { cat "$work/host.log"; fail "configure failed"; }
 ninja -C "$work/host" >> "$work/host.log" 2>&1 || { cat "$work/host.log"; fail "build failed"; }
 grep -q "$prefix/bin/assetbench" "$work/host/build.ninja" || fail "the asset rules do not run the installed assetbench"
-for f in template picture.yxg sound.sef template.smc; do
+for f in template picture.yxg sound.sef picture.h sound.h template.smc template_card-play.smc; do
   [ -s "$work/host/$f" ] || fail "the build made no $f"
 done
+# The rules print nothing but ninja's own status lines.
+grep -v -e '^\[[0-9]*/[0-9]*\] ' -e '^ninja: ' "$work/host.log" | grep -v -e '^--' -e '^$' > "$work/chatter.txt" || true
+[ ! -s "$work/chatter.txt" ] || { cat "$work/chatter.txt"; fail "the build printed more than its steps"; }
+grep -q '^#define PICTURE_BYTES  *3072 ' "$work/host/picture.h" || { cat "$work/host/picture.h"; fail "picture.h"; }
+grep -q '^#define SOUND_RATE  *11025 ' "$work/host/sound.h" || { cat "$work/host/sound.h"; fail "sound.h"; }
 
-say "the template runs headless from its card"
-cp "$work/host/template.smc" "$work/card.smc"
-out=$("$work/host/template" --card "$work/card.smc" --ticks 2000 --screenshot "$work/screen.png" \
+say "the template runs headless from the play copy of its card"
+out=$("$work/host/template" --card "$work/host/template_card-play.smc" --ticks 2000 --screenshot "$work/screen.png" \
   --wav "$work/sound.wav")
 [ "$out" = "template: picture and sound from the card" ] || fail "the template printed: $out"
 python3 "$here/check_screen.py" "$work/screen.png" "$src/picture.bmp" || fail "wrong screenshot"
 [ "$(stat -c %s "$work/sound.wav")" -gt 2000 ] || fail "the template played no sound"
 
-say "one changed asset: only its rule and the card run again"
+say "the replay test passes, fails on one changed pixel, and is updated"
+ctest --test-dir "$work/host" > "$work/ctest.log" 2>&1 || { cat "$work/ctest.log"; fail "the replay test fails"; }
+cp "$src/screen.png" "$work/screen-expected.png"
+convert "$src/screen.png" -fill '#010203' -draw 'point 7,9' "PNG24:$src/screen.png"
+if ctest --test-dir "$work/host" --output-on-failure > "$work/ctest-pixel.log" 2>&1; then
+  fail "the replay test passes with one pixel of its expected screen changed"
+fi
+grep -q "differs from '$src/screen.png' in 1 pixels" "$work/ctest-pixel.log" ||
+  { cat "$work/ctest-pixel.log"; fail "the failing replay test does not name the one pixel"; }
+[ -s "$src/screen.actual.png" ] && [ -s "$src/screen.diff.png" ] || fail "no actual screen and difference picture beside screen.png"
+YX_UPDATE_EXPECTED=1 ctest --test-dir "$work/host" > "$work/ctest-update.log" 2>&1 ||
+  { cat "$work/ctest-update.log"; fail "YX_UPDATE_EXPECTED=1 does not accept the run"; }
+ctest --test-dir "$work/host" > "$work/ctest.log" 2>&1 || { cat "$work/ctest.log"; fail "the accepted screen does not pass"; }
+[ "$(compare -metric AE "$src/screen.png" "$work/screen-expected.png" /dev/null 2>&1)" = 0 ] ||
+  fail "the accepted screen is not the run's"
+
+say "one changed asset: only its rule, the card and the play copy run again"
 ninja -C "$work/host" -n | grep -q "no work to do" || fail "a second build is not empty"
+printf 'saved' > "$work/hiscore.dat"
+ab card put --image "$work/host/template_card-play.smc" 'yx:\template' "$work/hiscore.dat" > /dev/null
 python3 - "$src/sound.wav" <<'PY'
 import sys, wave
 with wave.open(sys.argv[1], "rb") as w:
@@ -111,7 +138,27 @@ with wave.open(sys.argv[1], "wb") as w:
 PY
 ninja -C "$work/host" > "$work/rebuild.log" 2>&1 || { cat "$work/rebuild.log"; fail "rebuild failed"; }
 ran=$(sed -n 's/^\[[0-9]*\/[0-9]*\] //p' "$work/rebuild.log" | sort | tr '\n' '|')
-[ "$ran" = "Card template_card|Sound sound.sef|" ] || fail "the rebuild ran: $ran"
+[ "$ran" = "Card template_card|Play card template_card_play|Sound sound.sef|" ] || fail "the rebuild ran: $ran"
+ab card get --image "$work/host/template_card-play.smc" 'yx:\template\hiscore.dat' "$work/hiscore-back.dat" > /dev/null ||
+  fail "the rebuild lost the file saved on the play copy"
+ab card get --image "$work/host/template_card-play.smc" 'yx:\template\sound.sef' "$work/sound-back.sef" > /dev/null
+cmp -s "$work/sound-back.sef" "$work/host/sound.sef" || fail "the play copy does not hold the rebuilt sound.sef"
+
+say "a wrong argument of an asset rule stops the configure step"
+bad=$work/bad
+mkdir -p "$bad"
+cp "$src/sound.wav" "$bad/"
+for rule in 'yx_add_sound(OUTPUT s.sef SOURCE sound.wav RATE 12345)|RATE is '"'"'12345'"'"'; it takes 11025, 22050, 44100' \
+            'yx_add_image(OUTPUT p.yxg SOURCE p.gif)|SOURCE p.gif is not one of .bmp .pcx' \
+            'yx_add_image(OUTPUT p.yxg SOURCE p.bmp FRAMES 2 1)|FRAMES takes 3 whole numbers' \
+            'yx_add_card(c SIZE DI_16M FILES sound.wav AS toolongname.wav)|is not an 8.3 name'; do
+  printf 'cmake_minimum_required(VERSION 3.20)\nproject(bad C)\nfind_package(YX40 REQUIRED)\n%s\n' "${rule%%|*}" > "$bad/CMakeLists.txt"
+  if cmake -S "$bad" -B "$bad/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > "$bad/log.txt" 2>&1; then
+    fail "configure accepted ${rule%%|*}"
+  fi
+  grep -qF "${rule#*|}" "$bad/log.txt" || { cat "$bad/log.txt"; fail "configure of ${rule%%|*} did not say why"; }
+  rm -rf "$bad/build"
+done
 
 say "every asset rule and its options"
 rules=$work/rules

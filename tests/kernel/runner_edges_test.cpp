@@ -357,4 +357,51 @@ TEST(RunnerRecording, FramesAreNamedByTickAndFollowPaletteChanges) {
     EXPECT_GE((int)names.size(), flips_only + 4) << names.size() << " frames";
 }
 
+// A replay test's checks: a missing expected screen fails and shows the
+// run's; YX_UPDATE_EXPECTED=1 accepts it; the accepted screen passes; one
+// changed pixel fails again with the actual screen and a difference
+// picture beside the expected one. The sound is checked the same way.
+TEST(RunnerRecording, ExpectedScreenAndSoundAreCheckedAndUpdated) {
+    Scratch tmp("yx_expect");
+    {
+        std::ofstream keys(tmp.at("play.keys"));
+        keys << "10 LEFT\n50 END\n";
+    }
+    const std::vector<std::string> replay = {"--keys", tmp.at("play.keys"), "--expect-screen", tmp.at("screen.png"),
+                                             "--expect-wav", tmp.at("sound.wav")};
+    Outcome missing = run(EDGE_KEYS, replay);
+    EXPECT_EQ(missing.status, 7) << missing.err;
+    EXPECT_TRUE(has(missing.err, "no expected screen in '" + tmp.at("screen.png") + "'")) << missing.err;
+    EXPECT_TRUE(fs::exists(tmp.at("screen.actual.png")));
+
+    setenv("YX_UPDATE_EXPECTED", "1", 1);
+    Outcome accept = run(EDGE_KEYS, replay);
+    unsetenv("YX_UPDATE_EXPECTED");
+    ASSERT_EQ(accept.status, 0) << accept.err;
+    EXPECT_TRUE(has(accept.err, "accepted this screen")) << accept.err;
+    ASSERT_TRUE(fs::exists(tmp.at("screen.png")));
+    ASSERT_TRUE(fs::exists(tmp.at("sound.wav")));
+
+    Outcome pass = run(EDGE_KEYS, replay);
+    EXPECT_EQ(pass.status, 0) << pass.err;
+    EXPECT_FALSE(fs::exists(tmp.at("screen.actual.png"))) << "a passing run leaves nothing behind";
+    EXPECT_FALSE(fs::exists(tmp.at("sound.actual.wav")));
+
+    // Another key script ends on another screen.
+    {
+        std::ofstream keys(tmp.at("play.keys"));
+        keys << "10 RIGHT\n50 END\n";
+    }
+    Outcome differs = run(EDGE_KEYS, {"--keys", tmp.at("play.keys"), "--expect-screen", tmp.at("screen.png")});
+    EXPECT_EQ(differs.status, 7) << differs.err;
+    EXPECT_TRUE(has(differs.err, "the screen differs from '" + tmp.at("screen.png") + "' in 76800 pixels"))
+        << differs.err;
+    EXPECT_TRUE(fs::exists(tmp.at("screen.actual.png")));
+    EXPECT_TRUE(fs::exists(tmp.at("screen.diff.png")));
+
+    Outcome both = run(EDGE_KEYS, {"--wav", tmp.at("a.wav"), "--expect-wav", tmp.at("sound.wav"), "--ticks", "5"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_TRUE(has(both.err, "--wav and --expect-wav exclude each other")) << both.err;
+}
+
 }  // namespace

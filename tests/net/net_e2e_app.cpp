@@ -111,8 +111,11 @@ sockaddr_in echo_addr(unsigned addr) {
 int connect_tcp(unsigned addr) {
     int so = YxSockCreate(AF_INET, SOCK_STREAM, 0);
     sockaddr_in to = echo_addr(addr);
+    unsigned t0 = YxTickCountGet();
     int rc = YxSockConnect(so, &to);
     std::printf("tcp_connect %d\n", rc);
+    std::printf("tcp_connect_ms %u\n", YxTickCountGet() - t0);
+    std::fflush(stdout);
     return rc == 0 ? so : -1;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "card/card_volume.h"
+#include "yxsmc.h"
+#include "yxstdio/mediafat/mediafat_internal.h"
 #include "card_bytes.h"
 #include "scratch_file.h"
 
@@ -354,6 +356,50 @@ TEST_F(FatCardCli, CheckRepairAndImport) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("geometry"), std::string::npos) << r.out;
     ASSERT_EQ(assetbench({"card", "get", "--image", img_, "yx:\\m.txt", got}).status, 0);
+}
+
+// One unreadable sector in a file: check names it and the file and goes on,
+// repair says it could not mend it and exits 1, export-fat writes the rest
+// and names it, and the other files still read back.
+TEST_F(FatCardCli, UnreadableSectorIsNamedAndNotHidden) {
+    ASSERT_EQ(assetbench({"card", "format", "--image", img_}).status, 0);
+    ASSERT_EQ(assetbench({"card", "put", "--image", img_, "yx:\\", host("ok.bin", 9000, 1), host("hurt.bin", 9000, 2)})
+                  .status,
+              0);
+    udword sector = 0;
+    size_t at = 0;
+    {
+        yx::card::CardVolume card;
+        std::string error;
+        ASSERT_TRUE(card.open(img_, error)) << error;
+        YXFILEATTR a{};
+        ASSERT_EQ(YxFileAttr("yx:\\hurt.bin", &a), SM_OK);
+        const udword spb = sm_BlockSectors(0);
+        sector = s_clusterStartSector[0] + (a.cluster - 2) * s_smInfo[0].pbr.bpb.sectors_per_cluster + 1;
+        at = yxsmc_page_offset(YxGetPbaFromLba(sector / spb) * spb + sector % spb);
+    }
+    // Two bit errors in one half of the sector: more than its ECC mends.
+    std::vector<uint8_t> bytes = read_host_file(img_);
+    bytes[at + 10] ^= 0x01;
+    bytes[at + 11] ^= 0x10;
+    write_host_file(img_, bytes);
+    const std::string named = "sector " + std::to_string(sector) + " of yx:\\HURT.BIN cannot be read";
+    Result r = assetbench({"card", "check", "--image", img_});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(named), std::string::npos) << r.out;
+    r = assetbench({"card", "repair", "--image", img_});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("not mended: " + named), std::string::npos) << r.out;
+    const std::string vol = cat({dir_, "/vol.img"});
+    r = assetbench({"card", "export-fat", "--image", img_, vol});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("sector " + std::to_string(sector) + " (yx:\\HURT.BIN) cannot be read; exported as zeros"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(read_host_file(vol).empty(), false);
+    const std::string got = cat({dir_, "/got.bin"});
+    ASSERT_EQ(assetbench({"card", "get", "--image", img_, "yx:\\ok.bin", got}).status, 0);
+    EXPECT_EQ(read_host_file(got), pattern(9000, 1));
 }
 
 }  // namespace

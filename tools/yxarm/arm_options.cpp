@@ -199,5 +199,10 @@ int yxarm_parse_options(int argc, char** argv, ArmOptions& o) {
     }
     if (!readable_program(o.program.c_str())) return YXRUN_EXIT_USAGE;
     if (!p.speed_given) o.console_speed = o.window || o.realtime;
+    // A recorded script's END stops the run at that tick, as --ticks would.
+    if (!o.have_ticks && !o.realtime && !o.window && !o.keys.empty() && o.keys.back().kind == KeyScriptEvent::End) {
+        o.have_ticks = true;
+        o.ticks = o.keys.back().tick;
+    }
     return combinations(o);
 }

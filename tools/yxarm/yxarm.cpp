@@ -72,6 +72,7 @@ bool write_file(const std::string& path, const void* data, size_t n) {
 bool write_keys(const ArmOptions& o, const std::string& path) {
     std::string bytes;
     for (const KeyScriptEvent& e : o.keys) {
+        if (e.kind == KeyScriptEvent::End) continue;  // the run's length (arm_options), not an input
         uint32_t w[3] = {e.tick, e.kind == KeyScriptEvent::Keys ? 0u : e.kind == KeyScriptEvent::Eject ? 1u : 2u,
                          (uint32_t)e.keys};
         bytes.append((const char*)w, sizeof w);

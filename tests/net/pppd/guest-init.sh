@@ -12,14 +12,17 @@ for m in slhc ppp_generic ppp_async; do insmod /lib/modules/$m.ko || echo "insmo
 ip link set lo up
 /bin/guest_services echo.test=192.0.2.1 &
 stty -F /dev/ttyS1 115200 raw -echo
+# Each line of /etc/yx-sessions: the authentication, then pppd options of
+# that session only (e.g. "mru 296").
 n=0
-for auth in $(cat /etc/yx-sessions); do
+while read -r auth extra; do
   n=$((n + 1))
   echo "session $n $auth"
+  # shellcheck disable=SC2086  # the extra options are separate words
   pppd /dev/ttyS1 115200 local nodetach passive noccp novj nobsdcomp nodeflate \
     require-$auth name yxpeer 192.0.2.1:192.0.2.2 ms-dns 192.0.2.1 \
-    lcp-echo-interval 1 lcp-echo-failure 3 nodefaultroute nolog logfd 1 debug
+    lcp-echo-interval 1 lcp-echo-failure 3 nodefaultroute nolog logfd 1 debug $extra < /dev/null
   echo "session $n ended $?"
-done
+done < /etc/yx-sessions
 echo "sessions done"
 poweroff -f

@@ -5,20 +5,28 @@
 # pty that the console application's runner opens with --uart. One pppd
 # session per case below: PAP and CHAP with the right and a wrong secret;
 # the right ones check IPCP's address and DNS, a name lookup, a 1 MiB TCP
-# echo and UDP datagrams up to 8192 bytes.
+# echo and UDP datagrams up to 8192 bytes, and that the first connect after
+# the dial does not wait for a SYN retransmission. Then pppd asking for an
+# MRU of 296 (sends larger than the segment queue must not spin), and a
+# line that falls silent for 45 s (the guest is stopped) in the middle of
+# an echo: the console's LCP echoes end the link, and its next call dials
+# the next pppd session.
 #   run-pppd-test.sh NET_E2E_APP GUEST_SERVICES
 # Exit status 0 passed, 1 failed, 77 skipped (no kernel, pppd or qemu).
 set -u
 app=$1
 services=$2
 here=$(cd "$(dirname "$0")" && pwd)
-limit=${YX_PPPD_TEST_SECONDS:-400}
+limit=${YX_PPPD_TEST_SECONDS:-520}
 
-# case: auth password expected-event-words
+# case: auth password expected-event-words-or-kind [pppd options]
 cases="pap pw up
 pap wrong 9
 chap pw up
-chap wrong 8"
+chap wrong 8
+pap pw mru mru 296
+pap pw silent"
+silent_s=45
 
 kernel=$(ls /boot/vmlinuz-*-amd64 2>/dev/null | sort -V | tail -n 1)
 kver=${kernel#/boot/vmlinuz-}
@@ -51,7 +59,12 @@ done
 for m in ppp/ppp_async ppp/ppp_generic slip/slhc; do cp "$mods/$m.ko" "$root/lib/modules/"; done
 cp "$here/guest-init.sh" "$root/init"
 chmod +x "$root/init"
-echo "$cases" | cut -d' ' -f1 > "$root/etc/yx-sessions"
+# The guest's sessions: one per case, with its pppd options; the silent
+# case has a second one, the session the console dials again into.
+echo "$cases" | while read -r auth _ expect extra; do
+  echo "$auth $extra"
+  [ "$expect" = silent ] && echo "$auth"
+done > "$root/etc/yx-sessions"
 : > "$root/etc/ppp/options"
 printf 'console * pw *\n' > "$root/etc/ppp/pap-secrets"
 printf 'console yxpeer pw *\n' > "$root/etc/ppp/chap-secrets"
@@ -106,24 +119,71 @@ check() { # what, expected, got
 }
 value() { sed -n "s/^$1 //p" "$dir/app.out" | head -n 1; }
 
+# Waits until the console's output has a line starting with this word.
+wait_app() {
+  end=$(( $(date +%s) + $2 ))
+  while [ "$(date +%s)" -lt "$end" ]; do
+    grep -q "^$1 " "$dir/app.out" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The silent line: once the echo runs, the guest (pppd and all) stops for
+# $silent_s seconds; the console must notice on its own.
+run_silent() {
+  NET_E2E_PHONE=- NET_E2E_USER=console NET_E2E_PASS=$1 NET_E2E_MODE=fault NET_E2E_REDIAL=1 \
+    NET_E2E_REDIAL_TRIES=4 NET_E2E_PPP_TMO=60000 \
+    timeout 240 "$app" --realtime --uart "$line" > "$dir/app.out" 2>&1 &
+  apid=$!
+  # qpid is the time limit's process; the guest is qemu, its child.
+  guest=$(ps -o pid= --ppid "$qpid" | tr -d ' ')
+  if wait_app tcp_connect 120 && [ -n "$guest" ]; then
+    sleep 2
+    kill -STOP "$guest"
+    sleep "$silent_s"
+    kill -CONT "$guest"
+  fi
+  wait "$apid"
+}
+
 n=0
-echo "$cases" | while read -r auth pass expect; do
+echo "$cases" | while read -r auth pass expect extra; do
   n=$((n + 1))
   if ! wait_guest "session $n $auth" 240; then
     echo "the guest did not start session $n:"; tail -n 30 "$dir/guest.log"; exit 1
   fi
   sleep 0.5 # pppd opens the line
-  echo "session $n: $auth, password '$pass'"
-  mode=interop
-  [ "$expect" = up ] || mode=plain
-  NET_E2E_PHONE=- NET_E2E_USER=console NET_E2E_PASS=$pass NET_E2E_MODE=$mode NET_E2E_PPP_TMO=60000 \
-    timeout 180 "$app" --realtime --uart "$line" > "$dir/app.out" 2>&1
+  echo "session $n: $auth, password '$pass' $extra"
+  mode=plain
+  case $expect in up) mode=interop ;; mru) mode=bigsend ;; esac
+  if [ "$expect" = silent ]; then
+    run_silent "$pass"
+  else
+    NET_E2E_PHONE=- NET_E2E_USER=console NET_E2E_PASS=$pass NET_E2E_MODE=$mode NET_E2E_PPP_TMO=60000 \
+      timeout 180 "$app" --realtime --uart "$line" > "$dir/app.out" 2>&1
+  fi
   check "console exits" 0 $?
   if [ "$expect" = up ]; then
     check "name lookup through the peer's DNS" "0 192.0.2.1" "$(value resolve)"
     check "IPCP address" "192.0.2.2" "$(value local_addr)"
     check "1 MiB TCP echo" ok "$(value tcp_mib)"
     check "UDP datagrams 1 to 8192 bytes" ok "$(value udp_sizes)"
+    ms=$(value tcp_connect_ms)
+    check "first connect without a SYN retransmission wait (${ms} ms)" yes "$([ "${ms:-9999}" -lt 2500 ] && echo yes)"
+  elif [ "$expect" = mru ]; then
+    check "a 20000-byte send returns" yes "$([ "$(value bigsend_first | cut -d' ' -f1)" -gt 0 ] 2>/dev/null && echo yes)"
+    check "its echo" ok "$(value bigsend_echo)"
+    check "a blocking 6000-byte send" "6000 ok" "$(value bigsend_blocking)"
+  elif [ "$expect" = silent ]; then
+    check "the silent line ends the echo with ETIMEDOUT" 2 "$(value fault_echo | cut -d' ' -f2)"
+    check "the link's end is reported" yes "$(case " $(value events) " in *" 5 7 "*) echo yes ;; esac)"
+    check "the next call dials again and works" ok "$(value redial_echo)"
+    # The redial met the same pppd (it took the new Configure-Request) or
+    # the guest's next session (the old one gave up first); the last case,
+    # so no session end is awaited.
+    [ $failed -eq 0 ] || exit 1
+    continue
   else
     case " $(value events) " in
       *" $expect "*) check "refused with event $expect" yes yes ;;

@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "export/out_file.h"
 #include "sound/sound_utility.h"
+#include "sound/wav_layout.h"
 
 namespace ab {
 
@@ -14,6 +15,21 @@ namespace {
 constexpr const char* kUsage =
     "usage: assetbench sound info FILE\n"
     "       assetbench sound export [--text] [--medium card|virtual] [--title T] [--artist A] INPUT -o OUTPUT";
+
+// What a WAV export wrote: the samples keep the WAV's rate and form, and the
+// console plays them at the rate of its own output format, so say which.
+void say_wav_form(const std::string& path, const std::string& target) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return;
+    const yx::sound::WavHeader h = yx::sound::read_wav_layout(f);
+    std::fclose(f);
+    if (!h.channels || !h.bits || !h.sample_rate) return;
+    const unsigned long samples = (unsigned long)(h.data_available / (h.channels * ((h.bits + 7) / 8)));
+    std::printf("%s: %u-bit %s samples at %u Hz, %lu frames (%.3f s); play them with a PCM_%s%s output format\n",
+                target.c_str(), (unsigned)h.bits, h.channels == 1 ? "mono" : "stereo", (unsigned)h.sample_rate,
+                samples, (double)samples / h.sample_rate, h.channels == 1 ? "M" : "S",
+                h.sample_rate == 11025 ? "11" : h.sample_rate == 22050 ? "22" : h.sample_rate == 44100 ? "44" : "?? (no such rate)");
+}
 
 void print_lines(const yx::sound::SoundSource& src) {
     for (const std::string& line : src.lines) std::printf("%s\n", line.c_str());
@@ -59,6 +75,7 @@ int sound_export(const std::vector<std::string>& args) {
     o = yx::sound::export_sound(src, target, form, medium);
     if (!o.ok()) return fail(o.message);
     std::printf("%s\n", o.message.c_str());
+    if (src.kind == yx::sound::SourceKind::Wav) say_wav_form(src.path, target);
     return 0;
 }
 

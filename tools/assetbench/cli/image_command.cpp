@@ -1,12 +1,16 @@
 // "assetbench image info FILE" and "assetbench image export ...": the image
 // engine without the window, with the same checks and texts.
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "cli/cli_args.h"
 #include "cli/command.h"
 #include "export/outcome.h"
 #include "image/bmp_image.h"
+#include "image/export_name.h"
 #include "image/image_texts.h"
 #include "image/pcx_image.h"
 #include "image/picture_kind.h"
@@ -73,20 +77,18 @@ bool take_numbers(const ArgList& a, const std::string& option, std::int16_t* out
     return true;
 }
 
-int image_export(const std::vector<std::string>& args) {
-    ArgList a(args, {{"--palette", 1}, {"--text", 0}, {"--quantize", 0}, {"--frames", 3}, {"--offset", 2},
-                     {"--frame-size", 2}, {"-o", 1}});
-    if (!a.ok()) return fail(a.error());
-    if (a.plain().size() != 1 || !a.has("-o"))
-        return fail("usage: assetbench image export --palette FILE.act [--text] [--quantize] ... INPUT -o OUTPUT");
-    const std::string& input = a.plain()[0];
-    std::string palette = a.value("--palette");
-    if (palette.empty()) palette = yx::SettingsStore().lookup("etc", "paldft").value_or("");
-    if (palette.size() <= 2 || !yx::file_exists(palette))
-        return fail("YX40 Palette 파일을 등록하지 않았습니다");
+// What the options of one export run say, the same for every input.
+struct ExportOptions {
+    std::string palette;
+    yx::OutputForm form = yx::OutputForm::Binary;
+    bool quantize = false;
+    const ArgList* args = nullptr;  // for the frame options, read per picture
+};
 
-    yx::OutputForm form = a.has("--text") ? yx::OutputForm::Text : yx::OutputForm::Binary;
-    const std::string& target = a.value("-o");
+// Exports one picture to target; 0, or the status of the failure (its
+// message already printed).
+int export_one(const std::string& input, const std::string& target, const ExportOptions& o) {
+    const ArgList& a = *o.args;
     yx::PictureKind kind;
     int status = 0;
     if (!known_picture(input, kind, status)) return status;
@@ -96,7 +98,7 @@ int image_export(const std::vector<std::string>& args) {
     int width = 0, height = 0;
     if (is_bmp) {
         bmp = std::make_unique<yx::BmpImage>(input);
-        bmp->accept_any_depth(a.has("--quantize"));
+        bmp->accept_any_depth(o.quantize);
         if (!bmp->open_check() || !bmp->load()) {
             if (bmp->error_text() == yx::image_text::kNot8BitBmp)
                 return fail(bmp->error_text() + "\n" + kQuantizeHint);
@@ -106,9 +108,9 @@ int image_export(const std::vector<std::string>& args) {
         height = bmp->height();
     } else {
         pcx = std::make_unique<yx::PcxImage>(input);
-        pcx->accept_truecolour(a.has("--quantize"));
+        pcx->accept_truecolour(o.quantize);
         if (!pcx->header_ok()) return fail(pcx->error_text());
-        if (!a.has("--quantize") && !pcx->check_8bit())
+        if (!o.quantize && !pcx->check_8bit())
             return fail(pcx->error_text() + (pcx->three_planes() ? std::string("\n") + kQuantizeHint : ""));
         width = pcx->width();
         height = pcx->height();
@@ -129,17 +131,66 @@ int image_export(const std::vector<std::string>& args) {
     std::string text;
     if (bmp) {
         bmp->set_frames(f);
-        bmp->set_standard_palette(palette);
-        ok = bmp->export_to(target, form);
+        bmp->set_standard_palette(o.palette);
+        ok = bmp->export_to(target, o.form);
         text = bmp->error_text();
     } else {
         pcx->set_frames(f);
-        pcx->set_standard_palette(palette);
-        ok = pcx->export_to(target, form);
+        pcx->set_standard_palette(o.palette);
+        ok = pcx->export_to(target, o.form);
         text = pcx->error_text();
     }
     if (!ok) return fail(text.empty() ? yx::msg_cannot_create(target) : text);
     return 0;
+}
+
+bool is_folder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Several inputs into one folder, each under the name the image utility
+// gives it (its export name and ".yxg", or ".txt" for text), in one
+// process. Two inputs that would get the same name stop the run before
+// anything is written; a picture that fails is reported and the others
+// are still exported (the status is then 1).
+int export_many(const std::vector<std::string>& inputs, const std::string& folder, const ExportOptions& o) {
+    if (!is_folder(folder)) return fail(folder + ": not a folder (with several inputs, -o names the folder)");
+    const char* ext = o.form == yx::OutputForm::Binary ? ".yxg" : ".txt";
+    std::map<std::string, std::string> by_target;
+    std::vector<std::string> targets;
+    for (const std::string& input : inputs) {
+        const std::string target = folder + "/" + yx::default_export_name(yx::file_name_of(input)) + ext;
+        auto [it, fresh] = by_target.emplace(target, input);
+        if (!fresh) return fail(input + " and " + it->second + " would both be exported as " + target);
+        targets.push_back(target);
+    }
+    int status = 0;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const int one = export_one(inputs[i], targets[i], o);
+        if (one == 2) return one;  // a wrong option is wrong for every input
+        if (one != 0) status = 1;
+    }
+    return status;
+}
+
+int image_export(const std::vector<std::string>& args) {
+    ArgList a(args, {{"--palette", 1}, {"--text", 0}, {"--quantize", 0}, {"--frames", 3}, {"--offset", 2},
+                     {"--frame-size", 2}, {"-o", 1}});
+    if (!a.ok()) return fail(a.error());
+    if (a.plain().empty() || !a.has("-o"))
+        return fail("usage: assetbench image export --palette FILE.act [--text] [--quantize] ... INPUT... -o OUTPUT");
+    ExportOptions o;
+    o.palette = a.value("--palette");
+    if (o.palette.empty()) o.palette = yx::SettingsStore().lookup("etc", "paldft").value_or("");
+    if (o.palette.size() <= 2 || !yx::file_exists(o.palette))
+        return fail("YX40 Palette 파일을 등록하지 않았습니다");
+    o.form = a.has("--text") ? yx::OutputForm::Text : yx::OutputForm::Binary;
+    o.quantize = a.has("--quantize");
+    o.args = &a;
+    const std::string& target = a.value("-o");
+    if (a.plain().size() > 1) return export_many(a.plain(), target, o);
+    return export_one(a.plain()[0], target, o);
 }
 
 int run_image(const std::vector<std::string>& args) {
@@ -156,6 +207,8 @@ AB_REGISTER_COMMAND("image",
                     "  image info FILE                       kind, size, bit depth, palette\n"
                     "  image export [--palette FILE.act] [--text] [--quantize] [--frames XF YF TOTAL]\n"
                     "               [--offset X Y] [--frame-size W H] INPUT.bmp|INPUT.pcx -o OUTPUT\n"
+                    "                                        several inputs: -o names a folder, each\n"
+                    "                                        picture lands there under its export name\n"
                     "                                        --quantize: also 1-, 4-, 24- and 32-bit BMPs\n"
                     "                                        and 24-bit PCXs",
                     run_image);

@@ -18,9 +18,9 @@ uint32_t load32(const void* p) {
 void store32(void* p, uint32_t w) { memcpy(__builtin_assume_aligned(p, 4), &w, 4); }
 void store16(void* p, uint16_t h) { memcpy(__builtin_assume_aligned(p, 2), &h, 2); }
 
-// 32-byte blocks, then one of 16 bytes when n holds it; n a multiple of
-// 16, both word-aligned.
-void copy_blocks(uint8_t* d, const uint8_t* s, size_t n) {
+}  // namespace
+
+void yxarm_copy_blocks(uint8_t* d, const uint8_t* s, size_t n) {
     asm volatile(
         "   subs %2, %2, #32\n"
         "   bcc 2f\n"
@@ -75,7 +75,7 @@ void keyed8_words(uint8_t* d, const uint8_t* s, size_t n, uint32_t keys) {
         : "r3", "r4", "r5", "memory", "cc");
 }
 
-void fill_blocks(uint8_t* d, uint32_t w, size_t n) {
+void yxarm_fill_blocks(uint8_t* d, uint32_t w, size_t n) {
     asm volatile(
         "   mov r3, %1\n"
         "   mov r4, %1\n"
@@ -92,6 +92,8 @@ void fill_blocks(uint8_t* d, uint32_t w, size_t n) {
         :
         : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "memory", "cc");
 }
+
+namespace {
 
 // 16-byte blocks of bytes turned end for end: d (word-aligned) gets the
 // bytes that end at s_end (word-aligned), last first; n a multiple of 16.
@@ -177,7 +179,7 @@ void yxarm_copy(void* dst, const void* src, size_t n) {
     for (; n > 0 && !aligned4(d); n--) *d++ = *s++;
     const size_t blocks = n & ~(size_t)15;
     if (blocks) {
-        copy_blocks(d, s, blocks);
+        yxarm_copy_blocks(d, s, blocks);
         d += blocks;
         s += blocks;
         n -= blocks;
@@ -191,7 +193,7 @@ void yxarm_fill(void* dst, uint32_t pattern, size_t n) {
     for (; n > 0 && !aligned4(d); n--, d++) *d = (uint8_t)(pattern >> (8 * ((uintptr_t)d & 3)));
     const size_t blocks = n & ~(size_t)31;
     if (blocks) {
-        fill_blocks(d, pattern, blocks);
+        yxarm_fill_blocks(d, pattern, blocks);
         d += blocks;
         n -= blocks;
     }

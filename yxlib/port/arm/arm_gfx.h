@@ -9,6 +9,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// The block loops of the copy and the fill, eight registers a pass: n a
+// multiple of 16 (copy) or 32 (fill), both addresses word-aligned. Also the
+// limits the cost table sets the kernels against.
+void yxarm_copy_blocks(uint8_t* dst, const uint8_t* src, size_t n);
+void yxarm_fill_blocks(uint8_t* dst, uint32_t word, size_t n);
 // n bytes from src to dst.
 void yxarm_copy(void* dst, const void* src, size_t n);
 // n bytes from dst on, each byte at address a set to byte (a & 3) of the

@@ -9,4 +9,5 @@ enum {
     YXRUN_EXIT_OVERFLOW = 4,  // a slot overflowed its stack
     YXRUN_EXIT_TIMEOUT = 5,   // --timeout reached
     YXRUN_EXIT_OUTPUT = 6,    // the run ended as asked, but an output was not written
+    YXRUN_EXIT_EXPECT = 7,    // the run ended, but not on the screen or sound it expects
 };

@@ -47,4 +47,11 @@ int yxhost_png_write_rgb(const char* path, int w, int h, const unsigned char* rg
 
 YX_END_C
 
+#ifdef __cplusplus
+#include <vector>
+/* PNG reader of the port: any PNG as w x h pixels of three bytes; 0, or -1
+   for a file that is not a readable PNG (or larger than 4096 x 4096). */
+int yxhost_png_read_rgb(const char* path, int* w, int* h, std::vector<unsigned char>& rgb);
+#endif
+
 #endif

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "host_card_fw.h"
+#include "host_expect.h"
 #include "host_gfx.h"
 #include "host_sound.h"
 #include "host_uart.h"
@@ -41,6 +42,7 @@ struct RunnerConfig {
     std::string record_path;           // --record: the session as a key script
     std::vector<uint32_t> shot_ticks;  // --screenshot-at, ascending
     std::string shot_path;             // --screenshot, also the stem of --screenshot-at
+    bool wav = false;                  // --wav or --expect-wav: the run has one sound file
 };
 
 RunnerConfig s_cfg;
@@ -161,6 +163,12 @@ void usage(FILE* f) {
                  "  --frames DIR    write every frame to DIR/tickNNNNNNNN-KK.png: at each flip and\n"
                  "                  at each palette change the LCD shows, named by the kernel\n"
                  "                  tick and the frame's number KK within that tick\n"
+                 "  --expect-screen FILE.png  a replay test: the run must end on this screen, pixel\n"
+                 "                  for pixel; else exit status 7, leaving FILE.actual.png and\n"
+                 "                  FILE.diff.png (the differing pixels in red) beside it\n"
+                 "  --expect-wav FILE.wav  the run's sound (as --wav writes it) must equal FILE.wav;\n"
+                 "                  else exit status 7, leaving FILE.actual.wav beside it\n"
+                 "                  (with YX_UPDATE_EXPECTED=1 both accept the run instead)\n"
                  "  --record FILE.keys  write what was pressed, tick by tick, as a key script\n"
                  "                  ending with the tick the run stopped at ('<tick> END');\n"
                  "                  --keys FILE.keys replays the session exactly\n"
@@ -176,8 +184,15 @@ void usage(FILE* f) {
                  "3 deadlock: every thread waits and none can wake another (the waits are\n"
                  "listed); 4 stack overflow in a slot; 5 --timeout reached; 6 the run ended\n"
                  "as asked but a screenshot, frame, sound file or the card image could not\n"
-                 "be written.\n",
+                 "be written; 7 the run ended, but not on the screen or sound it expects.\n",
                  yxhost_window_key_help(), yxhost_stack_scale());
+}
+
+// The run writes one sound file: --wav or the one --expect-wav compares.
+bool one_sound_file() {
+    if (!s_cfg.wav) return s_cfg.wav = true;
+    std::fprintf(stderr, "yxrun: --wav and --expect-wav exclude each other (the run writes one sound file)\n");
+    return false;
 }
 
 // Returns 0 to go on, or an exit status.
@@ -232,7 +247,7 @@ int parse_args(int argc, char** argv) {
             s_cfg.heap = (size_t)v;
         } else if (!std::strcmp(a, "--wav")) {
             const char* s = value(a);
-            if (!s || !yxhost_sound_wav_open(s)) return 2;
+            if (!s || !one_sound_file() || !yxhost_sound_wav_open(s)) return 2;
             yxhost_runner_at_exit(yxhost_sound_wav_close);
         } else if (!std::strcmp(a, "--prio-rev")) {
             s_cfg.prio_rev = true;
@@ -268,6 +283,15 @@ int parse_args(int argc, char** argv) {
                 std::fprintf(stderr, "yxrun: --screenshot-at wants kernel ticks such as 100,250, not '%s'\n", s);
                 return 2;
             }
+        } else if (!std::strcmp(a, "--expect-screen")) {
+            const char* s = value(a);
+            if (!s || !yxhost_output_usable("yxrun", "expected screen", s)) return 2;
+            yxhost_expect_screen(s);
+        } else if (!std::strcmp(a, "--expect-wav")) {
+            const char* s = value(a);
+            if (!s || !one_sound_file()) return 2;
+            if (!yxhost_output_usable("yxrun", "expected sound", s) || !yxhost_expect_wav(s)) return 2;
+            yxhost_runner_at_exit(yxhost_sound_wav_close);
         } else if (!std::strcmp(a, "--record")) {
             const char* s = value(a);
             if (!s || !yxhost_output_usable("yxrun", "key recording", s)) return 2;
@@ -395,6 +419,15 @@ void watch_faults() {
 
 void yxhost_runner_at_exit(void (*fn)(void)) { s_exit_actions.push_back(fn); }
 
+namespace {
+// A run that ended as asked but not on what it expects (--expect-screen,
+// --expect-wav) ends with YXRUN_EXIT_EXPECT.
+int expected_status(int status) {
+    if (status != 0) return status;
+    return yxhost_expect_check() ? YXRUN_EXIT_EXPECT : 0;
+}
+}  // namespace
+
 void yxhost_runner_keys_held(int keys) {
     const uint32_t tick = yxhost_ticks() + 1;
     // Changes within one tick: the last one is what the tick sees.
@@ -431,7 +464,7 @@ int yxhost_runner_main(int argc, char** argv) {
         int status = yxhost_window_run(s_cfg.scale);
         std::fflush(stdout);
         for (void (*fn)(void) : s_exit_actions) fn();
-        return yxhost_runner_status(status);
+        return expected_status(yxhost_runner_status(status));
     }
     if (s_cfg.timeout_s) start_timeout(s_cfg.timeout_s);
     uint32_t end = 0;
@@ -444,7 +477,7 @@ int yxhost_runner_main(int argc, char** argv) {
     std::fflush(stdout);
     const int verdict = yxhost_run_verdict(result);
     for (void (*fn)(void) : s_exit_actions) fn();
-    return yxhost_runner_status(verdict);
+    return expected_status(yxhost_runner_status(verdict));
 }
 
 int yxhost_runner_status(int verdict) {
