@@ -48,9 +48,12 @@ step "the kernel tour (examples/kernel_tour), first lines"
 step "where everything is"
 cat <<EOF
   out/screen.png        the LCD at the end of the run (320 x 240)
-  out/sound.wav         everything the console played (16-bit mono 11025 Hz)
+  out/sound.wav         everything the console played (16-bit mono 11025 Hz): the
+                        music with the sound effects over it
+  out/music.wav         the same run with no key but START: the music alone
   out/card.smc          the virtual card image: yx:\\font\\eng8x16.gft, kor16.gft,
-                        yx:\\hello\\ sprites.yxg blip.sef standard.act hello.fpk
+                        yx:\\hello\\ sprites.yxg blip.sef song.sbg music.gmf
+                        standard.act hello.fpk
                         hello.gxf hello.fxe and the game's hiscore.dat
   out/card-fat.img      its FAT volume as a raw disk image
   out/*-arm.*           the same run on the console's processor (yxarm): screen-arm.png,

@@ -36,6 +36,11 @@
 #     (YxPcmInit): declare the game's. HEADER (WAV only) writes SOUND_RATE,
 #     _BITS, _CHANNELS, _FRAMES, _MILLISECONDS, _BYTES (YxPcmPlay's size),
 #     _PCM_FORMAT and _PCM_BITS.
+#     A sound effect (.sef, for YxPcmPlay), a song (.sbg, for YxMidiPlay) or
+#     an MP3 behind its header (.smp, which the library does not play).
+# yx_add_soundfont(OUTPUT x.gmf SF2 f.sf2 [PRESETS BANK:PROGRAM ...])
+#     The sound font songs play with (YxMidiFontSet): the presets of a
+#     SoundFont 2 file (all without PRESETS), and x.wgmf beside it.
 # yx_add_font(OUTPUT x.gft SOURCE raw WIDTH W HEIGHT H COUNT N [FOREIGN] [TEXT])
 # yx_add_gxf(OUTPUT x.gxf PROGRAM target|file.elf TITLE T [ICON icon.bmp])
 # yx_add_fxe(OUTPUT x.fxe PROGRAM target|file.elf TITLE T ICON icon.bmp
@@ -78,6 +83,10 @@ function(yx_add_console_app name)
   if(YX_TARGET_ARM)
     target_link_libraries(${name} PRIVATE YX40::yxlib)
     set_target_properties(${name} PROPERTIES SUFFIX ".elf")
+    # In the kit's own tree a changed memory map links the programs again.
+    if(YX40_ARM_LINKER_SCRIPT)
+      set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${YX40_ARM_LINKER_SCRIPT})
+    endif()
   else()
     target_link_libraries(${name} PRIVATE YX40::yxhost)
   endif()
@@ -383,24 +392,27 @@ function(yx_add_sound)
   _yx40_export_rule(sound Sound ${src} ${dst} OPTIONS ${opts} ${extra})
 endfunction()
 
-# The console's sound font from a SoundFont 2 file: OUTPUT (".gmf") and the
-# editing form beside it (".wgmf"), from the PRESETS given as BANK:PROGRAM
-# (all of the file's presets without them).
 function(yx_add_soundfont)
   cmake_parse_arguments(PARSE_ARGV 0 A "" "OUTPUT;SF2" "PRESETS")
   _yx40_require(A yx_add_soundfont OUTPUT SF2)
+  _yx40_no_extra(yx_add_soundfont ${A_UNPARSED_ARGUMENTS})
+  _yx40_source_kind(yx_add_soundfont ${A_SF2} .sf2)
   _yx40_input(src ${A_SF2})
   _yx40_output(dst ${A_OUTPUT})
   _yx40_tool_command(ab assetbench)
   set(opts "")
   foreach(p ${A_PRESETS})
+    if(NOT p MATCHES "^[0-9]+:[0-9]+$")
+      message(FATAL_ERROR "yx_add_soundfont: PRESETS takes BANK:PROGRAM, not '${p}'")
+    endif()
     list(APPEND opts --preset ${p})
   endforeach()
   _yx40_quiet(quiet ${dst}.log)
   get_filename_component(name ${dst} NAME)
+  string(REGEX REPLACE "\\.gmf$" "" editing ${dst})
   add_custom_command(OUTPUT ${dst}
     COMMAND ${quiet} ${ab} soundfont build --sf2 ${src} -o ${dst} ${opts}
-    BYPRODUCTS ${dst}.log
+    BYPRODUCTS ${dst}.log ${editing}.wgmf
     DEPENDS ${src} YX40::assetbench
     COMMENT "Sound font ${name}" VERBATIM)
   _yx40_collect(${dst})

@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libsdl2-dev
   qt6-base-dev qt6-base-dev-tools
-  imagemagick netpbm sox lame fluidsynth mtools dosfstools fonts-nanum fonts-dejavu-core unifont
+  imagemagick netpbm sox lame fluidsynth fluid-soundfont-gm mtools dosfstools fonts-nanum fonts-dejavu-core unifont
   qt6-translations-l10n xvfb openbox xdotool
   qemu-system-arm dpkg-dev time gpgv debian-archive-keyring xz-utils python3
 )

@@ -11,6 +11,9 @@
  *   yx:\hello\standard.act                       the standard palette
  *   yx:\hello\sprites.yxg                        5 frames of 32 x 32
  *   yx:\hello\blip.sef                           8-bit mono 11025 Hz sound
+ *   yx:\hello\song.sbg  yx:\hello\music.gmf      the music and its sound font,
+ *                                                played again and again under
+ *                                                the sound effects
  * and it writes yx:\hello\hiscore.dat: "hsc ", the score (32-bit little-
  * endian) and the name (16 bytes of KS C 5601 text, NUL-padded).
  *
@@ -106,6 +109,8 @@ static YXDRAWSURFACE s_screen;
 static unsigned char* s_sprites; /* whole .yxg file; frames from byte 8 */
 static unsigned char* s_blip;    /* whole .sef file; samples from byte 8 */
 static udword s_blip_bytes;
+static unsigned char* s_song;    /* whole .sbg file, as YxMidiPlay takes it */
+static unsigned char* s_music;   /* whole .gmf file, as YxMidiFontSet takes it */
 
 static int s_hero_col = 2, s_hero_row = 1, s_walk;
 static int s_star;               /* index into the star path */
@@ -282,7 +287,10 @@ static int load_assets(void) {
     s_sprites = load_resource("sprites.yxg", "yxg ", &bytes);
     if (!s_sprites || bytes != 5 * FRAME_BYTES) return 0;
     s_blip = load_resource("blip.sef", "sef ", &s_blip_bytes);
-    return s_blip != NULL;
+    if (!s_blip) return 0;
+    s_song = load_resource("song.sbg", "sbg ", &bytes);
+    s_music = load_file("music.gmf", &bytes);
+    return s_song && s_music && bytes >= 4 && memcmp(s_music, "yxmf", 4) == 0;
 }
 
 void YxMain(void* arg) {
@@ -298,6 +306,7 @@ void YxMain(void* arg) {
     s_screen.buf_h = YXC_LCD_HEIGHT;
     if (YxMemSurfaceGet(&s_screen) != YXC_DRAW_OK) return;
     YxPcmInit(PCM_M11, PCM_8BIT);
+    if (YxMidiFontSet(s_music) == YXC_EPCM_OK) YxMidiPlay(s_song, 0); /* until the game ends */
     YxHAutomatonInit();
     load_best();
 
@@ -321,7 +330,10 @@ void YxMain(void* arg) {
     draw();
     printf("hello_yx40: score %d, best %d, %s\n", s_score, s_best, s_status);
 
+    YxMidiStop(); /* nor may the music */
     YxPcmStop(); /* no channel may play from a freed block */
+    yx_mem_func.free(s_song);
+    yx_mem_func.free(s_music);
     yx_mem_func.free(s_blip);
     yx_mem_func.free(s_sprites);
     yx_mem_func.free(YxEngFontResGet() - 8); /* the fonts' whole files */

@@ -11,7 +11,9 @@
 #                high score onto it
 #   card-fat.img the card's FAT volume as a raw disk image (for mtools, fsck)
 #   screen.png   the LCD at the end of the run
-#   sound.wav    everything the sound hardware played
+#   sound.wav    everything the sound hardware played: the music with the
+#                sound effects over it
+#   music.wav    the same run with no key but START: the music alone
 #   hiscore.dat  the high-score file the game wrote, read back from the card
 #   run.log      what the game printed
 # ARM_ELF    the game built for the console's processor (build-arm/bin/
@@ -47,7 +49,7 @@ step "assets and card of the build"
 rm -rf "$out/assets"
 mkdir -p "$out/assets"
 cp "$made"/source/* "$out/assets/"
-for f in sprites.yxg blip.sef hello.fpk hello.gxf hello.fxe; do
+for f in sprites.yxg blip.sef song.sbg music.gmf hello.fpk hello.gxf hello.fxe; do
   [ ! -f "$made/$f" ] || cp "$made/$f" "$out/assets/"
 done
 cp "$made/card.smc" "$out/card.smc"
@@ -62,6 +64,15 @@ quiet "$bin/hello_yx40" --card "$card" --keys "$here/demo.keys" --ticks 3000 \
 pc_ms=$(( ($(date +%s%N) - pc_start) / 1000000 ))
 cp "$out/step.log" "$out/run.log"
 done_ "$(tail -n 1 "$out/run.log")"
+
+step "the music alone (START only)"
+cp "$made/card.smc" "$out/card-music.smc"
+# The same run with no key but START, when the script presses it.
+awk '$2 == "START" { print $1, "START"; print $1 + 20, "-" }' "$here/demo.keys" > "$out/music.keys"
+rm -f "$out/music.wav"
+quiet "$bin/hello_yx40" --card "$out/card-music.smc" --keys "$out/music.keys" --ticks 3000 --wav "$out/music.wav"
+rm -f "$out/card-music.smc" "$out/music.keys"
+done_ "music.wav"
 
 step "high score back from the card"
 rm -f "$out/hiscore.dat"
@@ -86,9 +97,12 @@ if [ -n "$arm_elf" ]; then
   cmp -s "$out/hiscore.dat" "$out/hiscore-arm.dat" && done_ "the same as the PC run's" || done_ "DIFFERS from the PC run's"
   step "ARM screenshot and sound against the PC's"
   differ=$(compare -metric AE "$out/screen.png" "$out/screen-arm.png" /dev/null 2>&1) || true
-  # The WAV files are true to time: the game loads from its card for longer
-  # on the console's processor, so only the silences may differ.
-  same_wav=$(python3 "$here/../../scripts/same-sounds.py" "$out/sound.wav" "$out/sound-arm.wav" | cut -d';' -f1) || true
+  # The music is the same sample for sample; where in it the catch sound
+  # falls depends on each port's speed, so the ARM run is held against the
+  # music alone with the catch sound over it.
+  same_wav="the music with the catch sound over it twice"
+  python3 "$here/../../tests/demo/sound_over_music.py" "$out/sound-arm.wav" "$out/music.wav" \
+    "$out/assets/blip.sef" > "$out/step.log" || same_wav=$(cat "$out/step.log")
   done_ "pixels differing: $differ; WAV: $same_wav"
   echo "  figures of the two runs:"
   echo "    PC:  ${pc_ms} ms of wall-clock time on this PC (the deterministic clock)"

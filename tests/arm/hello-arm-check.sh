@@ -2,9 +2,10 @@
 # The sample game on the console's processor against the PC: from copies
 # of the same card with the same key script, the ARM run (through yxarm)
 # must leave the PC run's screenshot pixel for pixel, the same hiscore.dat
-# and the same sounds in its WAV (the files are true to time, and the game
-# loads from its card for longer on the console's processor, so the
-# silences differ); and two ARM runs must give the same bytes (screenshot,
+# and the same sound: the music sample for sample, with the catch sound
+# over it twice (where in the music the key press falls differs with each
+# port's speed, so each run is checked against the music alone of a PC run
+# without keys); and two ARM runs must give the same bytes (screenshot,
 # frames, WAV, card). A file that is not a card image is refused on the
 # board with the host runner's reason and status.
 #   hello-arm-check.sh HELLO_ARM_ELF HOST_BUILD KEYS
@@ -43,8 +44,18 @@ for side in pc arm1; do
 done
 cmp "$dir/pc-hiscore.dat" "$dir/arm1-hiscore.dat" || fail "hiscore.dat differs"
 echo "hiscore.dat: the same"
-python3 "$(dirname "$0")/../../scripts/same-sounds.py" "$dir/pc.wav" "$dir/arm1.wav" ||
-  fail "the ARM WAV's sounds differ from the PC's"
+cp "$host/examples/hello_yx40/card.smc" "$dir/music.smc"
+# The same run with no key but START, when the script presses it.
+awk '$2 == "START" { print $1, "START"; print $1 + 20, "-" }' "$keys" > "$dir/music.keys"
+"$host/bin/hello_yx40" --card "$dir/music.smc" --keys "$dir/music.keys" --ticks 3000 --wav "$dir/music.wav" \
+  > /dev/null || fail "the PC run of the music alone"
+"$host/bin/assetbench" card get --image "$dir/pc.smc" 'yx:\hello\blip.sef' "$dir/blip.sef" || fail "no blip.sef on the card"
+here=$(cd "$(dirname "$0")" && pwd)
+for side in pc arm1; do
+  python3 "$here/../demo/sound_over_music.py" "$dir/$side.wav" "$dir/music.wav" "$dir/blip.sef" ||
+    fail "the $side run's sound is not the music with the catch sound over it"
+done
+echo "WAV: the music sample for sample, the catch sound over it twice, on both"
 cmp "$dir/pc.log" "$dir/arm1.log" || fail "the game printed something else on ARM"
 
 for f in arm.png arm.wav arm.smc arm.log; do

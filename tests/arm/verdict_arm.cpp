@@ -4,6 +4,7 @@
 // runner's status and report (tests/arm/CMakeLists.txt names them).
 #include "yxlib.h"
 #include "yxmem.h"
+#include "yxos/yxos_internal.h"
 
 namespace {
 
@@ -37,6 +38,27 @@ namespace {
     return runaway(levels - 1) + buf[0];
 }
 
+// Frames larger than the guard, of which only one word is written: they
+// leap over it, and the thread is stopped at the latest where its writes
+// meet the read-only code below all stacks.
+[[maybe_unused]] int leaping_frames(int levels) {
+    volatile int buf[3000];
+    buf[2999] = levels;
+    if (levels == 0) return buf[2999];
+    return leaping_frames(levels - 1) + buf[2999];
+}
+
+[[maybe_unused]] void leap() { leaping_frames(1 << 20); }
+
+// Runs a little past the bottom of the stack block and comes straight
+// back: no interrupt is likely to see it, only the guard does.
+[[maybe_unused]] int excursion(const char* bottom, int levels) {
+    volatile int buf[16];
+    buf[15] = levels;
+    if ((const char*)buf < bottom - 200) return buf[15];
+    return excursion(bottom, levels + 1) + buf[15];
+}
+
 [[maybe_unused]] void hold_fio_wait_net() {
     _yx_os_res_lock(YXOS_RESID_FIO);
     YxThreadSleep(4);
@@ -60,6 +82,12 @@ extern "C" void YxMain(void*) {
     sparse_frames(1 << 20);
 #elif VERDICT_CASE == 3  // a recursion without end
     runaway(1 << 30);
+#elif VERDICT_CASE == 7  // frames larger than the guard, in timer 1
+    YxTimerOptSet(1, 100, 0, leap);
+    YxTimerSet(1);
+    for (;;) YxThreadSleep(100);
+#elif VERDICT_CASE == 8  // a short excursion below YxMain's stack, then YxMain returns
+    excursion((const char*)_yx_thread_list[H_THREAD_YXMAIN].init_stack_ptr, 0);
 #elif VERDICT_CASE == 4  // YxMain holds GDI and waits for FIO, timer 0 holds FIO
                          // and waits for NET, timer 1 holds NET and waits for GDI
     _yx_os_res_lock(YXOS_RESID_GDI);

@@ -10,7 +10,10 @@ computed from the sources, not from the kit's own code paths:
   rules pick, laid over each other, and within two pixels of Unifont's own
   glyph for the syllable; every colour the standard palette's as the LCD
   shows it;
-- sound.wav: the catch sound played twice, sample for sample;
+- sound.wav: the catch sound played twice over the music, sample for
+  sample: each of its samples added to the music of music.wav (the same
+  run without the keys), saturating, and the music alone everywhere else;
+  the music really sounds;
 - the card's FAT volume passes fsck.fat -n, and mtools reads the same
   high-score file back that the kit's card tool got;
 - hiscore.dat: score 1 and the name typed through the Hangul automaton;
@@ -30,6 +33,8 @@ import wave
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 sys.dont_write_bytecode = True
 import jaso_fit  # noqa: E402  (the Korean font's layout rules)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sound_over_music  # noqa: E402
 
 W, H = 320, 240
 failures = []
@@ -155,17 +160,13 @@ def check_screen(out, glyphs, font_dir):
 
 
 def check_sound(out):
-    sef = open(f"{out}/assets/blip.sef", "rb").read()
-    count, = struct.unpack_from("<I", sef, 4)
-    expected = b"".join(struct.pack("<h", (s - 128) * 256) for s in sef[8:8 + count])
-    with wave.open(f"{out}/sound.wav", "rb") as w:
-        check(w.getnchannels() == 1 and w.getsampwidth() == 2 and w.getframerate() == 11025,
-              "sound.wav is 16-bit mono 11025 Hz")
-        played = w.readframes(w.getnframes())
-    first = played.find(expected)
-    check(first >= 0 and first % 2 == 0, "sound.wav holds the catch sound sample for sample")
-    check(first >= 0 and played.find(expected, first + len(expected)) > 0,
-          "sound.wav holds it twice (ENTER, then the catch)")
+    try:
+        why = sound_over_music.problem(sound_over_music.read_mono16(f"{out}/sound.wav"),
+                                       sound_over_music.read_mono16(f"{out}/music.wav"),
+                                       sound_over_music.read_blip(f"{out}/assets/blip.sef"))
+    except (OSError, ValueError) as e:
+        why = str(e)
+    check(why is None, f"sound.wav is the music with the catch sound added twice ({why})")
 
 
 def check_card(out):

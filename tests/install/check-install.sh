@@ -66,8 +66,8 @@ check_rules() {
   ab card info --image "$card" | grep -q "TOSHIBA" || fail "the rules card is no Toshiba card"
   ab card ls --image "$card" 'yx:\' | grep -q " GLYPHS.GFT$" || fail "no GLYPHS.GFT in the card's root"
   ab card ls --image "$card" 'yx:\game' | grep -q " GLYPHS.GFT$" || fail "no GLYPHS.GFT in yx:\game"
-  want="FRAMES.YXG NOTE.SBG RULES.FPK TONE.SEF"
-  [ "$kind" = arm ] && want="FRAMES.YXG NOTE.SBG RULES.FPK RULES.FXE RULES.GXF TONE.SEF"
+  want="FRAMES.YXG NOTE.SBG RULES.FPK TONE.GMF TONE.SEF"
+  [ "$kind" = arm ] && want="FRAMES.YXG NOTE.SBG RULES.FPK RULES.FXE RULES.GXF TONE.GMF TONE.SEF"
   local got
   got=$(ab card ls --image "$card" 'yx:\game\data' | awk '$1 != "<DIR>" {print $NF}' | sort | tr '\n' ' ')
   [ "$got" = "$want " ] || fail "yx:\game\data holds: $got"

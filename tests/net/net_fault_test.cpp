@@ -191,6 +191,19 @@ TEST(LineFault, KilledPeerIsSeenAtOnceAndAFreshOneAnswers) {
     EXPECT_EQ(line_value(app.output, "redial_echo"), "ok") << app.output;
 }
 
+TEST(LineStart, AFirstSynThatIsLostIsSentAgainSoon) {
+    // The peer never sees the first SYN after the dial: the connect must
+    // not wait lwIP's three seconds for its retransmission.
+    RelayFault f;
+    f.drop_first_syn = true;
+    RelayRun r = run_through_relay(f, {}, 60);
+    ASSERT_EQ(r.app.status, 0) << r.app.output;
+    EXPECT_EQ(line_value(r.app.output, "tcp_echo"), "ok") << r.app.output;
+    std::vector<long> ms = numbers(line_value(r.app.output, "tcp_connect_ms"));
+    ASSERT_EQ(ms.size(), 1u) << r.app.output;
+    EXPECT_LT(ms[0], 2500) << "a repeat within half a second, not after 3 s";
+}
+
 TEST(LineStart, SendsBeyondTheQueueAtASmallMruDoNotSpin) {
     // A peer MRU of 296 gives 256-byte segments: a send of 20000 bytes
     // must take what fits and return, with MSG_DONTWAIT and without.

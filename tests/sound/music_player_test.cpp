@@ -14,6 +14,7 @@
 #include "soundfont/sf2.h"
 #include "music_fixtures.h"
 #include "test_machine.h"
+#include "tiny_font.h"
 #include "yxfw_sound.h"
 #include "yxos/yxos_internal.h"
 #include "yxsound/midi_internal.h"
@@ -408,6 +409,62 @@ TEST_F(MusicPlayer, ASoundFont2BuildPlaysTheMelodyAsFluidsynthDoes) {
     for (double l : late) mean += l / (double)late.size();
     EXPECT_LT(mean, 10.0);
     for (size_t i = 0; i < late.size(); ++i) EXPECT_NEAR(late[i], mean, 2.0) << "fluidsynth key " << kMelody[i].key;
+}
+
+// A real General MIDI SoundFont (Debian's fluid-soundfont-gm): every
+// preset read, the piano built into a font the player takes.
+TEST(MusicReaders, TheGeneralMidiSoundFontReadsAndBuilds) {
+    const char* path = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+    if (access(path, R_OK) != 0) GTEST_SKIP() << path << " is not installed (fluid-soundfont-gm)";
+    yx::soundfont::Sf2File gm;
+    ASSERT_TRUE(yx::soundfont::read_sf2_file(path, &gm).ok());
+    EXPECT_GE(gm.presets.size(), 128u);
+    int with_zones = 0;
+    for (const auto& p : gm.presets) with_zones += !p.zones.empty();
+    EXPECT_EQ(with_zones, (int)gm.presets.size());
+    const std::string dir = music::scratch("gm_build"), gmf = dir + "/piano.gmf";
+    mkdir(dir.c_str(), 0700);
+    ASSERT_TRUE(yx::soundfont::build_from_sf2(gm, {0, 128 * 128}, gmf).ok());
+    std::vector<uint8_t> font = music::read_file(gmf);
+    std::remove(gmf.c_str());
+    std::remove(yx::soundfont::editing_path_for(gmf).c_str());
+    rmdir(dir.c_str());
+    MidiFont f;
+    ASSERT_EQ(midi_font_check(font.data(), (uint32_t)font.size(), &f), 0);
+    EXPECT_EQ(f.presets, 2u);
+    // Middle C of the piano and a kick of the drum kit each find a sample.
+    MidiKeyHit hits[4];
+    EXPECT_GE(midi_font_keys(&f, midi_font_preset(&f, 0, 0), 60, hits, 4), 1);
+    EXPECT_GE(midi_font_keys(&f, midi_font_preset(&f, 128, 0), 36, hits, 4), 1);
+}
+
+// A note longer than its sample ends with the sample, at whatever step the
+// key gives: the voice goes silent and reads nothing past the sample.
+TEST(MusicSynth, ANoteEndsWithItsSampleAtEveryStep) {
+    // Lengths around the ends of gain blocks (48 frames) at steps 1, 2, 4.
+    for (uint32_t length : {1007u, 1008u, 1055u, 1056u, 1151u, 1152u}) {
+        std::vector<uint16_t> bytes(tiny_font_size(length) / 2 + 1);
+        unsigned char* gmf = (unsigned char*)bytes.data();
+        tiny_font(gmf, length, 50.0);
+        MidiFont font;
+        ASSERT_EQ(midi_font_check(gmf, tiny_font_size(length), &font), 0);
+        for (int key : {57, 69, 70, 81, 93, 105}) {
+            static MidiSynth synth;
+            midi_synth_reset(&synth, &font, 22050);
+            MidiEvent on = {MIDI_EV_CHANNEL, 0x90, (unsigned char)key, 127, 0};
+            midi_synth_event(&synth, &on);
+            std::vector<int> acc(22050);
+            for (size_t at = 0; at < acc.size(); at += 96) midi_synth_render(&synth, acc.data() + at, 96, 0);
+            const double ratio = std::pow(2.0, (key - 69) / 12.0);
+            const long end = (long)std::ceil(length / ratio);
+            EXPECT_EQ(midi_synth_active(&synth), 0) << length << " key " << key;
+            long last = -1;
+            for (size_t i = 0; i < acc.size(); ++i)
+                if (acc[i] != 0) last = (long)i;
+            // The sine's last samples may be zeros: two of them at most.
+            EXPECT_NEAR(last, end, 2 / ratio + 2) << length << " key " << key;
+        }
+    }
 }
 
 TEST(MusicReaders, CutSoundFont2FilesAreRefused) {

@@ -71,7 +71,8 @@
    makes read-only (whole 1 KiB pages), so a thread that runs over its stack
    is stopped at its first write below it. A frame larger than this can leap
    over the guard; its thread is stopped at the next interrupt, when its
-   stack pointer is seen below its block. */
+   stack pointer is seen below its block, or where its writes meet the
+   read-only code. */
 #ifndef YXCFG_STACK_GUARD_BYTES
 #define YXCFG_STACK_GUARD_BYTES 4096
 #endif

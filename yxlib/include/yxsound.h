@@ -21,6 +21,30 @@
  * The mix buffers therefore always hold signed 16-bit units, whatever the
  * sample width. A repeating channel that ends inside a chunk goes on from
  * its first sample within the same chunk, so a loop has no gap.
+ *
+ * Music: a song (".sbg", from a MIDI file: `assetbench sound export
+ * song.mid -o song.sbg`, or yx_add_sound) plays through a sound font
+ * (".gmf", built from a SoundFont 2 file: `assetbench soundfont build
+ * --sf2 f.sf2 -o font.gmf [--preset BANK:PROGRAM ...]`, or
+ * yx_add_soundfont). Load both into memory (the .gmf at an even address),
+ * then
+ *     YxPcmInit(PCM_S22, PCM_16BIT);
+ *     YxMidiFontSet(font);       (YXC_EPCM_OK when the font is usable)
+ *     YxMidiPlay(song, 0);       (0: again and again until YxMidiStop)
+ * The sound thread renders the voices at the output format's rate, event
+ * by event at the frame each falls on, and adds them, saturating, to the
+ * PCM channels' clipped sum; while no music plays, the PCM channels sound
+ * exactly as described above. Each voice plays its font sample once, with
+ * the envelope of its key entry: a font built from a SoundFont 2 file
+ * repeats each looped sample to at least a second. The music's cost on the
+ * console is about 12 instructions per voice and output frame: 16 voices
+ * at 22050 Hz take under 15% of the processor.
+ *
+ * What the console does not play: ".smp" files (the sound utility's form
+ * of an MP3 file, the MP3 behind its bit rate, sample rate and tag) are
+ * for a program that brings its own MP3 decoder; the library decodes no
+ * MP3 and no call of it plays an .smp. Sound effects are ".sef" samples
+ * (YxPcmPlay of the samples from byte 8), music ".sbg" songs.
  */
 #ifndef YXSOUND_H
 #define YXSOUND_H

@@ -40,6 +40,7 @@ target_include_directories(yxarm
   PUBLIC $<BUILD_INTERFACE:${YXARM_DIR}/../../include> $<BUILD_INTERFACE:${YXARM_DIR}>
          $<INSTALL_INTERFACE:include/yx40>
   PRIVATE ${YXARM_DIR}/../../src ${YXARM_DIR}/../include ${YXARM_DIR}/../common ${YXARM_DIR}/../host ${YXARM_DIR}/../smc)
+set(YX40_ARM_LINKER_SCRIPT ${YXARM_DIR}/yxarm.ld CACHE INTERNAL "the memory map every console program links with")
 target_link_options(yxarm INTERFACE $<BUILD_INTERFACE:-T${YXARM_DIR}/yxarm.ld>
   $<INSTALL_INTERFACE:-T$<INSTALL_PREFIX>/lib/yx40-arm/yxarm.ld>)
 # The library and its port call each other; the cycle is repeated on the link line.

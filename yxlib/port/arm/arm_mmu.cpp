@@ -2,10 +2,10 @@
 //
 // Every megabyte of the address space maps onto itself as a section with
 // full access, uncached (the port ran without the MMU before; devices,
-// RAM and the program see the same addresses). The megabytes that hold the
-// console heap, where the kernel takes the threads' stacks, are mapped
-// through fine page tables of 1 KiB pages instead, so the guard can make
-// single pages read-only. RAM is mapped a second time at kRamWindow: the
+// RAM and the program see the same addresses). The megabytes from 0 to the
+// end of the console heap, where the kernel takes the threads' stacks, are
+// mapped through fine page tables of 1 KiB pages instead, so the guard can
+// make single pages read-only; the program's code stays read-only. RAM is mapped a second time at kRamWindow: the
 // data abort handler carries out, through that window, the writes that hit
 // a guarded page without being a stack overflow.
 //
@@ -19,7 +19,7 @@
 #include "yxconfig.h"
 
 extern "C" uint32_t __yx_mmu_l1[], __yx_mmu_fine[], __yx_mmu_end[];
-extern "C" char __yx_heap_start[], __yx_heap_end[], __yx_ram_end[];
+extern "C" char __yx_text_end[], __yx_heap_end[], __yx_ram_end[];
 
 namespace {
 
@@ -77,29 +77,34 @@ void set_window(uint32_t lo, uint32_t desc_bits) {
 }
 
 void build_tables(void) {
-    uint32_t first_mib = ((uint32_t)__yx_heap_start - kWindowPages * kPage) / kMiB;
     uint32_t last_mib = ((uint32_t)__yx_heap_end - 1) / kMiB;
-    uint32_t pages = (last_mib - first_mib + 1) * kPagesPerMiB;
-    // The linker script reserves the fine tables for the heap's megabytes.
+    uint32_t pages = (last_mib + 1) * kPagesPerMiB;
+    // The linker script reserves the fine tables for the megabytes from 0
+    // to the heap's last.
     if (__yx_mmu_fine + pages > __yx_mmu_end) pages = 0;
-    s_fine_first = first_mib * kPagesPerMiB;
-    s_fine_end = s_fine_first + pages;
+    s_fine_first = 0;
+    s_fine_end = pages;
 
     for (uint32_t mib = 0; mib < 4096; ++mib) __yx_mmu_l1[mib] = mib * kMiB | kSectionFullAccess;
     uint32_t ram_mib = (uint32_t)__yx_ram_end / kMiB;
     for (uint32_t mib = 0; mib < ram_mib; ++mib)
         __yx_mmu_l1[kRamWindow / kMiB + mib] = mib * kMiB | kSectionFullAccess;
     for (uint32_t i = 0; i < pages / kPagesPerMiB; ++i)
-        __yx_mmu_l1[first_mib + i] = (uint32_t)&__yx_mmu_fine[i * kPagesPerMiB] | kFineTable;
+        __yx_mmu_l1[i] = (uint32_t)&__yx_mmu_fine[i * kPagesPerMiB] | kFineTable;
     // Four pages a pass (a fine table is 1024 of them): the start-up maps
-    // the whole heap this way.
+    // all of it this way. The vectors, code and constants (the pages that
+    // lie wholly below __yx_text_end) are read-only: a stack that runs down
+    // so far with frames larger than the guard stops there at the latest.
+    uint32_t text_pages = (uint32_t)__yx_text_end / kPage;
+    if (text_pages > pages) text_pages = 0;
     uint32_t* d = __yx_mmu_fine;
-    for (uint32_t v = s_fine_first * kPage | kTinyFullAccess; d < __yx_mmu_fine + pages; d += 4, v += 4 * kPage) {
+    for (uint32_t v = kTinyFullAccess; d < __yx_mmu_fine + pages; d += 4, v += 4 * kPage) {
         d[0] = v;
         d[1] = v + kPage;
         d[2] = v + 2 * kPage;
         d[3] = v + 3 * kPage;
     }
+    for (uint32_t p = 0; p < text_pages; ++p) __yx_mmu_fine[p] = p * kPage | kTinyReadOnly;
 }
 
 }  // namespace

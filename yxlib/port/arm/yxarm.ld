@@ -32,6 +32,7 @@ SECTIONS {
         *(.text*)
         *(.rodata*)
         . = ALIGN(4);
+        __yx_text_end = .;
     } > RAM
     .preinit_array : {
         PROVIDE_HIDDEN(__preinit_array_start = .);
@@ -81,14 +82,16 @@ SECTIONS {
     } > RAM
 
     /* Translation tables: the first level (16 KiB, 16 KiB aligned), then
-       one fine table (4 KiB) for each MiB from the one below the console
-       heap to the heap's last, where the stack guard sets single pages. */
+       room for a fine table (4 KiB) for each MiB of the program area; the
+       start-up uses those from 0 to the console heap's last: the code's
+       pages are read-only there, and the stack guard sets single pages of
+       the heap. */
     .mmu (NOLOAD) : {
         . = ALIGN(0x4000);
         __yx_mmu_l1 = .;
         . += 0x4000;
         __yx_mmu_fine = .;
-        . += 0x1000 * (((__yx_heap_end - 1) >> 20) - (__yx_heap_start >> 20) + 2);
+        . += 0x7F000;  /* 127 tables: 0x07F00000 >> 20 */
         __yx_mmu_end = .;
     } > FIRMWARE
 }

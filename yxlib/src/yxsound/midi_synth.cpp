@@ -145,8 +145,9 @@ void release(MidiVoice* v) {
 
 /* Frames of N that the sample still has, the step as it is. */
 int frames_left(const MidiVoice* v, int n) {
+    /* The last step of a block may carry the position past the end. */
+    if (v->pos >= v->end) return 0;
     uint32_t avail = (uint32_t)(v->end - v->pos);
-    if (avail == 0) return 0;
     uint64_t last = ((uint64_t)v->frac + (uint64_t)v->step * (uint32_t)(n - 1)) >> 16;
     if (last < avail) return n;
     if (v->step == 0) return n;
