@@ -146,7 +146,86 @@ def card_vs_mcopy(build, work, rounds):
         Side(["mcopy", "-i", fat, *paths, "::"], setup=_fresh_copy(fat_tpl, fat),
              check=lambda: expect(fat_names(), "mdir")),
         rounds)
-    return [large, small, _card_linear(ab, env, card_tpl, card, work, rounds)]
+    return [large, small, _card_linear(ab, env, card_tpl, card, work, rounds)] + _card_whole(ab, env, work, rounds)
+
+
+def _same_trees(a, b, what):
+    """Every file below a and b, by relative path and contents."""
+    def files(root):
+        out = {}
+        for folder, _, names in os.walk(root):
+            for n in names:
+                path = os.path.join(folder, n)
+                out[os.path.relpath(path, root).upper()] = path
+        return out
+    fa, fb = files(a), files(b)
+    if sorted(fa) != sorted(fb):
+        raise CheckFailed(f"{what}: {len(fa)} files against {len(fb)}")
+    for rel, path in fa.items():
+        _same_files(path, fb[rel], f"{what}: {rel}")
+
+
+def _card_whole(ab, env, work, rounds):
+    """A long put (64 MiB) on a 128 MB card, and a get of everything on a
+    full card (that file and 2000 small files in 20 folders), each against
+    mcopy on a FAT16 volume of the same size."""
+    card_tpl, fat_tpl = os.path.join(work, "card128.tpl"), os.path.join(work, "fat128.tpl")
+    card, fat = os.path.join(work, "card128.smc"), os.path.join(work, "fat128.img")
+    _run(ab, "card", "create", "--maker", "samsung", "--model", "DI_128M", card_tpl, env=env)
+    _run(ab, "card", "format", "--image", card_tpl, env=env)
+    _run("mkfs.fat", "-F", "16", "-C", fat_tpl, "131072")
+    tree = os.path.join(work, "TREE")
+    big = os.path.join(tree, "LONG.BIN")
+    os.makedirs(tree)
+    with open(big, "wb") as f:
+        f.write(os.urandom(64 << 20))
+    for d in range(20):
+        sub = os.path.join(tree, f"D{d:02d}")
+        os.makedirs(sub)
+        for i in range(100):
+            with open(os.path.join(sub, f"F{i:03d}.DAT"), "wb") as f:
+                f.write(os.urandom(2048))
+    back = os.path.join(work, "back.bin")
+
+    put = Row("card put of a 64 MiB file (processes)", 0.5)
+    put.peer_name = "mcopy"
+
+    def got_back(argv, what):
+        def check():
+            _run(*argv, back, env=env)
+            _same_files(big, back, what)
+        return check
+    command_rounds(
+        put,
+        Side([ab, "card", "put", "--image", card, "yx:\\", big], setup=_fresh_copy(card_tpl, card),
+             check=got_back([ab, "card", "get", "--image", card, "yx:\\LONG.BIN"], "card get"), env=env),
+        Side(["mcopy", "-i", fat, big, "::LONG.BIN"], setup=_fresh_copy(fat_tpl, fat),
+             check=got_back(["mcopy", "-n", "-i", fat, "::LONG.BIN"], "mcopy")),
+        rounds)
+
+    # The full card, once: the same tree on both sides.
+    shutil.copyfile(card_tpl, card)
+    shutil.copyfile(fat_tpl, fat)
+    _run(ab, "card", "put", "--image", card, "-r", "yx:\\", *[os.path.join(tree, n) for n in sorted(os.listdir(tree))],
+         env=env)
+    _run("mcopy", "-s", "-i", fat, *[os.path.join(tree, n) for n in sorted(os.listdir(tree))], "::")
+    ours_out, peer_out = os.path.join(work, "ours-get"), os.path.join(work, "peer-get")
+
+    def fresh(folder):
+        def setup():
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+        return setup
+    get = Row("card get -r of a full card, 64 MiB and 2000 files (processes)", 0.5)
+    get.peer_name = "mcopy -s"
+    command_rounds(
+        get,
+        Side([ab, "card", "get", "--image", card, "-r", "yx:\\", ours_out], setup=fresh(ours_out),
+             check=lambda: _same_trees(tree, ours_out, "card get -r"), env=env),
+        Side(["mcopy", "-s", "-n", "-i", fat, "::*", peer_out], setup=fresh(peer_out),
+             check=lambda: _same_trees(tree, peer_out, "mcopy -s")),
+        rounds)
+    return [put, get]
 
 
 def _card_linear(ab, env, card_tpl, card, work, rounds):

@@ -154,6 +154,22 @@ TEST_F(DesktopUse, ShortcutKeysReachTheirCommands) {
     };
     QTest::keyClick(&frame, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(dialogs, 1);  // the add dialog
+    // Ctrl+E with the cursor in the name field, which would take it as
+    // "end of line", still exports the selected picture.
+    make_picture("a.bmp", 8, 8, "BMP3");
+    auto* image = dynamic_cast<ImageUtilView*>(frame.active_view());
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(drop(image, {qfile("a.bmp")}));
+    image->findChild<QComboBox*>("ctl1026")->setCurrentIndex(0);
+    QLineEdit* name = image->findChild<QLineEdit*>("ctl1035");
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    shown(true);
+    QTest::keyClick(name, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(shown(true), QStringList({"확인: 모두 끝났습니다"}));
+    EXPECT_TRUE(std::filesystem::exists(file("a.yxg")));
+    frame.setFocus();
+    show_active(frame);
     const struct {
         int command;
         QStringList keys;

@@ -7,10 +7,12 @@
 // line is a new pseudo-terminal whose path is the first line printed; --link
 // also names it by a fixed symbolic link (for the workbench's "etc"/"device"
 // setting). Format requests are refused unless --allow-format is given: one
-// spoilt byte on the line must never erase the card. The program serves until SIGTERM, SIGINT or SIGHUP: a transfer
-// in progress then removes its partial file, the link goes, and the program
-// ends by that signal. A --device line that goes away (an adapter pulled)
-// ends it with status 1.
+// spoilt byte on the line must never erase the card. The program serves
+// until SIGTERM, SIGINT or SIGHUP: a transfer in progress then gives its
+// unlisted file back (a file is listed only once it is whole, so even
+// SIGKILL leaves none), the link goes, and the program ends by that
+// signal. A --device line that goes away (an adapter pulled) ends it with
+// status 1.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -58,7 +60,8 @@ void usage(std::FILE* to) {
                  "                    them (reply 0xFE), so that noise never erases the card\n"
                  "  --verbose         one line per request on standard error\n"
                  "  --help            this text\n"
-                 "SIGTERM, SIGINT and SIGHUP end it; a file in transfer is removed first.\n",
+                 "SIGTERM, SIGINT and SIGHUP end it. A file is listed on the card only once it\n"
+                 "is whole: one in transfer when the console stops (even by SIGKILL) is not.\n",
                  yx::serial::baud_list().c_str());
 }
 

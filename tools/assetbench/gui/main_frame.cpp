@@ -17,6 +17,7 @@
 #include <QToolBar>
 
 #include "desktop/dropped_paths.h"
+#include "desktop/window_keys.h"
 #include "gui/about_dialog.h"
 #include "gui/prompts.h"
 #include "gui/sample_rate_dialog.h"
@@ -87,6 +88,8 @@ MainFrame::MainFrame() {
     active_ = start_view_;
     build_menu();
     build_bars();
+    // Export from anywhere in the window, the name fields included.
+    yx::desktop::give_keys_to_window(this, sequences(Keys::Export));
     place_restored();
     // The medium mode is asked while the frame is created and fixed for
     // the run.
