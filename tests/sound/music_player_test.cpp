@@ -555,6 +555,23 @@ TEST(MusicReaders, BothSongFormsGiveTheSameEventsAtTheSameFrames) {
     EXPECT_EQ(gc[3], std::lround(0.2 * 22050));   // the pitch bend at tick 200
 }
 
+// A tempo change halves the ticks after it (500000 to 250000 us a quarter
+// note at tick 400): the note at tick 600 sounds at 500 ms, in both forms.
+TEST(MusicReaders, ATempoChangeTimesTheTicksAfterIt) {
+    const std::vector<uint8_t> midi =
+        music::midi_file({{0.1, 0.1, 60}, {0.6, 0.1, 64}}, 1, {{400, {0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90}}});
+    for (const std::vector<uint8_t>& song : {music::converted_sbg(midi), music::raw_sbg(midi)}) {
+        std::vector<long> frames;
+        std::vector<MidiEvent> ev = events_with_frames(song, &frames);
+        std::vector<long> ons;
+        for (size_t i = 0; i < ev.size(); ++i)
+            if (ev[i].kind == MIDI_EV_CHANNEL && (ev[i].status & 0xF0) == 0x90) ons.push_back(frames[i]);
+        ASSERT_EQ(ons.size(), 2u);
+        EXPECT_EQ(ons[0], 2205);   // 100 ms
+        EXPECT_EQ(ons[1], 11025);  // 400 ms + 200 ticks of 0.5 ms
+    }
+}
+
 TEST(MusicReaders, CutOrDamagedSongsEndWithoutReadingPastThem) {
     const std::vector<uint8_t> midi = music::midi_file(kMelody);
     for (const std::vector<uint8_t>& whole : {music::converted_sbg(midi), music::raw_sbg(midi), midi}) {
