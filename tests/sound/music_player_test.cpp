@@ -13,6 +13,7 @@
 #include "host_sound.h"
 #include "soundfont/sf2.h"
 #include "music_fixtures.h"
+#include "sound_fixtures.h"
 #include "test_machine.h"
 #include "tiny_font.h"
 #include "yxfw_sound.h"
@@ -103,6 +104,10 @@ void expect_melody(const std::vector<short>& x, int rate, double shift_s = 0, co
     }
 }
 
+std::vector<uint8_t> tail_of(const std::vector<uint8_t>& b, size_t from) {
+    return std::vector<uint8_t>(b.begin() + (long)from, b.end());
+}
+
 TEST_F(MusicPlayer, NotesStartOnTimeAtTheirKeysPitchInEveryFormAndFormat) {
     const std::vector<uint8_t> midi = music::midi_file(kMelody);
     struct Case {
@@ -117,6 +122,9 @@ TEST_F(MusicPlayer, NotesStartOnTimeAtTheirKeysPitchInEveryFormAndFormat) {
         {"MIDI file S22/16", midi, PCM_S22, PCM_16BIT, 22050},
         {"format 0 converted M11/8", music::converted_sbg(music::midi_file(kMelody, 0)), PCM_M11, PCM_8BIT, 11025},
         {"raw S44/16", music::raw_sbg(midi), PCM_S44, PCM_16BIT, 44100},
+        // The arrays of the text forms: the bare stream, and N then the file.
+        {"converted text form M22/16", tail_of(music::converted_sbg(midi), 8), PCM_M22, PCM_16BIT, 22050},
+        {"raw text form M22/8", tail_of(music::raw_sbg(midi), 8), PCM_M22, PCM_8BIT, 22050},
     };
     for (Case& c : cases) {
         SetUp();
@@ -337,6 +345,55 @@ TEST_F(MusicPlayer, PcmAddsToTheMusicAndTheSumSaturates) {
         saturated |= in_pcm && want == 32767;
     }
     EXPECT_TRUE(saturated);
+}
+
+// With a font set and the music over, the PCM path is what it is without
+// music: the one-shot sample plays exactly its samples.
+alignas(2) unsigned char g_oneshot[kOneShotBytes];
+
+TEST_F(MusicPlayer, PcmAfterTheMusicPlaysExactlyItsSamples) {
+    for (int i = 0; i < kOneShotBytes; ++i) g_oneshot[i] = oneshot_byte(i);
+    Script s;
+    s.bit = PCM_8BIT;
+    s.font = music::sine_font();
+    s.song = music::converted_sbg(music::midi_file({{0.0, 0.05, 69}}));
+    long music_frames = -1;
+    s.during = [&] {
+        while (YxMidiStatusGet(nullptr) != YXC_MIDISTATUS_READY) YxThreadSleep(1);
+        YxThreadSleep(50);
+        music_frames = frames_recorded();
+        YxPcmPlay((unsigned short*)g_oneshot, kOneShotBytes, 0);
+    };
+    std::vector<short> x = run(s, 1.0);
+    ASSERT_GT(music_frames, 0);
+    std::vector<short> after(x.begin() + music_frames, x.end());
+    std::vector<short> expect;
+    for (int i = 0; i < kOneShotBytes; ++i) expect.push_back(oneshot_unit(i));
+    EXPECT_EQ(after, expect);
+}
+
+// YxPcmStop and YxPcmRemove end the PCM channels only: the music goes on.
+TEST_F(MusicPlayer, StoppingThePcmChannelsLeavesTheMusic) {
+    for (unsigned short& w : g_dc) w = 0x8000 + 1000;
+    Script s;
+    s.font = music::sine_font();
+    s.song = music::converted_sbg(music::midi_file(kMelody));
+    int after_stop = -1, after_remove = -1;
+    s.during = [&] {
+        YxPcmPlay(g_dc, (int)sizeof g_dc, 1);
+        wait_until_ms(100);
+        YxPcmStop();
+        after_stop = YxMidiStatusGet(nullptr);
+        YxPcmPlay(g_dc, (int)sizeof g_dc, 1);
+        wait_until_ms(200);
+        YxPcmRemove(g_dc);
+        after_remove = YxMidiStatusGet(nullptr);
+    };
+    std::vector<short> x = run(s, 1.5);
+    EXPECT_EQ(after_stop, YXC_MIDISTATUS_BUSY);
+    EXPECT_EQ(after_remove, YXC_MIDISTATUS_BUSY);
+    expect_melody(x, 22050, 0, "after the PCM stopped");
+    EXPECT_EQ(s.status_after, YXC_MIDISTATUS_READY);
 }
 
 TEST_F(MusicPlayer, NothingPlaysWithoutAFontOrAFormat) {
