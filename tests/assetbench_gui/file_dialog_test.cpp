@@ -170,6 +170,76 @@ TEST_F(FileDialogKeys, ATypedFolderIsEnteredNotTaken) {
     }
 }
 
+// A typed path to a file, full or relative, ends with its folder as the
+// current one and its last part as the name, so folder + "/" + name is
+// the path typed, in save mode and in open mode.
+TEST_F(FileDialogKeys, ATypedPathToAFileIsTakenWhole) {
+    struct Case {
+        QString typed;
+        bool open;
+        const char* folder;
+        const char* name;
+    };
+    const Case cases[] = {
+        {qfile("work/sub/new.gft"), false, "work/sub", "new.gft"},
+        {"sub/new", false, "work/sub", "new.gft"},
+        {"../work/sub/e.gft", true, "work/sub", "e.gft"},
+        {qfile("work/a.gft"), true, "work", "a.gft"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        WorkbenchFileDialog d(nullptr, "t", qfile("work"), kFontFilter, c.open);
+        d.show();
+        // The focus starts in the name field: typing goes there at once.
+        EXPECT_EQ(d.focusWidget(), d.name_edit());
+        QTest::keyClicks(d.name_edit(), c.typed);
+        QTest::keyClick(d.name_edit(), Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.current_folder(), qfile(c.folder));
+        EXPECT_EQ(d.result_names(), c.name);
+    }
+}
+
+// What cannot be taken says so and the dialog stays open: a path into a
+// folder that is not there, a single file to open that is not there.
+TEST_F(FileDialogKeys, MissingFoldersAndFilesAreNamed) {
+    const struct {
+        const char* typed;
+        const char* says;
+    } cases[] = {{"nowhere/x.gft", "폴더를 찾을 수 없습니다"}, {"gone.gft", "파일을 찾을 수 없습니다"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        WorkbenchFileDialog d(nullptr, "t", qfile("work"), kFontFilter, true);
+        d.show();
+        QTest::keyClicks(d.name_edit(), c.typed);
+        QTest::keyClick(d.name_edit(), Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_TRUE(messages_.back().text.contains(c.says)) << messages_.back().text.toStdString();
+        messages_.clear();
+    }
+}
+
+// A name picked in the list stays behind when another folder is entered;
+// a typed one goes along.
+TEST_F(FileDialogKeys, ThePickedNameStaysWithItsFolder) {
+    WorkbenchFileDialog d(nullptr, "t", qfile("work"), kFontFilter, true);
+    d.select_names({"a.gft"});
+    EXPECT_EQ(d.name_edit()->text(), "a.gft");
+    d.activate("sub");
+    EXPECT_EQ(d.name_edit()->text(), "");
+    WorkbenchFileDialog save(nullptr, "t", qfile("work"), kFontFilter, false);
+    save.set_initial_name("mine");
+    save.activate("sub");
+    EXPECT_EQ(save.name_edit()->text(), "mine");
+    save.show();
+    save.name_edit()->end(false);
+    QTest::keyClicks(save.name_edit(), "2");
+    save.activate("..");
+    EXPECT_EQ(save.name_edit()->text(), "mine2");
+}
+
 TEST_F(FileDialogKeys, DoubleClickOnAFolderEntersIt) {
     WorkbenchFileDialog d(nullptr, "t", qfile("work"), kFontFilter, false);
     d.show();

@@ -114,6 +114,12 @@ RelayFault fault_after(size_t bytes, bool hang_up, bool silence, bool terminate,
     return f;
 }
 
+RelayFault restart_after(size_t bytes) {
+    RelayFault f = fault_after(bytes, false, false, false, false);
+    f.restart = true;
+    return f;
+}
+
 // Silence until the console notices and hangs up; a fresh peer answers then.
 RelayFault silence_then_new_peer(size_t bytes) {
     RelayFault f = fault_after(bytes, false, true, false, true);
@@ -130,6 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"peer_terminates", fault_after(200000, false, true, true, false), kECONNRESET, 1000, false},
         FaultCase{"peer_terminates_then_answers_again", fault_after(200000, false, false, true, true), kECONNRESET,
                   1000, true},
+        // The peer starts its negotiation over (a pppd restarted on the
+        // line): the link ends at once, reported, and is dialled again.
+        FaultCase{"peer_restarts", restart_after(200000), kECONNRESET, 1000, true},
         // Nothing more arrives: LCP echoes go unanswered (one a second,
         // three missed), the link ends within seconds.
         FaultCase{"line_falls_silent", fault_after(200000, false, true, false, false), kETIMEDOUT, 10000, false},
@@ -189,6 +198,19 @@ TEST(LineFault, KilledPeerIsSeenAtOnceAndAFreshOneAnswers) {
     std::string events = " " + line_value(app.output, "events") + " ";
     EXPECT_NE(events.find(" 5 7 2 "), std::string::npos) << events;
     EXPECT_EQ(line_value(app.output, "redial_echo"), "ok") << app.output;
+}
+
+TEST(LineStart, AFirstSynThatIsLostIsSentAgainSoon) {
+    // The peer never sees the first SYN after the dial: the connect must
+    // not wait lwIP's three seconds for its retransmission.
+    RelayFault f;
+    f.drop_first_syn = true;
+    RelayRun r = run_through_relay(f, {}, 60);
+    ASSERT_EQ(r.app.status, 0) << r.app.output;
+    EXPECT_EQ(line_value(r.app.output, "tcp_echo"), "ok") << r.app.output;
+    std::vector<long> ms = numbers(line_value(r.app.output, "tcp_connect_ms"));
+    ASSERT_EQ(ms.size(), 1u) << r.app.output;
+    EXPECT_LT(ms[0], 2500) << "a repeat within half a second, not after 3 s";
 }
 
 TEST(LineStart, SendsBeyondTheQueueAtASmallMruDoNotSpin) {

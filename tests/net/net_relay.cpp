@@ -44,8 +44,35 @@ void write_all(int fd, const unsigned char* p, size_t n) {
     }
 }
 
+// Whether the bytes of one frame (up to and with its closing flag) carry an
+// IP packet that opens a TCP connection (SYN without ACK).
+bool is_syn_frame(const std::string& raw) {
+    std::string b;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        unsigned char c = (unsigned char)raw[i];
+        if (c == 0x7e) continue;
+        if (c == 0x7d && i + 1 < raw.size()) c = (unsigned char)(raw[++i] ^ 0x20);
+        b += (char)c;
+    }
+    size_t at = b.size() >= 2 && (unsigned char)b[0] == 0xff && b[1] == 0x03 ? 2 : 0;
+    if (at >= b.size()) return false;
+    unsigned proto = (unsigned char)b[at];
+    if (!(proto & 1)) proto = at + 1 < b.size() ? proto << 8 | (unsigned char)b[++at] : 0;
+    ++at;
+    if (proto != 0x21 || at + 20 > b.size()) return false;
+    const size_t ihl = ((unsigned char)b[at] & 0x0f) * 4u;
+    if ((unsigned char)b[at + 9] != 6 || at + ihl + 14 > b.size()) return false;
+    const unsigned flags = (unsigned char)b[at + ihl + 13];
+    return (flags & 0x02) && !(flags & 0x10);
+}
+
 // An LCP Terminate-Request from the peer.
 std::string terminate_request() { return hdlc_frame(std::string("\xff\x03\xc0\x21\x05\x42\x00\x04", 8)); }
+
+// An LCP Configure-Request with a new magic number: a peer that starts over.
+std::string configure_request() {
+    return hdlc_frame(std::string("\xff\x03\xc0\x21\x01\x07\x00\x0a\x05\x06\x12\x34\x56\x78", 14));
+}
 
 } // namespace
 
@@ -128,8 +155,8 @@ void LineRelay::apply_fault() {
         std::lock_guard<std::mutex> lock(mu_);
         fault_at_ = console_log_.size();
     }
-    if (fault_.terminate) {
-        std::string f = terminate_request();
+    if (fault_.terminate || fault_.restart) {
+        std::string f = fault_.terminate ? terminate_request() : configure_request();
         write_all(console_fd_, (const unsigned char*)f.data(), f.size());
     }
     if (fault_.new_peer) {
@@ -172,7 +199,37 @@ void LineRelay::carry(int from, int to, bool from_console) {
         write_all(to, (const unsigned char*)rest.data(), rest.size());
         return;
     }
-    if (!silent_) write_all(to, buf, (size_t)n);
+    if (!silent_) {
+        if (from_console)
+            forward_console(buf, (size_t)n, to);
+        else
+            write_all(to, buf, (size_t)n);
+    }
+}
+
+// Console bytes on their way to the peer; with drop_first_syn they go a
+// frame at a time until the first SYN has been held back. Modem text
+// before the first flag passes as it comes.
+void LineRelay::forward_console(const unsigned char* p, size_t n, int to) {
+    if (!fault_.drop_first_syn || syn_dropped_) {
+        write_all(to, p, n);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (!framing_ && p[i] != 0x7e) {
+            write_all(to, p + i, 1);
+            continue;
+        }
+        framing_ = true;
+        frame_ += (char)p[i];
+        if (p[i] != 0x7e) continue;
+        if (is_syn_frame(frame_)) {
+            syn_dropped_ = true;
+            frame_ = "\x7e"; // the flag still ends the previous frame
+        }
+        write_all(to, (const unsigned char*)frame_.data(), frame_.size());
+        frame_.clear();
+    }
 }
 
 // The peer's text has passed with the end of its line: a modem reply is

@@ -24,7 +24,12 @@ struct RelayFault {
     // after "+++"), that is once it noticed the silent line.
     bool silence_until_hangup = false;
     bool terminate = false; // the console gets an LCP Terminate-Request
+    bool restart = false;   // the console gets an LCP Configure-Request, as
+                            // from a pppd started again on the line
     bool new_peer = false;  // the peer is killed and a fresh one answers
+    // Not a fault of the moment: the console's first TCP SYN never reaches
+    // the peer, as pppd drops one sent the instant IPCP opens.
+    bool drop_first_syn = false;
 };
 
 class LineRelay {
@@ -48,6 +53,7 @@ private:
     void carry(int from, int to, bool from_console);
     bool peer_line_seen() const;
     void apply_fault();
+    void forward_console(const unsigned char* p, size_t n, int to);
     std::string dir_, console_link_;
     const char* peer_path_;
     std::vector<std::string> peer_args_;
@@ -58,6 +64,9 @@ private:
     size_t console_sent_ = 0;
     std::string peer_seen_;
     std::string silent_console_; // what the console sent into the silence
+    std::string frame_;          // console bytes of a PPP frame not yet passed on
+    bool framing_ = false;       // the console has sent a PPP flag
+    bool syn_dropped_ = false;
     double fault_s_ = 0;
     size_t fault_at_ = 0;
     std::mutex mu_;

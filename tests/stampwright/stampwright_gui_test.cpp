@@ -226,6 +226,17 @@ TEST_F(StampwrightGui, ShortcutKeysOpenExportAndShowTheAboutBox) {
         QTest::keyClick(dialog_.get(), key, Qt::ControlModifier);
         EXPECT_EQ(messages_, QStringList{"오류|AXF 파일을 찾을 수 없습니다"});  // the export's first check
     }
+    // Also with the cursor in a text field, which takes Ctrl+E for itself
+    // unless the window keeps it.
+    QList<QLineEdit*> fields = dialog_->findChildren<QLineEdit*>();
+    ASSERT_FALSE(fields.isEmpty());
+    for (QLineEdit* field : fields) {
+        if (!field->isEnabled()) continue;
+        field->setFocus();
+        messages_.clear();
+        QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
+        EXPECT_EQ(messages_, QStringList{"오류|AXF 파일을 찾을 수 없습니다"}) << field->objectName().toStdString();
+    }
     QString seen;
     QTimer::singleShot(0, [&] {
         if (QWidget* box = QApplication::activeModalWidget()) {

@@ -153,6 +153,28 @@ const Case kCases[] = {
     {"YxFATUpdate NULL volume", [](Ctx&) -> long { return YxFATUpdate(NULL); }, ERR_INVALID_PARAM},
     {"YxRelativePathSet NULL", [](Ctx&) -> long { return YxRelativePathSet(NULL); }, ERR_NOT_FOUND},
 
+    // Names FAT forbids in a short name: nothing is created.
+    {"YxFileCreate a*b.txt",
+     [](Ctx&) -> long {
+         F_HANDLE h;
+         return YxFileCreate("yx:\\a*b.txt", ALWAYS_CREATE, &h);
+     },
+     ERR_INVALID_PARAM},
+    {"YxFileCreate a|b",
+     [](Ctx&) -> long {
+         F_HANDLE h;
+         return YxFileCreate("yx:\\a|b", ALWAYS_CREATE, &h);
+     },
+     ERR_INVALID_PARAM},
+    {"YxFileCreate with a control byte",
+     [](Ctx&) -> long {
+         F_HANDLE h;
+         return YxFileCreate("yx:\\a\x01" "b.txt", ALWAYS_CREATE, &h);
+     },
+     ERR_INVALID_PARAM},
+    {"YxDirCreate a<b", [](Ctx&) -> long { return YxDirCreate("yx:\\a<b", 0); }, ERR_INVALID_PARAM},
+    {"YxFileRename to a?b.txt", [](Ctx&) -> long { return YxFileRename(kFile, "yx:\\a?b.txt"); }, ERR_INVALID_PARAM},
+
     // Handles that cannot do what is asked.
     {"YxFileExtend on a read-only handle", [](Ctx& c) -> long { return YxFileExtend(c.hr, 20000); },
      ERR_NOT_PERMITTED},
@@ -206,6 +228,8 @@ const char* leftovers(int flags_before) {
     if (opened(kFile) || opened(kReadOnly) || opened(kWritable)) return "an open record stayed";
     YXFILEATTR a;
     if (YxFileAttr(kNew, &a) == SM_OK) return "a file was created";
+    udword entries = 0;
+    if (YxDirEnumNum("yx:\\", &entries) != SM_OK || entries != 3) return "the root's entries changed";
     udword size = 0;
     if (YxFileGetSize(kFile, &size) != SM_OK || size != kFileBytes) return "a file was changed or lost";
     if (chain_length(first_cluster(kReadOnly)) != 1) return "the read-only file's chain grew";

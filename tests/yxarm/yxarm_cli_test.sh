@@ -48,6 +48,7 @@ expect 2 "cannot write screenshot 'nodir/s.png': its folder does not exist" prog
 expect 2 "cannot write sound file '.': it is a folder" prog.elf --wav .
 expect 2 "cannot open card image 'nocard.smc'" prog.elf --card nocard.smc
 expect 2 "cannot write frames into 'prog.elf'" prog.elf --frames prog.elf
+expect 2 "cannot open serial port 'noline'" prog.elf --uart noline
 # Without the emulator on PATH the run cannot start: status 1, and why.
 mkdir emptybin
 path_set="PATH=$dir/emptybin"

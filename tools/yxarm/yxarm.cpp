@@ -118,6 +118,36 @@ int lock_card(const std::string& path) {
     return -1;
 }
 
+// The serial line is locked as the host runner locks it (flock and the
+// UUCP lock file); the emulator opens the device itself.
+struct LineLock {
+    int fd = -1;
+    std::string device;
+    ~LineLock() {
+        if (fd < 0) return;
+        close(fd);
+        yxlock_line_release(device.c_str());
+    }
+};
+
+bool lock_line(const std::string& path, LineLock& lock) {
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "yxarm: cannot open serial port '%s': %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::string device = absolute(path);
+    char why[YXLOCK_WHY_SIZE];
+    if (yxlock_line(fd, device.c_str(), why, sizeof why) != 0) {
+        std::fprintf(stderr, "yxarm: serial port '%s': %s\n", path.c_str(), why);
+        close(fd);
+        return false;
+    }
+    lock.fd = fd;
+    lock.device = device;
+    return true;
+}
+
 int finish_outputs(const ArmOptions& o, const RunDir& d, int status, double wall_s) {
     bool ok = true;
     if (!o.screenshot.empty() && status == 0) ok = yxarm_write_screenshot(d.file("shot.raw"), o.screenshot) && ok;
@@ -140,6 +170,14 @@ int main(int argc, char** argv) {
     if (rc > 0) return rc;
     int card_fd = -1;
     if (!o.card.empty() && (card_fd = lock_card(o.card)) < 0) return YXRUN_EXIT_USAGE;
+    LineLock line;
+    if (!o.uart.empty()) {
+        if (!lock_line(o.uart, line)) {
+            if (card_fd >= 0) close(card_fd);
+            return YXRUN_EXIT_USAGE;
+        }
+        o.uart = line.device;
+    }
     RunDir d;
     if (!make_run_dir(d)) return YXRUN_EXIT_FAILED;
     if (!write_options(o, d, o.card.empty() ? "" : absolute(o.card))) return YXRUN_EXIT_USAGE;

@@ -103,10 +103,16 @@ WorkbenchFileDialog::WorkbenchFileDialog(QWidget* parent, const QString& title,
     list_->installEventFilter(this);
     connect(ok, &QPushButton::clicked, this, &WorkbenchFileDialog::press_ok);
     connect(cancel, &QPushButton::clicked, this, &WorkbenchFileDialog::press_cancel);
+    // A typed name is the user's own; one taken from the list belongs to
+    // the folder it was picked in.
+    connect(name_, &QLineEdit::textEdited, this, [this] { name_from_list_ = false; });
+    // Typing goes to the name; Enter there is OK.
+    name_->setFocus();
 }
 
 void WorkbenchFileDialog::set_initial_name(const QString& name) {
     if (!name.isEmpty()) name_->setText(name);
+    name_from_list_ = false;
 }
 
 void WorkbenchFileDialog::set_name_editable(bool editable) {
@@ -173,8 +179,12 @@ QStringList WorkbenchFileDialog::listed_names() const {
     return names;
 }
 
+// A name picked from the list of the folder left does not follow into the
+// next one (OK would name a file that is not there); a typed one does.
 void WorkbenchFileDialog::set_current_folder(const QString& folder) {
     current_ = folder;
+    if (name_from_list_) name_->clear();
+    name_from_list_ = false;
     fill_list();
 }
 
@@ -201,7 +211,9 @@ void WorkbenchFileDialog::collect_selection() {
         QListWidgetItem* item = list_->item(i);
         if (item->isSelected() && !item->data(kDirRole).toBool()) names << item->text();
     }
-    if (!names.isEmpty()) name_->setText(names.join('|'));
+    if (names.isEmpty()) return;
+    name_->setText(names.join('|'));
+    name_from_list_ = true;
 }
 
 void WorkbenchFileDialog::activate(const QString& name) {
@@ -250,6 +262,20 @@ bool WorkbenchFileDialog::press_ok() {
         name_->clear();
         return false;
     }
+    // A typed path to a file, full or relative to the current folder: its
+    // folder becomes the current one and its last part the name, so the
+    // caller's folder + name is the path the user typed.
+    if (!text.contains('|') && text.contains('/')) {
+        const QString folder = QDir::cleanPath(typed.absolutePath());
+        if (!QFileInfo(folder).isDir()) {
+            show_message(this, folder + "\n폴더를 찾을 수 없습니다", "오류", MsgIcon::Error);
+            return false;
+        }
+        name_from_list_ = false;
+        set_current_folder(folder);
+        text = typed.fileName();
+        name_->setText(text);
+    }
     // A single typed name takes the extension of the current file type,
     // except in open mode when it names a file that is there as typed
     // ("big.bmp" under the PCX type would otherwise become a missing
@@ -259,6 +285,13 @@ bool WorkbenchFileDialog::press_ok() {
     if (!text.contains('|') && ext != "*" && !existing) {
         int dot = text.lastIndexOf('.');
         text = (dot < 0 ? text + "." : text.left(dot + 1)) + ext;
+    }
+    // In open mode a single name must be there: one that is not is named,
+    // rather than dropped by the caller without a word. (Of several picked
+    // names the utility reports or skips each as it takes them.)
+    if (several_ && !text.contains('|') && !QFileInfo(QDir(current_).filePath(text)).isFile()) {
+        show_message(this, QDir(current_).filePath(text) + "\n파일을 찾을 수 없습니다", "오류", MsgIcon::Error);
+        return false;
     }
     result_ = text;
     accept();

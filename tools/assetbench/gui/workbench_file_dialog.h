@@ -63,6 +63,7 @@ private:
     QStringList patterns_;
     bool several_;
     bool editable_ = true;
+    bool name_from_list_ = false;  // the name was picked in the list, not typed
     QLabel* path_label_;
     QListWidget* list_;
     QLineEdit* name_;

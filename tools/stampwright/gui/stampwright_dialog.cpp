@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/desktop_app.h"
+#include "desktop/window_keys.h"
 #include "pathinfo/path_info.h"
 
 namespace sw {
@@ -145,6 +146,7 @@ StampwrightDialog::StampwrightDialog(QWidget* parent, StampwrightHooks hooks)
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, &StampwrightDialog::choose_image);
     for (const QKeySequence& keys : {QKeySequence("Ctrl+E"), QKeySequence(QKeySequence::Save)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &StampwrightDialog::export_fxe);
+    yx::desktop::give_keys_to_window(this, {QKeySequence("Ctrl+E")});  // from the text fields too
     resize(480, 320);
 }
 

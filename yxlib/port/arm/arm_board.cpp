@@ -36,7 +36,10 @@ const uint32_t kClcdTiming0 = 0x00, kClcdTiming1 = 0x04, kClcdTiming2 = 0x08, kC
                kClcdControl = 0x18, kClcdPalette = 0x200;  // the Versatile's PL110: control at 0x18
 const uint32_t kClcdEnable = 1u << 0, kClcdBpp8 = 3u << 1, kClcdBpp16 = 4u << 1, kClcdTft = 1u << 5,
                kClcdPower = 1u << 11;
+const uint32_t kClcdBgr = 1u << 8;
 const int kPanelW = 240, kPanelH = 320;
+// The board's system registers: the LCD's 16-bit format multiplexer.
+const uint32_t kSysLock = 0x10000020, kSysUnlock = 0xA05F, kSysClcd = 0x10000050, kSysClcd5551 = 1;
 
 const uint32_t kAaci = 0x10004000;
 const uint32_t kAaciTxCr1 = 0x04, kAaciSr1 = 0x08, kAaciSl1Tx = 0x54, kAaciSl2Tx = 0x5C, kAaciMainCr = 0x78,
@@ -201,6 +204,9 @@ bool yxarm_kmi_receive(unsigned char* b) {
 void yxarm_clcd_show(const void* frame, int bpp) {
     static bool s_timed = false;
     if (!s_timed) {
+        *reg(kSysLock) = kSysUnlock;
+        *reg(kSysClcd) = kSysClcd5551;
+        *reg(kSysLock) = 0;
         // Only the sizes matter to the emulated controller: pixels per line
         // in units of 16, lines minus one.
         *reg(kClcd + kClcdTiming0) = (uint32_t)(kPanelW / 16 - 1) << 2;
@@ -209,7 +215,8 @@ void yxarm_clcd_show(const void* frame, int bpp) {
         s_timed = true;
     }
     *reg(kClcd + kClcdUpBase) = (uint32_t)(uintptr_t)frame;
-    *reg(kClcd + kClcdControl) = kClcdEnable | kClcdTft | kClcdPower | (bpp == 16 ? kClcdBpp16 : kClcdBpp8);
+    *reg(kClcd + kClcdControl) =
+        kClcdEnable | kClcdTft | kClcdPower | (bpp == 16 ? kClcdBpp16 | kClcdBgr : kClcdBpp8);
 }
 
 void yxarm_clcd_palette(const uint16_t entries[256]) {

@@ -98,6 +98,29 @@ void write_palette_frame() {
     if (s_frames >= 0 && !write_header(s_frames, &s_lcd.shown, true)) picture_lost("frames");
 }
 
+// The controller reads 16-bit pixels one bit lower than the console's panel
+// words (5 bits each of red, green, blue over the flag bit). In a window a
+// 16-bit frame is copied shifted for it; headless the panel is not looked
+// at and the flip costs what it costs on the console.
+uint32_t s_panel16[240 * 320 / 2];
+
+void show(const YXDRAWSURFACE* s) {
+    if (!s->ptbuffer) return;
+    if (s->bpp != 16) {
+        yxarm_clcd_show(s->ptbuffer, 8);
+        return;
+    }
+    if (!yxarm_run().window || surface_bytes(s) != sizeof s_panel16) {
+        yxarm_clcd_show(s->ptbuffer, 16);
+        return;
+    }
+    // Two pixels a word (surfaces are 16-byte aligned).
+    const uint32_t* src = (const uint32_t*)(const void*)s->ptbuffer;
+    uint32_t* dst = s_panel16;
+    for (unsigned i = 0; i < sizeof s_panel16 / 4; ++i) dst[i] = (src[i] >> 1) & 0x7FFF7FFFu;
+    yxarm_clcd_show(s_panel16, 16);
+}
+
 void open_outputs() {
     const YxArmRun& run = yxarm_run();
     if (run.shot[0] && (s_shot = yxarm_sh_open(run.shot, YXARM_SH_WRITE)) < 0) picture_lost("screenshot");
@@ -123,7 +146,7 @@ void swi_lcd_surface_set(YXDRAWSURFACE* ptyxds) { s_lcd.set_surface = ptyxds; }
 void swi_lcd_surface_flip(YXDRAWSURFACE* ptyxds) {
     if (!ptyxds) ptyxds = s_lcd.set_surface;
     if (!ptyxds) return;
-    if (ptyxds->ptbuffer) yxarm_clcd_show(ptyxds->ptbuffer, ptyxds->bpp == 16 ? 16 : 8);
+    show(ptyxds);
     if (s_lcd.realize_pending) realize();
     s_lcd.shown = *ptyxds;
     s_lcd.flipped = true;
