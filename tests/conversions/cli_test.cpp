@@ -86,7 +86,7 @@ TEST(CliFont, ReportsBadNumbersAndMissingSource) {
     EXPECT_EQ(r.err, "assetbench: 자소의 Width, Height, 수 중 부적절합 값이 있습니다\n");
     r = run("font", {"export", "--width", "8", "--height", "8", "--count", "1", t.path("none.fnt"), "-o",
                      t.path("o.gft")});
-    EXPECT_EQ(r.err, "assetbench: 폰트파일을 먼저 import해야 합니다\n");
+    EXPECT_EQ(r.err, "assetbench: " + t.path("none.fnt") + ": 파일을 찾을 수 없습니다\n");
     EXPECT_NE(run("font", {"export", t.path("none.fnt")}).status, 0);
 }
 
@@ -148,6 +148,21 @@ TEST(CliSound, ExportNameRule) {
     EXPECT_EQ(run("sound", {"export", t.path("a.mid"), "-o", t.path("사운드효과음.sbg")}).status, 0);
     r = run("sound", {"export", t.path("a.mid"), "-o", t.path("가나다라마바사아자.sbg")});
     EXPECT_EQ(r.err, "assetbench: Export 이름은 8자를 넘을 수 없습니다\n");
+}
+
+// A named source that is not there says so, for every kind.
+TEST(CliSound, MissingSourceIsNotFound) {
+    conv::TempDir t;
+    for (const char* name : {"none.wav", "none.mid", "none.mp3"}) {
+        for (const char* command : {"info", "export"}) {
+            std::vector<std::string> words = {command, t.path(name)};
+            if (std::string(command) == "export") words.insert(words.end(), {"-o", t.path("out.x")});
+            CliRun r = run("sound", words);
+            EXPECT_NE(r.status, 0) << name << " " << command;
+            EXPECT_NE(r.err.find("파일을 찾을 수 없습니다"), std::string::npos) << name << " " << command << ": " << r.err;
+            EXPECT_FALSE(conv::exists(t.path("out.x")));
+        }
+    }
 }
 
 TEST(CliSound, TitleOnlyForMp3) {

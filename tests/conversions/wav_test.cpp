@@ -216,9 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadWavCase{"float", with_format_tag(3), "WAV_FORMAT_CPM 형식의 파일이 아닙니다", 1}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(WavInspect, MissingFileIsUnreadable) {
+TEST(WavInspect, MissingFileIsNotFound) {
     std::vector<std::string> lines;
-    EXPECT_EQ(inspect_wav("/nonexistent/x.wav", lines).message, "읽을 수 있는 형식의 파일이 아닙니다");
+    EXPECT_EQ(inspect_wav("/nonexistent/x.wav", lines).message, "파일을 찾을 수 없습니다");
+    EXPECT_FALSE(inspect_wav("/nonexistent/x.wav", lines).ok());
 }
 
 namespace {

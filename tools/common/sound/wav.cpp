@@ -110,7 +110,7 @@ Outcome inspect_wav(const std::string& path, std::vector<std::string>& lines) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         lines.clear();
-        return Outcome::failure(kWavUnreadable, kMsgUnreadable);
+        return Outcome::failure(kWavUnreadable, unreadable_text(path, kMsgUnreadable));
     }
     WavHeader h = read_wav_layout(f);
     std::fclose(f);
@@ -141,7 +141,7 @@ Outcome export_wav(const std::string& source, const std::string& target, OutForm
                    Medium medium, Progress* progress) {
     if (same_file(source, target)) return Outcome::failure(kWavCannotCreate, msg_target_is_source(target));
     FILE* src = std::fopen(source.c_str(), "rb");
-    if (!src) return Outcome::failure(kWavBadFormat, kMsgBadWav);
+    if (!src) return Outcome::failure(kWavBadFormat, unreadable_text(source, kMsgBadWav));
     WavHeader h = read_wav_layout(src);
     bool usable = h.has_format && h.has_data && h.pcm && (h.bits == 8 || h.bits == 16);
     if (!usable || fseeko(src, static_cast<off_t>(h.data_offset), SEEK_SET) != 0) {
