@@ -42,6 +42,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/cmake/YX40Config.cmake ${CMAKE_BINARY_DIR}/Y
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/toolchain-arm-none-eabi.cmake DESTINATION ${YX40_INSTALL_DATADIR})
 
 if(YX_TARGET_ARM)
+  # The ARM port library is YX40::yxarm_port: YX40::yxarm is the host tool
+  # that runs programs on the board (YX40ToolTargets.cmake), and the cross
+  # build loads both export sets.
+  set_target_properties(yxarm PROPERTIES EXPORT_NAME yxarm_port)
   install(TARGETS yxlib yxarm EXPORT YX40Arm ARCHIVE DESTINATION ${YX40_INSTALL_ARMDIR})
   yx_strip_archives_on_install(${YX40_INSTALL_ARMDIR} yxlib yxarm)
   install(FILES ${PROJECT_SOURCE_DIR}/yxlib/port/arm/yxarm.ld DESTINATION ${YX40_INSTALL_ARMDIR})

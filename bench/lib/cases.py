@@ -90,6 +90,14 @@ def _fresh_copy(template, target):
     return lambda: shutil.copyfile(template, target)
 
 
+def _fresh_folder(folder):
+    """A setup that leaves `folder` empty."""
+    def setup():
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+    return setup
+
+
 def card_vs_mcopy(build, work, rounds):
     ab = _tool(build, "assetbench")
     env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
@@ -210,19 +218,13 @@ def _card_whole(ab, env, work, rounds):
          env=env)
     _run("mcopy", "-s", "-i", fat, *[os.path.join(tree, n) for n in sorted(os.listdir(tree))], "::")
     ours_out, peer_out = os.path.join(work, "ours-get"), os.path.join(work, "peer-get")
-
-    def fresh(folder):
-        def setup():
-            shutil.rmtree(folder, ignore_errors=True)
-            os.makedirs(folder)
-        return setup
     get = Row("card get -r of a full card, 64 MiB and 2000 files (processes)", 0.5)
     get.peer_name = "mcopy -s"
     command_rounds(
         get,
-        Side([ab, "card", "get", "--image", card, "-r", "yx:\\", ours_out], setup=fresh(ours_out),
+        Side([ab, "card", "get", "--image", card, "-r", "yx:\\", ours_out], setup=_fresh_folder(ours_out),
              check=lambda: _same_trees(tree, ours_out, "card get -r"), env=env),
-        Side(["mcopy", "-s", "-n", "-i", fat, "::*", peer_out], setup=fresh(peer_out),
+        Side(["mcopy", "-s", "-n", "-i", fat, "::*", peer_out], setup=_fresh_folder(peer_out),
              check=lambda: _same_trees(tree, peer_out, "mcopy -s")),
         rounds)
     return [put, get]
@@ -526,12 +528,6 @@ def _image_export_many(build, work, rounds):
         f.write(palette)
     ours_dir, peer_dir = os.path.join(work, "many-yxg"), os.path.join(work, "many-gray")
 
-    def fresh(folder):
-        def setup():
-            shutil.rmtree(folder, ignore_errors=True)
-            os.makedirs(folder)
-        return setup
-
     def check_ours():
         for i in range(count):
             with open(os.path.join(ours_dir, f"p{i:03d}.yxg"), "rb") as f:
@@ -548,9 +544,9 @@ def _image_export_many(build, work, rounds):
     env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
     command_rounds(row,
                    Side([_tool(build, "assetbench"), "image", "export", "--palette", act, *paths, "-o", ours_dir],
-                        setup=fresh(ours_dir), check=check_ours, env=env),
+                        setup=_fresh_folder(ours_dir), check=check_ours, env=env),
                    Side(["mogrify", "-path", peer_dir, "-format", "gray", "-depth", "8", *paths],
-                        setup=fresh(peer_dir), check=check_peer),
+                        setup=_fresh_folder(peer_dir), check=check_peer),
                    rounds)
     return row
 

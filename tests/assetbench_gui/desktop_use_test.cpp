@@ -76,6 +76,7 @@ TEST_F(DesktopUse, DroppedFilesGoToTheViewThatTakesThem) {
     EXPECT_EQ(shown(), QStringList({"확인: " + qfile("a.bmp") + " \n 이미 열려있는 파일입니다"}));
 
     write_bytes("font.hft", std::string(64, '\0'));
+    yes_no_.push_back(true);  // the picture list may go
     auto* font = open<FontUtilView>(frame, 131);
     EXPECT_TRUE(drop(font, {qfile("font.hft")}));
     EXPECT_EQ(font->source_path(), qfile("font.hft"));
@@ -124,6 +125,7 @@ TEST_F(DesktopUse, RecentFilesReopenInTheirUtility) {
         EXPECT_EQ(frame.findChild<QAction*>("recentFile1"), nullptr);
         auto* image = open<ImageUtilView>(frame, 152);
         drop(image, {qfile("a.bmp")});
+        yes_no_.push_back(true);  // the picture list may go
         auto* sound = open<SoundUtilView>(frame, 149);
         drop(sound, {qfile("tune.mid")});
     }
@@ -140,6 +142,20 @@ TEST_F(DesktopUse, RecentFilesReopenInTheirUtility) {
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->entries().size(), 1u);
     EXPECT_EQ(image->entries().front().path, file("a.bmp"));
+
+    // A recent file of another kind asks before the list goes; No keeps
+    // the utility and its list, Yes switches.
+    shown(true);
+    newest = frame.findChild<QAction*>("recentFile1");
+    ASSERT_NE(newest, nullptr);
+    ASSERT_TRUE(newest->text().endsWith("tune.mid"));
+    newest->trigger();
+    EXPECT_EQ(shown(true), QStringList({"확인: 작업 중인 목록이 사라집니다.\n다른 유틸리티로 바꾸시겠습니까?"}));
+    EXPECT_EQ(frame.current_utility(), 152);
+    EXPECT_EQ(image->entries().size(), 1u);
+    yes_no_.push_back(true);
+    newest->trigger();
+    EXPECT_EQ(frame.current_utility(), 149);
 }
 
 TEST_F(DesktopUse, ShortcutKeysReachTheirCommands) {

@@ -362,6 +362,51 @@ TEST_F(CardUtilityView, VirtualCardWithoutImage) {
     EXPECT_EQ(last(), "파일을 찾을 수 없습니다");
 }
 
+// A file that is no card image is refused with a warning and nothing is
+// loaded: an empty file, random bytes.
+TEST_F(CardUtilityView, NotACardIsRefused) {
+    medium_ = MediumMode::VirtualCard;
+    cardtest::write_file(dir_ + "/empty.smc", {});
+    cardtest::write_file(dir_ + "/random.smc", cardtest::pattern(70000, 3));
+    MainFrame frame;
+    CardUtilView* v = open(frame);  // the first open dialog is cancelled
+    for (const char* name : {"empty.smc", "random.smc"}) {
+        SCOPED_TRACE(name);
+        open_files_ = {QString::fromStdString(dir_ + "/" + name)};
+        v->open_image();
+        EXPECT_FALSE(v->image_loaded());
+        EXPECT_TRUE(last().contains("가상 SMC 파일이 아닙니다")) << last().toStdString();
+        EXPECT_EQ(messages_.back().caption, "오류");
+    }
+}
+
+// A listed tree follows the folders made and removed.
+TEST_F(CardUtilityView, TreeFollowsFoldersMadeAndRemoved) {
+    medium_ = MediumMode::VirtualCard;
+    open_files_ = {QString::fromStdString(cardtest::blank_image(dir_))};
+    MainFrame frame;
+    CardUtilView* v = open(frame);
+    ASSERT_TRUE(v->image_loaded());
+    yes_no_ = {true};
+    v->format_card();
+    v->show_tree();
+    ASSERT_EQ(tree(v)->topLevelItemCount(), 1);
+    EXPECT_EQ(tree(v)->topLevelItem(0)->childCount(), 0);
+    for (const char* dir : {"yx:\\a", "yx:\\a\\b", "yx:\\c"}) {
+        edit(v)->setText(dir);
+        v->create_dir();
+    }
+    QTreeWidgetItem* root = tree(v)->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->childCount(), 1);
+    edit(v)->setText("yx:\\a");
+    yes_no_ = {true};
+    v->remove_dir();
+    root = tree(v)->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 1);
+    EXPECT_EQ(root->child(0)->text(0).toLower(), "c");
+}
+
 TEST_F(CardUtilityView, CreationDialog) {
     MainFrame frame;
     CardImageDialog d(&frame, frame.workbench());

@@ -103,20 +103,25 @@ TEST_F(CardViewWaits, RequestsWaitOffTheWindowThreadAndCancelSaysSo) {
     }
 }
 
-TEST_F(CardViewWaits, WhileWaitingTheFrameNeitherSwitchesNorCloses) {
+// A switch waits; a close cancels the wait and, once it has ended, closes
+// the window without being asked again.
+TEST_F(CardViewWaits, WhileWaitingTheFrameNeitherSwitchesNorClosesAtOnce) {
     CardUtilView* v = open_on_silent_console();
     ASSERT_NE(v, nullptr);
     MainFrame& frame = *frame_;
+    frame.show();
     QTimer::singleShot(200, v, [&] {
         frame.switch_to(152);
         EXPECT_EQ(frame.active_view(), v);
         EXPECT_EQ(frame.current_utility(), 153);
-        EXPECT_FALSE(frame.close());  // cancels the wait instead
+        EXPECT_FALSE(frame.close());  // cancels the wait first
+        EXPECT_TRUE(frame.isVisible());
     });
     v->show_tree();
     EXPECT_TRUE(texts().value(texts().size() - 1).startsWith("요청을 취소했습니다\n"));
     EXPECT_EQ(frame.active_view(), v);
-    EXPECT_TRUE(frame.close());
+    for (int waited = 0; frame.isVisible() && waited < 2000; waited += 20) QTest::qWait(20);
+    EXPECT_FALSE(frame.isVisible());
 }
 
 TEST_F(CardViewWaits, VirtualCardModeNeverOpensTheLine) {

@@ -86,7 +86,7 @@ TEST(CliFont, ReportsBadNumbersAndMissingSource) {
     EXPECT_EQ(r.err, "assetbench: 자소의 Width, Height, 수 중 부적절합 값이 있습니다\n");
     r = run("font", {"export", "--width", "8", "--height", "8", "--count", "1", t.path("none.fnt"), "-o",
                      t.path("o.gft")});
-    EXPECT_EQ(r.err, "assetbench: 폰트파일을 먼저 import해야 합니다\n");
+    EXPECT_EQ(r.err, "assetbench: " + t.path("none.fnt") + ": 파일을 찾을 수 없습니다\n");
     EXPECT_NE(run("font", {"export", t.path("none.fnt")}).status, 0);
 }
 
@@ -150,6 +150,21 @@ TEST(CliSound, ExportNameRule) {
     EXPECT_EQ(r.err, "assetbench: Export 이름은 8자를 넘을 수 없습니다\n");
 }
 
+// A named source that is not there says so, for every kind.
+TEST(CliSound, MissingSourceIsNotFound) {
+    conv::TempDir t;
+    for (const char* name : {"none.wav", "none.mid", "none.mp3"}) {
+        for (const char* command : {"info", "export"}) {
+            std::vector<std::string> words = {command, t.path(name)};
+            if (std::string(command) == "export") words.insert(words.end(), {"-o", t.path("out.x")});
+            CliRun r = run("sound", words);
+            EXPECT_NE(r.status, 0) << name << " " << command;
+            EXPECT_NE(r.err.find("파일을 찾을 수 없습니다"), std::string::npos) << name << " " << command << ": " << r.err;
+            EXPECT_FALSE(conv::exists(t.path("out.x")));
+        }
+    }
+}
+
 TEST(CliSound, TitleOnlyForMp3) {
     conv::TempDir t;
     conv::write_bytes(t.path("a.mid"), tiny_midi());
@@ -205,8 +220,13 @@ TEST(CliSound, WavOfUnsupportedBitsFails) {
     conv::TempDir t;
     conv::write_bytes(t.path("a.wav"), conv::make_wav(1, 8000, 24, Bytes(6, 0)));
     CliRun r = run("sound", {"export", t.path("a.wav"), "-o", t.path("a.sef")});
-    EXPECT_EQ(r.err, "assetbench: 알 수 없는 형식의 WAV 파일입니다\n");
+    EXPECT_EQ(r.err, "assetbench: 알 수 없는 형식의 WAV 파일입니다\n"
+                     "assetbench: 24비트 샘플은 지원하지 않습니다 (8비트와 16비트 샘플을 변환합니다)\n");
     EXPECT_FALSE(conv::exists(t.path("a.sef")));
+    // The info names the same refusal instead of calling the file good.
+    r = run("sound", {"info", t.path("a.wav")});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("24비트 샘플은 지원하지 않습니다"), std::string::npos) << r.err;
 }
 
 TEST(CliSoundFont, BuildsIntoTheDataFolder) {

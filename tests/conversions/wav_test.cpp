@@ -160,7 +160,7 @@ TEST(WavExport, UnsupportedBitsFailBeforeTheTargetIsCreated) {
     conv::write_bytes(t.path("in.wav"), conv::make_wav(1, 8000, 24, Bytes(6, 0)));
     Outcome o = export_wav(t.path("in.wav"), t.path("o.sef"), OutForm::Binary, Medium::Card);
     EXPECT_FALSE(o.ok());
-    EXPECT_EQ(o.message, "알 수 없는 형식의 WAV 파일입니다");
+    EXPECT_EQ(o.message, "알 수 없는 형식의 WAV 파일입니다\n24비트 샘플은 지원하지 않습니다 (8비트와 16비트 샘플을 변환합니다)");
     EXPECT_FALSE(conv::exists(t.path("o.sef")));
 }
 
@@ -216,9 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadWavCase{"float", with_format_tag(3), "WAV_FORMAT_CPM 형식의 파일이 아닙니다", 1}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(WavInspect, MissingFileIsUnreadable) {
+TEST(WavInspect, MissingFileIsNotFound) {
     std::vector<std::string> lines;
-    EXPECT_EQ(inspect_wav("/nonexistent/x.wav", lines).message, "읽을 수 있는 형식의 파일이 아닙니다");
+    EXPECT_EQ(inspect_wav("/nonexistent/x.wav", lines).message, "파일을 찾을 수 없습니다");
+    EXPECT_FALSE(inspect_wav("/nonexistent/x.wav", lines).ok());
 }
 
 namespace {

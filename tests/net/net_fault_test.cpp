@@ -114,6 +114,12 @@ RelayFault fault_after(size_t bytes, bool hang_up, bool silence, bool terminate,
     return f;
 }
 
+RelayFault restart_after(size_t bytes) {
+    RelayFault f = fault_after(bytes, false, false, false, false);
+    f.restart = true;
+    return f;
+}
+
 // Silence until the console notices and hangs up; a fresh peer answers then.
 RelayFault silence_then_new_peer(size_t bytes) {
     RelayFault f = fault_after(bytes, false, true, false, true);
@@ -130,6 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"peer_terminates", fault_after(200000, false, true, true, false), kECONNRESET, 1000, false},
         FaultCase{"peer_terminates_then_answers_again", fault_after(200000, false, false, true, true), kECONNRESET,
                   1000, true},
+        // The peer starts its negotiation over (a pppd restarted on the
+        // line): the link ends at once, reported, and is dialled again.
+        FaultCase{"peer_restarts", restart_after(200000), kECONNRESET, 1000, true},
         // Nothing more arrives: LCP echoes go unanswered (one a second,
         // three missed), the link ends within seconds.
         FaultCase{"line_falls_silent", fault_after(200000, false, true, false, false), kETIMEDOUT, 10000, false},

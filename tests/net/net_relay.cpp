@@ -69,6 +69,11 @@ bool is_syn_frame(const std::string& raw) {
 // An LCP Terminate-Request from the peer.
 std::string terminate_request() { return hdlc_frame(std::string("\xff\x03\xc0\x21\x05\x42\x00\x04", 8)); }
 
+// An LCP Configure-Request with a new magic number: a peer that starts over.
+std::string configure_request() {
+    return hdlc_frame(std::string("\xff\x03\xc0\x21\x01\x07\x00\x0a\x05\x06\x12\x34\x56\x78", 14));
+}
+
 } // namespace
 
 LineRelay::LineRelay(const char* peer_path, std::vector<std::string> peer_args)
@@ -150,8 +155,8 @@ void LineRelay::apply_fault() {
         std::lock_guard<std::mutex> lock(mu_);
         fault_at_ = console_log_.size();
     }
-    if (fault_.terminate) {
-        std::string f = terminate_request();
+    if (fault_.terminate || fault_.restart) {
+        std::string f = fault_.terminate ? terminate_request() : configure_request();
         write_all(console_fd_, (const unsigned char*)f.data(), f.size());
     }
     if (fault_.new_peer) {

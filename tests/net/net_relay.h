@@ -24,6 +24,8 @@ struct RelayFault {
     // after "+++"), that is once it noticed the silent line.
     bool silence_until_hangup = false;
     bool terminate = false; // the console gets an LCP Terminate-Request
+    bool restart = false;   // the console gets an LCP Configure-Request, as
+                            // from a pppd started again on the line
     bool new_peer = false;  // the peer is killed and a fresh one answers
     // Not a fault of the moment: the console's first TCP SYN never reaches
     // the peer, as pppd drops one sent the instant IPCP opens.

@@ -13,6 +13,7 @@
 #include "host_sound.h"
 #include "soundfont/sf2.h"
 #include "music_fixtures.h"
+#include "sound_fixtures.h"
 #include "test_machine.h"
 #include "tiny_font.h"
 #include "yxfw_sound.h"
@@ -103,6 +104,10 @@ void expect_melody(const std::vector<short>& x, int rate, double shift_s = 0, co
     }
 }
 
+std::vector<uint8_t> tail_of(const std::vector<uint8_t>& b, size_t from) {
+    return std::vector<uint8_t>(b.begin() + (long)from, b.end());
+}
+
 TEST_F(MusicPlayer, NotesStartOnTimeAtTheirKeysPitchInEveryFormAndFormat) {
     const std::vector<uint8_t> midi = music::midi_file(kMelody);
     struct Case {
@@ -117,6 +122,9 @@ TEST_F(MusicPlayer, NotesStartOnTimeAtTheirKeysPitchInEveryFormAndFormat) {
         {"MIDI file S22/16", midi, PCM_S22, PCM_16BIT, 22050},
         {"format 0 converted M11/8", music::converted_sbg(music::midi_file(kMelody, 0)), PCM_M11, PCM_8BIT, 11025},
         {"raw S44/16", music::raw_sbg(midi), PCM_S44, PCM_16BIT, 44100},
+        // The arrays of the text forms: the bare stream, and N then the file.
+        {"converted text form M22/16", tail_of(music::converted_sbg(midi), 8), PCM_M22, PCM_16BIT, 22050},
+        {"raw text form M22/8", tail_of(music::raw_sbg(midi), 8), PCM_M22, PCM_8BIT, 22050},
     };
     for (Case& c : cases) {
         SetUp();
@@ -339,6 +347,55 @@ TEST_F(MusicPlayer, PcmAddsToTheMusicAndTheSumSaturates) {
     EXPECT_TRUE(saturated);
 }
 
+// With a font set and the music over, the PCM path is what it is without
+// music: the one-shot sample plays exactly its samples.
+alignas(2) unsigned char g_oneshot[kOneShotBytes];
+
+TEST_F(MusicPlayer, PcmAfterTheMusicPlaysExactlyItsSamples) {
+    for (int i = 0; i < kOneShotBytes; ++i) g_oneshot[i] = oneshot_byte(i);
+    Script s;
+    s.bit = PCM_8BIT;
+    s.font = music::sine_font();
+    s.song = music::converted_sbg(music::midi_file({{0.0, 0.05, 69}}));
+    long music_frames = -1;
+    s.during = [&] {
+        while (YxMidiStatusGet(nullptr) != YXC_MIDISTATUS_READY) YxThreadSleep(1);
+        YxThreadSleep(50);
+        music_frames = frames_recorded();
+        YxPcmPlay((unsigned short*)g_oneshot, kOneShotBytes, 0);
+    };
+    std::vector<short> x = run(s, 1.0);
+    ASSERT_GT(music_frames, 0);
+    std::vector<short> after(x.begin() + music_frames, x.end());
+    std::vector<short> expect;
+    for (int i = 0; i < kOneShotBytes; ++i) expect.push_back(oneshot_unit(i));
+    EXPECT_EQ(after, expect);
+}
+
+// YxPcmStop and YxPcmRemove end the PCM channels only: the music goes on.
+TEST_F(MusicPlayer, StoppingThePcmChannelsLeavesTheMusic) {
+    for (unsigned short& w : g_dc) w = 0x8000 + 1000;
+    Script s;
+    s.font = music::sine_font();
+    s.song = music::converted_sbg(music::midi_file(kMelody));
+    int after_stop = -1, after_remove = -1;
+    s.during = [&] {
+        YxPcmPlay(g_dc, (int)sizeof g_dc, 1);
+        wait_until_ms(100);
+        YxPcmStop();
+        after_stop = YxMidiStatusGet(nullptr);
+        YxPcmPlay(g_dc, (int)sizeof g_dc, 1);
+        wait_until_ms(200);
+        YxPcmRemove(g_dc);
+        after_remove = YxMidiStatusGet(nullptr);
+    };
+    std::vector<short> x = run(s, 1.5);
+    EXPECT_EQ(after_stop, YXC_MIDISTATUS_BUSY);
+    EXPECT_EQ(after_remove, YXC_MIDISTATUS_BUSY);
+    expect_melody(x, 22050, 0, "after the PCM stopped");
+    EXPECT_EQ(s.status_after, YXC_MIDISTATUS_READY);
+}
+
 TEST_F(MusicPlayer, NothingPlaysWithoutAFontOrAFormat) {
     yxtest_boot_library();
     std::vector<uint8_t> song = music::converted_sbg(music::midi_file(kMelody));
@@ -553,6 +610,23 @@ TEST(MusicReaders, BothSongFormsGiveTheSameEventsAtTheSameFrames) {
     EXPECT_EQ(gr, gm);
     EXPECT_EQ(gc[0], std::lround(0.05 * 22050));  // the first note on, at 50 ms
     EXPECT_EQ(gc[3], std::lround(0.2 * 22050));   // the pitch bend at tick 200
+}
+
+// A tempo change halves the ticks after it (500000 to 250000 us a quarter
+// note at tick 400): the note at tick 600 sounds at 500 ms, in both forms.
+TEST(MusicReaders, ATempoChangeTimesTheTicksAfterIt) {
+    const std::vector<uint8_t> midi =
+        music::midi_file({{0.1, 0.1, 60}, {0.6, 0.1, 64}}, 1, {{400, {0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90}}});
+    for (const std::vector<uint8_t>& song : {music::converted_sbg(midi), music::raw_sbg(midi)}) {
+        std::vector<long> frames;
+        std::vector<MidiEvent> ev = events_with_frames(song, &frames);
+        std::vector<long> ons;
+        for (size_t i = 0; i < ev.size(); ++i)
+            if (ev[i].kind == MIDI_EV_CHANNEL && (ev[i].status & 0xF0) == 0x90) ons.push_back(frames[i]);
+        ASSERT_EQ(ons.size(), 2u);
+        EXPECT_EQ(ons[0], 2205);   // 100 ms
+        EXPECT_EQ(ons[1], 11025);  // 400 ms + 200 ticks of 0.5 ms
+    }
 }
 
 TEST(MusicReaders, CutOrDamagedSongsEndWithoutReadingPastThem) {

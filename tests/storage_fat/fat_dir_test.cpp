@@ -74,6 +74,19 @@ TEST_F(FatDirTest, PathThroughAFileIsNotFound) {
     EXPECT_EQ(YxFileCreate("yx:\\f.bin\\x.txt", NOT_IF_EXIST, &h), ERR_NOT_FOUND);
     udword n;
     EXPECT_EQ(YxDirEnumNum("yx:\\f.bin", &n), ERR_INVALID_PARAM);
+    // An empty file written by another system names cluster 0, the root's
+    // number: it is still a file, and the root is not listed in its place.
+    ASSERT_EQ(put_file("yx:\\empty.bin", {}), SM_OK);
+    ubyte entry[32];
+    udword cl = 0, off = 0;
+    ASSERT_EQ(sm_FindEntryInDirectory(0, FIND_FILE_NAME, ROOT_HANDLE, (uintptr_t)"empty.bin", entry, &cl, &off), SM_OK);
+    entry[26] = entry[27] = 0;
+    ASSERT_EQ(sm_WriteEntry(0, cl, off, entry), SM_OK);
+    YXDIRENTRY e[4];
+    udword got = 0;
+    EXPECT_EQ(YxDirEnumNum("yx:\\empty.bin", &n), ERR_INVALID_PARAM);
+    EXPECT_EQ(YxDirEnumList("yx:\\empty.bin", 0, 4, e, &got), ERR_INVALID_PARAM);
+    EXPECT_EQ(got, 0u);
     std::vector<uint8_t> back;
     ASSERT_EQ(get_file("yx:\\f.bin", back), SM_OK);
     EXPECT_EQ(back, pattern(4000, 3));

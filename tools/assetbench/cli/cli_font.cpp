@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "export/out_file.h"
 #include "font/font_export.h"
+#include "pathinfo/path_info.h"
 
 namespace ab {
 
@@ -37,6 +38,10 @@ int font_export(const std::vector<std::string>& args) {
     opt.append = a.has("--append");
     opt.export_name = yx::export_name_of(a.value("-o"));
     yx::Outcome o = yx::font::export_font(a.plain()[0], a.value("-o"), opt);
+    // The window's "import first" means, on the command line, a named
+    // source that is not there.
+    if (o.code == yx::font::kFontNoSource && !yx::file_exists(a.plain()[0]))
+        return fail(a.plain()[0] + ": 파일을 찾을 수 없습니다");
     if (!o.ok()) return fail(o.message);
     std::printf("%s\n", o.message.c_str());
     return 0;

@@ -17,6 +17,7 @@
 #include "gui/prompts.h"
 #include "gui/serial_wait.h"
 #include "gui/workbench_file_dialog.h"
+#include "card/card_census.h"
 #include "card/card_names.h"
 #include "card/card_paths.h"
 #include "pathinfo/path_info.h"
@@ -187,15 +188,18 @@ void CardUtilView::tell(const ser::Outcome& o, bool error_icon) {
 // A request on the medium of the run: over the link in card mode (refused
 // while busy or closed, busy while it runs), on the loaded image in
 // virtual-card mode, whose failures show an error icon.
-void CardUtilView::on_medium(const SerialRequest& serial, const std::function<ser::Outcome()>& image) {
+bool CardUtilView::on_medium(const SerialRequest& serial, const std::function<ser::Outcome()>& image) {
     if (wb_.medium == MediumMode::Card) {
-        if (!link_ready()) return;
+        if (!link_ready()) return false;
         const LinkResult r = on_link(serial, false);
         if (r.cancelled) cancelled(kRequestCancelled);
         else tell(r.outcome);
-        return;
+        return !r.cancelled && r.outcome.ok();
     }
-    if (image_ready()) tell(image(), true);
+    if (!image_ready()) return false;
+    const ser::Outcome o = image();
+    tell(o, true);
+    return o.ok();
 }
 
 // Runs a card-mode request off the user-interface thread. Meanwhile the
@@ -296,7 +300,8 @@ bool CardUtilView::path_accepted(const yx::card::PathCheck& p) {
 void CardUtilView::create_dir() {
     const yx::card::PathCheck p = yx::card::create_path(ss(path_->text()));
     if (!path_accepted(p)) return;
-    on_medium([&](CancellableLink& l) { return ser::create_dir(l, p.card); }, [&] { return card_.create_dir(p.path); });
+    if (on_medium([&](CancellableLink& l) { return ser::create_dir(l, p.card); }, [&] { return card_.create_dir(p.path); }))
+        refresh_tree(p.path, false);
 }
 
 void CardUtilView::remove_dir() {
@@ -304,7 +309,31 @@ void CardUtilView::remove_dir() {
     if (!path_accepted(p)) return;
     const QString ask = fmt("%s\n디렉토리내의 모든 데이터를 삭제합니다.\n계속하시겠습니까?", qs(p.path));
     if (!ask_yes_no(this, ask, "확인", MsgIcon::Question, false)) return;
-    on_medium([&](CancellableLink& l) { return ser::remove_dir(l, p.card); }, [&] { return card_.remove_dir(p.path); });
+    if (on_medium([&](CancellableLink& l) { return ser::remove_dir(l, p.card); }, [&] { return card_.remove_dir(p.path); }))
+        refresh_tree(p.path, true);
+}
+
+// A listed tree follows a folder made or removed: the virtual card is
+// listed again; in card mode (a listing is a long request) the one folder
+// is added, or its branch taken out.
+void CardUtilView::refresh_tree(const std::string& path, bool removed) {
+    if (!tree_live_) return;
+    std::vector<std::string> paths;
+    if (wb_.medium == MediumMode::VirtualCard) {
+        paths = card_.directories();
+    } else {
+        for (const yx::card::CardDirNode& node : tree_.nodes()) {
+            const std::string p = yx::card::CardTree::edit_text(node);
+            const bool below = p.size() > path.size() && yx::equals_ignore_case(p.substr(0, path.size()), path) &&
+                               p[path.size()] == '\\';
+            if (!(removed && (yx::equals_ignore_case(p, path) || below))) paths.push_back(p);
+        }
+        if (!removed) paths.push_back(path);
+    }
+    tree_view_->clear();
+    tree_.clear();
+    tree_items_.clear();
+    for (const std::string& d : paths) insert_path(d);
 }
 
 // The tree keeps its items until the next listing, but selecting them no
@@ -474,6 +503,16 @@ void CardUtilView::open_image() {
         return;
     }
     wb_.settings.write("SMCUtil", "vsmcpath", yx::folder_of(ss(chosen)));
+    // A file that is no card image (empty, another kind of file, a chip
+    // the kit does not know) is refused with the reason, before a listing
+    // could show an empty card that is not there.
+    yx::card::ImageInfo info;
+    std::string why;
+    if (!yx::card::read_image_info(ss(chosen), info, why)) {
+        show_message(this, qs(ss(chosen) + "\n가상 SMC 파일이 아닙니다\n" + why), "오류", MsgIcon::Error);
+        show_loaded_image();
+        return;
+    }
     const yx::card::LoadResult loaded = card_.load(ss(chosen));
     if (loaded == yx::card::LoadResult::InUse)
         show_message(this, qs(card_.load_error()), "오류", MsgIcon::Error);

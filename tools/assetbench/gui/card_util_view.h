@@ -63,6 +63,7 @@ public:
     const std::vector<TransferItem>& items() const { return items_; }
     const yx::card::CardTree& card_tree() const { return tree_; }
     bool busy() const override { return busy_ > 0; }
+    bool has_work() const override { return !items_.empty(); }
     // Ends a running card-mode request as the Cancel button does.
     void cancel_request() override;
     bool link_open() const { return link_.opened(); }
@@ -81,12 +82,14 @@ private:
     bool path_accepted(const yx::card::PathCheck& p);
     void tell(const yx::serial::Outcome& o, bool error_icon = false);
     using SerialRequest = std::function<yx::serial::Outcome(CancellableLink&)>;
-    void on_medium(const SerialRequest& serial, const std::function<yx::serial::Outcome()>& image);
+    // True when the request ran and succeeded.
+    bool on_medium(const SerialRequest& serial, const std::function<yx::serial::Outcome()>& image);
     LinkResult on_link(const SerialRequest& request, bool shows_progress);
     void cancelled(const char* what);
     void rebuild_list();
     void set_state(std::size_t item, yx::serial::ItemState state);
     void insert_path(const std::string& path);
+    void refresh_tree(const std::string& path, bool removed);
     void on_tree_selection();
     std::vector<yx::serial::TransferFile> transfer_files() const;
 

@@ -58,6 +58,7 @@ public:
 
     yx::OutputForm form() const { return form_; }
     const std::list<ImageEntry>& entries() const { return entries_; }
+    bool has_work() const override { return !entries_.empty(); }
     bool has_preview() const;
 
 private:

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QLabel>
 #include <QMenuBar>
+#include <QTimer>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -185,7 +186,11 @@ int MainFrame::utility_for(const QString& path) {
 
 void MainFrame::open_files(const QStringList& paths) {
     if (paths.isEmpty() || (active_ && active_->busy())) return;
-    if (!active_ || !active_->takes_path(paths.first())) switch_to(utility_for(paths.first()));
+    if (!active_ || !active_->takes_path(paths.first())) {
+        const int wanted = utility_for(paths.first());
+        switch_to(wanted);
+        if (current_ != wanted) return;  // the user kept the current work
+    }
     if (active_) active_->open_paths(paths);
 }
 
@@ -262,6 +267,13 @@ void MainFrame::switch_to(int number) {
             if (QAction* a = command(here->command)) a->setChecked(true);
         return;
     }
+    if (active_ && active_->number() != number && active_->has_work() &&
+        !ask_yes_no(this, "작업 중인 목록이 사라집니다.\n다른 유틸리티로 바꾸시겠습니까?", "확인", MsgIcon::Question,
+                    true)) {
+        if (const UtilityInfo* here = utility_by_number(current_))
+            if (QAction* a = command(here->command)) a->setChecked(true);
+        return;
+    }
     current_ = number;
     if (QAction* a = command(info->command)) a->setChecked(true);
     if (active_ && active_->number() == number) return;
@@ -300,13 +312,23 @@ void MainFrame::switch_to(int number) {
 
 void MainFrame::closeEvent(QCloseEvent* event) {
     // Closing while a view waits for a console cancels the wait first; the
-    // window closes at the next request to close.
+    // window closes when the wait has ended.
     if (active_ && active_->busy()) {
         active_->cancel_request();
         event->ignore();
+        close_when_idle();
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+// The close that cancelled a request ends the window once the request has
+// ended; the user does not have to ask twice.
+void MainFrame::close_when_idle() {
+    QTimer::singleShot(20, this, [this] {
+        if (active_ && active_->busy()) close_when_idle();
+        else close();
+    });
 }
 
 void MainFrame::serial_settings() {

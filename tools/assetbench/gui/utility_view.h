@@ -28,6 +28,9 @@ public:
     // True while the view waits for a request that must end before the
     // view may go (the frame then neither switches nor closes).
     virtual bool busy() const { return false; }
+    // The view holds a list the user made (pictures, files to send), which
+    // a switch to another utility would drop.
+    virtual bool has_work() const { return false; }
     // Asks a busy view to end its request.
     virtual void cancel_request() {}
 

@@ -219,7 +219,8 @@ Outcome export_midi(const std::string& source, const std::string& target, OutFor
                     Medium medium, Progress* progress) {
     if (same_file(source, target)) return Outcome::failure(kMidiCannotCreate, msg_target_is_source(target));
     std::vector<uint8_t> data;
-    if (!sound::read_file(source, data)) return Outcome::failure(kMidiUnreadable, sound::kMsgUnreadable);
+    if (!sound::read_file(source, data))
+        return Outcome::failure(kMidiUnreadable, sound::unreadable_text(source, sound::kMsgUnreadable));
     OutFile out;
     if (!out.open(target, form)) return Outcome::failure(kMidiCannotCreate, msg_cannot_create(target));
     if (medium == Medium::Card)

@@ -28,7 +28,7 @@ Outcome inspect_midi(const std::string& path, std::vector<std::string>& lines) {
     std::vector<uint8_t> head;
     if (!sound::read_head(path, 16, head)) {
         lines.clear();
-        return Outcome::failure(kMidiUnreadable, sound::kMsgUnreadable);
+        return Outcome::failure(kMidiUnreadable, sound::unreadable_text(path, sound::kMsgUnreadable));
     }
     return inspect_midi_bytes(head.data(), head.size(), lines);
 }

@@ -298,7 +298,7 @@ Outcome export_mp3(const std::string& source, const std::string& target, OutForm
                    const Mp3Info& info, Progress* progress) {
     if (same_file(source, target)) return Outcome::failure(kMp3CannotCreate, msg_target_is_source(target));
     FILE* src = std::fopen(source.c_str(), "rb");
-    if (!src) return Outcome::failure(kMp3CannotRead, kMsgBadMp3);
+    if (!src) return Outcome::failure(kMp3CannotRead, unreadable_text(source, kMsgBadMp3));
     OutFile out;
     if (!out.open(target, form)) {
         std::fclose(src);

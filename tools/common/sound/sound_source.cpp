@@ -1,7 +1,10 @@
 #include "sound/sound_source.h"
 
-#include <cstdio>
 #include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace yx::sound {
 
@@ -13,6 +16,11 @@ SourceKind kind_of(const std::string& path) {
     if (!strcasecmp(ext, "wav")) return SourceKind::Wav;
     if (!strcasecmp(ext, "mp3")) return SourceKind::Mp3;
     return SourceKind::None;
+}
+
+const char* unreadable_text(const std::string& path, const char* otherwise) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 && errno == ENOENT ? kMsgNotFound : otherwise;
 }
 
 bool read_file(const std::string& path, std::vector<uint8_t>& out) {

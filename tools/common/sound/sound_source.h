@@ -15,6 +15,11 @@ SourceKind kind_of(const std::string& path);
 
 inline constexpr const char* kMsgUnknownKind = "알 수 없는 형식의 파일입니다";
 inline constexpr const char* kMsgUnreadable = "읽을 수 있는 형식의 파일이 아닙니다";
+inline constexpr const char* kMsgNotFound = "파일을 찾을 수 없습니다";
+
+// The text for a source that cannot be read: "not found" when nothing is
+// at PATH, else `otherwise` (the reader's own refusal).
+const char* unreadable_text(const std::string& path, const char* otherwise);
 
 // Reads the whole of PATH; false when it cannot be opened.
 bool read_file(const std::string& path, std::vector<uint8_t>& out);

@@ -22,7 +22,7 @@ Outcome open_sound(const std::string& path, SoundSource& src) {
             break;
         case SourceKind::Mp3: {
             Mp3Info info;
-            if (!inspect_mp3(path, info)) return Outcome::failure(1, kMsgBadMp3);
+            if (!inspect_mp3(path, info)) return Outcome::failure(1, unreadable_text(path, kMsgBadMp3));
             src.mp3 = info;
             src.lines = mp3_info_lines(info);
             break;

@@ -7,14 +7,15 @@
 #include <map>
 #include <tuple>
 
+#include "sound/sound_source.h"
 #include "soundfont/soundfont.h"
 
 namespace yx::soundfont {
 
 namespace {
 
-uint32_t le16(const uint8_t* p) { return p[0] | p[1] << 8; }
-uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
+using sound::le16;
+using sound::le32;
 
 struct Chunk {
     const uint8_t* data = nullptr;
@@ -115,46 +116,58 @@ std::string name_of(const uint8_t* p) {
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-// The zones of instrument I under the preset zone's generators PG.
-bool instrument_zones(const std::map<std::string, Chunk>& pdta, size_t inst, const GenSet& pg,
-                      std::vector<Sf2Zone>* out) {
-    Records insts{pdta.at("inst"), 22}, bags{pdta.at("ibag"), 4}, gens{pdta.at("igen"), 4};
-    if (inst + 1 >= insts.count()) return false;
-    size_t from = le16(insts.at(inst) + 20), to = le16(insts.at(inst + 1) + 20);
+// Zones beyond these (a file whose presets use their instruments over and
+// over) are more than any sound font holds: the file is refused.
+const size_t kMaxZones = 1 << 16;
+
+// Calls ZONE(generators) for each zone of bags [from, to): a zone's own
+// generators over the global zone's. A first zone without the generator
+// that ends a zone (LAST: the instrument of a preset zone, the sample of an
+// instrument zone) is the global zone; any other such zone is skipped.
+template <typename ZoneFn>
+bool each_zone(const Records& bags, const Records& gens, size_t from, size_t to, int last, ZoneFn zone) {
     if (from > to) return false;
     GenSet global;
     for (size_t b = from; b < to; ++b) {
         GenSet g = global;
         if (!read_bag(bags, gens, b, &g)) return false;
-        if (!g.set[kSampleId]) {
-            if (b == from) global = g;  // the global zone
+        if (!g.set[last]) {
+            if (b == from) global = g;
             continue;
         }
-        out->push_back(make_zone(g, pg));
+        if (!zone(g)) return false;
     }
     return true;
+}
+
+// The zones of instrument I under the preset zone's generators PG.
+bool instrument_zones(const std::map<std::string, Chunk>& pdta, size_t inst, const GenSet& pg,
+                      std::vector<Sf2Zone>* out) {
+    Records insts{pdta.at("inst"), 22}, bags{pdta.at("ibag"), 4}, gens{pdta.at("igen"), 4};
+    if (inst + 1 >= insts.count()) return false;
+    return each_zone(bags, gens, le16(insts.at(inst) + 20), le16(insts.at(inst + 1) + 20), kSampleId,
+                     [&](const GenSet& g) {
+                         out->push_back(make_zone(g, pg));
+                         return out->size() <= kMaxZones;
+                     });
 }
 
 bool read_presets(const std::map<std::string, Chunk>& pdta, Sf2File* out) {
     Records phdr{pdta.at("phdr"), 38}, bags{pdta.at("pbag"), 4}, gens{pdta.at("pgen"), 4};
     if (phdr.count() < 1) return false;
+    size_t zones = 0;
     for (size_t p = 0; p + 1 < phdr.count(); ++p) {
         Sf2Preset preset;
         preset.name = name_of(phdr.at(p));
         preset.program = (int)le16(phdr.at(p) + 20);
         preset.bank = (int)le16(phdr.at(p) + 22);
-        size_t from = le16(phdr.at(p) + 24), to = le16(phdr.at(p + 1) + 24);
-        if (from > to) return false;
-        GenSet global;
-        for (size_t b = from; b < to; ++b) {
-            GenSet g = global;
-            if (!read_bag(bags, gens, b, &g)) return false;
-            if (!g.set[kInstrument]) {
-                if (b == from) global = g;
-                continue;
-            }
-            if (!instrument_zones(pdta, (size_t)g.v[kInstrument], g, &preset.zones)) return false;
-        }
+        bool ok = each_zone(bags, gens, le16(phdr.at(p) + 24), le16(phdr.at(p + 1) + 24), kInstrument,
+                            [&](const GenSet& g) {
+                                return instrument_zones(pdta, (size_t)g.v[kInstrument], g, &preset.zones);
+                            });
+        if (!ok) return false;
+        zones += preset.zones.size();
+        if (zones > kMaxZones) return false;
         out->presets.push_back(preset);
     }
     return true;

@@ -22,6 +22,8 @@ void yxarm_fill(void* dst, uint32_t pattern, size_t n);
 // n pixels in reverse order: dp[i] = sp[n - 1 - i].
 void yxarm_reverse8(uint8_t* dp, const uint8_t* sp, int n);
 void yxarm_reverse16(uint16_t* dp, const uint16_t* sp, int n);
+// The same, the destination kept where the source is key.
+void yxarm_reverse_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key);
 // n pixels from sp to dp, the destination kept where the source is key.
 void yxarm_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key);
 void yxarm_keyed16(uint16_t* dp, const uint16_t* sp, int n, uint16_t key);

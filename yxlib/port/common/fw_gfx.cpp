@@ -362,10 +362,12 @@ void arm_keyed(uint8_t* dp, const uint8_t* sp, int n, bool, uint8_t key) { yxarm
 void arm_keyed(uint16_t* dp, const uint16_t* sp, int n, bool, uint16_t key) { yxarm_keyed16(dp, sp, n, key); }
 void arm_turned(uint8_t* dp, const uint8_t* sp, int n, bool, uint8_t) { yxarm_reverse8(dp, sp, n); }
 void arm_turned(uint16_t* dp, const uint16_t* sp, int n, bool, uint16_t) { yxarm_reverse16(dp, sp, n); }
-// Turned and keyed: pixel by pixel (the 16-byte vector type of the
+void arm_turned_keyed(uint8_t* dp, const uint8_t* sp, int n, bool, uint8_t key) {
+    yxarm_reverse_keyed8(dp, sp, n, key);
+}
+// 16-bit turned and keyed: pixel by pixel (the 16-byte vector type of the
 // portable line costs more than it saves where there is no vector unit).
-template <typename T>
-void arm_turned_keyed(T* dp, const T* sp, int n, bool, T key) {
+void arm_turned_keyed(uint16_t* dp, const uint16_t* sp, int n, bool, uint16_t key) {
     reverse_tail(dp, sp, n, 0, true, key);
 }
 #endif
@@ -388,7 +390,7 @@ void updown_lines(const _YXDRAWINFO* d, bool transparent) {
     if (have_avx2()) span = span_avx2<T, true>;
     else if (have_ssse3()) span = reverse_span_ssse3<T>;
 #elif defined(__arm__)
-    if (s_vector_limit >= 1) span = transparent ? arm_turned_keyed<T> : SpanFn<T>(arm_turned);
+    if (s_vector_limit >= 1) span = transparent ? SpanFn<T>(arm_turned_keyed) : SpanFn<T>(arm_turned);
 #endif
     each_line<T>(d, span, false, transparent);
 }

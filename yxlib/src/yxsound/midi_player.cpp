@@ -153,6 +153,25 @@ void begin(MidiPlayer* p) {
     p->finishing = 0;
 }
 
+/* The single song REPEAT times, or the COUNT songs of LIST once each. */
+void play_songs(unsigned char* single, int repeat, unsigned char** list, int count) {
+    MidiPlayer* p = ready_player();
+    if (!p) return;
+    ARMDisableInterrupt();
+    halt(p);
+    begin(p);
+    p->single = single;
+    p->repeat = repeat;
+    p->list = list;
+    p->list_count = count;
+    p->list_index = -1;
+    if (single ? !open_song(p, single) : !next_song(p)) {
+        ARMEnableInterrupt();
+        return;
+    }
+    start(p);
+}
+
 }  // namespace
 
 int _yx_midi_mix(short* buf, int units) {
@@ -207,36 +226,11 @@ int YxMidiFontSet(unsigned char* gmf) {
 }
 
 void YxMidiPlay(unsigned char* midisrc, int repeatcount) {
-    MidiPlayer* p = ready_player();
-    if (!p || !midisrc) return;
-    ARMDisableInterrupt();
-    halt(p);
-    begin(p);
-    p->list = nullptr;
-    p->single = midisrc;
-    p->repeat = repeatcount;
-    if (!open_song(p, midisrc)) {
-        ARMEnableInterrupt();
-        return;
-    }
-    start(p);
+    if (midisrc) play_songs(midisrc, repeatcount, nullptr, 0);
 }
 
 void YxMidiListPlay(unsigned char** srclist, int listcount) {
-    MidiPlayer* p = ready_player();
-    if (!p || !srclist || listcount <= 0) return;
-    ARMDisableInterrupt();
-    halt(p);
-    begin(p);
-    p->single = nullptr;
-    p->list = srclist;
-    p->list_count = listcount;
-    p->list_index = -1;
-    if (!next_song(p)) {
-        ARMEnableInterrupt();
-        return;
-    }
-    start(p);
+    if (srclist && listcount > 0) play_songs(nullptr, 0, srclist, listcount);
 }
 
 void YxMidiStop(void) {

@@ -29,19 +29,10 @@ static ERR_CODE enter_located(const char* path, udword* p_drv, located* loc) {
     return locate(*p_drv, path, loc);
 }
 
-/* Handle of the directory a path names; a file is not a directory. */
+/* Handle of the directory a path names; a file is not a directory (an
+   empty one, whose entry names cluster 0, is not the root either). */
 static ERR_CODE resolve_dir(udword drv, const char* path, F_HANDLE* p_dir) {
-    F_HANDLE h;
-    ERR_CODE err = sm_CheckPath(drv, path, PATH_FULL, &h);
-    if (err != SM_OK) return err;
-    if (h != ROOT_HANDLE) {
-        located loc;
-        err = locate(drv, path, &loc);
-        if (err != SM_OK) return err;
-        if (!(loc.entry[11] & ATTRIB_DIR)) return ERR_INVALID_PARAM;
-    }
-    *p_dir = h;
-    return SM_OK;
+    return sm_CheckPath(drv, path, PATH_DIR, p_dir);
 }
 
 /* Drive of a path, mounted, and the directory the path names. */

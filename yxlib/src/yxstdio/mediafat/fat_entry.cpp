@@ -349,9 +349,11 @@ ERR_CODE sm_WalkNext(sDIR_WALK* w, ubyte* buf, int* loaded, ubyte* p_entry) {
 
 /* ---- Paths --------------------------------------------------------------- */
 
-/* Looks one component up in h_dir; intermediate components must be
-   directories, or a file's data would be read and written as entries. */
-static ERR_CODE step_into(udword drv, F_HANDLE h_dir, const char* comp, udword len, int must_be_dir,
+/* Looks one component up in h_dir. Intermediate components must be
+   directories, or a file's data would be read and written as entries
+   (ERR_NOT_FOUND); `not_dir` is the result for a component that must be a
+   directory and is a file, SM_OK where it may be either. */
+static ERR_CODE step_into(udword drv, F_HANDLE h_dir, const char* comp, udword len, ERR_CODE not_dir,
                           F_HANDLE* p_next) {
     char name[MAX_FILE_NAME_LEN + 1];
     sm_memcpy(name, comp, len);
@@ -359,7 +361,7 @@ static ERR_CODE step_into(udword drv, F_HANDLE h_dir, const char* comp, udword l
     ubyte e[DIR_ENTRY_SIZE];
     ERR_CODE err = sm_FindEntryInDirectory(drv, FIND_FILE_NAME, h_dir, (uintptr_t)name, e, NULL, NULL);
     if (err != SM_OK) return err;
-    if (must_be_dir && !(e[11] & ATTRIB_DIR)) return ERR_NOT_FOUND;
+    if (not_dir != SM_OK && !(e[11] & ATTRIB_DIR)) return not_dir;
     *p_next = (F_HANDLE)sm_EntryCluster(e);
     return SM_OK;
 }
@@ -382,7 +384,8 @@ ERR_CODE sm_CheckPath(udword drv_no, const char* p_file_name, int check_mode, F_
         while (j < end && p_file_name[j] != '\\') j++;
         int last = j >= end;
         if (last && check_mode == PATH_EXCEPT_LAST) break;
-        ERR_CODE err = step_into(drv_no, h, p_file_name + i, j - i, !last, &h);
+        const ERR_CODE not_dir = !last ? ERR_NOT_FOUND : check_mode == PATH_DIR ? ERR_INVALID_PARAM : SM_OK;
+        ERR_CODE err = step_into(drv_no, h, p_file_name + i, j - i, not_dir, &h);
         if (err != SM_OK) return err;
         if (last) break;
         i = j + 1;

@@ -24,6 +24,7 @@ static inline void sm_cstrcpy(char* d, const char* s) { sm_strcpy((ubyte*)d, (co
 /* sm_CheckPath modes. */
 #define PATH_FULL 0
 #define PATH_EXCEPT_LAST 1
+#define PATH_DIR 2 /* as PATH_FULL; a last component that is a file gives ERR_INVALID_PARAM */
 
 /* sm_FindEntryInDirectory modes. */
 #define FIND_FILE_NAME 0
