@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "card_file.h"
 #include "package_plan.h"
 #include "screen.h"
 #include "yxlib.h"
@@ -75,19 +76,6 @@ const char* write_item(const PackageItem& item, void* context) {
     return nullptr;
 }
 
-unsigned char* read_whole(const char* path, udword* size) {
-    F_HANDLE h;
-    udword got = 0;
-    if (YxFileGetSize(path, size) != SM_OK || YxFileOpen(path, OPEN_R, &h) != SM_OK) return nullptr;
-    auto* data = (unsigned char*)yx_mem_func.malloc(*size ? *size : 1);
-    if (data && (YxFileRead(h, data, *size, &got) != SM_OK || got != *size)) {
-        yx_mem_func.free(data);
-        data = nullptr;
-    }
-    YxFileClose(h);
-    return data;
-}
-
 bool journal_write(const char* path) {
     F_HANDLE h;
     YxFileRemove(kJournal);
@@ -113,7 +101,7 @@ const char* check(const uint8_t* data, udword size, PackageInfo* info, size_t* e
 
 bool install_package(const char* path) {
     udword size = 0;
-    unsigned char* data = read_whole(path, &size);
+    unsigned char* data = read_card_file(path, &size);
     if (!data) {
         screen_message("\xbc\xb3\xc4\xa1\xc7\xd2 \xbc\xf6 \xbe\xf8\xbd\xc0\xb4\xcf\xb4\xd9", "The package cannot be read", path);  // 설치할 수 없습니다
         return false;
@@ -147,7 +135,7 @@ bool install_package(const char* path) {
 
 void install_finish_interrupted(void) {
     udword size = 0;
-    unsigned char* text = read_whole(kJournal, &size);
+    unsigned char* text = read_card_file(kJournal, &size);
     if (!text) return;
     char path[kCardPathBytes] = {};
     if (size > 0 && size <= sizeof path && text[size - 1] == 0) memcpy(path, text, size);

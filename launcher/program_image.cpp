@@ -36,10 +36,10 @@ long gxf_icon_bytes(const uint8_t* head) {
     return (long)icon;
 }
 
-const char* add_copy(LoadPlan* plan, uint32_t dst, uint32_t src, uint32_t len, uint32_t staged) {
+const char* add_copy(LoadPlan* plan, uint32_t dst, uint32_t src, uint32_t len, uint32_t limit) {
     if (len == 0) return nullptr;
     if (plan->copies == kMaxCopies) return "The program has too many parts";
-    if ((uint64_t)dst + len > staged) return "The program is too large to load";
+    if ((uint64_t)dst + len > limit) return "The program is too large to load";
     for (int i = 0; i < plan->copies; ++i) {
         const LoadCopy& c = plan->copy[i];
         if (dst < c.dst + c.len && c.dst < dst + len) return "The program's parts overlap";
@@ -58,7 +58,9 @@ bool entry_in_copies(const LoadPlan& plan) {
 // become one copy; what a segment has beyond them is cleared with the rest
 // of the program area. A segment without file bytes in the firmware area
 // is the MMU tables the program's start-up builds itself: not loaded.
-const char* plan_elf(const uint8_t* elf, uint32_t size, uint32_t staged, const ProgramArea& area,
+// `staged` is where the ELF lies, `limit` where the staged file begins:
+// nothing may be copied at or above it.
+const char* plan_elf(const uint8_t* elf, uint32_t size, uint32_t staged, uint32_t limit, const ProgramArea& area,
                      LoadPlan* plan) {
     if (size < 52 || memcmp(elf, "\x7f" "ELF", 4) != 0) return "The program is not an ARM executable";
     if (elf[4] != 1 || elf[5] != 1 || half(elf + 18) != 40) return "The program is for another machine";
@@ -73,7 +75,7 @@ const char* plan_elf(const uint8_t* elf, uint32_t size, uint32_t staged, const P
         if (filesz > memsz || offset > size || filesz > size - offset) return "The program file is damaged";
         if (filesz == 0 && vaddr >= area.end) continue;
         if (!inside(vaddr, memsz, area.start, area.end)) return "The program lies outside the program area";
-        const char* why = add_copy(plan, vaddr, staged + offset, filesz, staged);
+        const char* why = add_copy(plan, vaddr, staged + offset, filesz, limit);
         if (why) return why;
     }
     if (!entry_in_copies(*plan)) return "The program's entry lies outside its code";
@@ -113,7 +115,7 @@ const char* plan_gxf(const uint8_t* file, size_t size, uint32_t staged, const Pr
     if (word(file + 548 + icon) != length + 8 || length != size - kGxfFixed - icon)
         return "The GXF file is truncated or damaged";
     uint32_t elf_at = (uint32_t)(kGxfFixed + icon);
-    return plan_elf(file + elf_at, length, staged + elf_at, area, plan);
+    return plan_elf(file + elf_at, length, staged + elf_at, staged, area, plan);
 }
 
 const char* plan_fxe(uint8_t* file, size_t size, uint32_t staged, const ProgramArea& area, LoadPlan* plan) {

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "card_file.h"
 #include "yxlib.h"
 
 namespace yxboot {
@@ -16,19 +17,6 @@ bool s_open = false;
 // Colours of the power-on palette (6 levels of red, green and blue).
 const int kBack = 0, kText = 215, kTitle = 210, kMark = 45, kBar = 40, kFrame = 180;
 const int kRowHeight = 40, kListTop = 30, kRows = 5;
-
-unsigned char* load(const char* path, udword* size) {
-    F_HANDLE h;
-    udword got = 0;
-    if (YxFileGetSize(path, size) != SM_OK || *size < 8 || YxFileOpen(path, OPEN_R, &h) != SM_OK) return nullptr;
-    auto* data = (unsigned char*)yx_mem_func.malloc(*size);
-    if (data && (YxFileRead(h, data, *size, &got) != SM_OK || got != *size)) {
-        yx_mem_func.free(data);
-        data = nullptr;
-    }
-    YxFileClose(h);
-    return data;
-}
 
 void text(int x, int y, const char* s, int colour) {
     if (s && *s) YxTextOut(NULL, &s_screen, x, y, (unsigned char*)s, (unsigned char)colour);
@@ -48,8 +36,8 @@ const char* kind_name(EntryKind k) {
 
 bool screen_open(void) {
     udword eng_bytes = 0, kor_bytes = 0;
-    unsigned char* eng = load("yx:\\font\\eng8x16.gft", &eng_bytes);
-    unsigned char* kor = load("yx:\\font\\kor16.gft", &kor_bytes);
+    unsigned char* eng = read_card_file("yx:\\font\\eng8x16.gft", &eng_bytes);
+    unsigned char* kor = read_card_file("yx:\\font\\kor16.gft", &kor_bytes);
     if (!eng || !kor || eng_bytes != 8 + 256 * 16 || kor_bytes != 8 + _KORFONT_GLYPHS * 32) {
         if (eng) yx_mem_func.free(eng);
         if (kor) yx_mem_func.free(kor);
