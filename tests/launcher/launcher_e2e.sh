@@ -8,8 +8,9 @@
 # - an FXE with its code and data regions swapped, a truncated GXF and a
 #   package with a path leaving its target are refused with a message and
 #   leave the card as it was;
-# - the launcher's list (both programs, their icons and titles) as
-#   PICTURE.png when asked.
+# - the launcher's list (both programs, their icons and titles; PICTURE.png
+#   when asked) starts the FXE chosen with the key pad and is back when the
+#   game's YxMain returns.
 set -euo pipefail
 export LC_ALL=C  # the console writes its Korean texts as KS C 5601 bytes
 yxarm=$1 ab=$2 hello=$3 keys=$4 elf=$5 picture=${6:-}
@@ -82,11 +83,20 @@ for run in "--boot yx:\\hello\\swapped.fxe" "--boot yx:\\hello\\cut.gxf" "--inst
   echo "  $run: refused ($(grep -o 'The [^:]*' "$work/bad.log" | head -n 1)), the card unchanged"
 done
 
-# --- the list ------------------------------------------------------------------
-if [ -n "$picture" ]; then
-  cp "$card" "$work/list.smc"
-  "$yxarm" --card "$work/list.smc" --ticks 1500 --screenshot "$picture" >> "$work/list.log" 2>&1 ||
-    { cat "$work/list.log"; fail "the launcher's list did not run"; }
-  echo "  the launcher's list: $picture"
-fi
+# --- the list, and back to it when a program chosen there ends ----------------
+cp "$card" "$work/list.smc"
+"$yxarm" --card "$work/list.smc" --ticks 1500 --screenshot "$work/list.png" >> "$work/list.log" 2>&1 ||
+  { cat "$work/list.log"; fail "the launcher's list did not run"; }
+[ -z "$picture" ] || cp "$work/list.png" "$picture"
+# DOWN twice to the FXE, ENTER starts it; the game's START (on its own
+# ticks) ends it, and the board is back in the launcher's list.
+printf '300 DOWN\n310 -\n320 DOWN\n330 -\n340 ENTER\n350 -\n1000 START\n1020 -\n' > "$work/round.keys"
+cp "$card" "$work/round.smc"
+"$yxarm" --card "$work/round.smc" --keys "$work/round.keys" --ticks 1500 --screenshot "$work/round.png" \
+  >> "$work/round.log" 2>&1 || { cat "$work/round.log"; fail "the round trip from the list did not run"; }
+grep -aq "starting yx:.HELLO.HELLO.FXE" "$work/round.log" || { cat "$work/round.log"; fail "the list did not start hello.fxe"; }
+grep -aq "hello_yx40: score" "$work/round.log" || { cat "$work/round.log"; fail "the game did not end"; }
+cmp -s "$work/round.png" "$work/list.png" || fail "after the game the screen is not the launcher's list"
+echo "  the list started hello.fxe and was back when its YxMain returned"
+
 echo "launcher_e2e: passed"

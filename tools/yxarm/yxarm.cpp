@@ -186,9 +186,12 @@ int main(int argc, char** argv) {
     struct timespec t0, t1;
     clock_gettime(CLOCK_MONOTONIC, &t0);
     // A program the launcher started from its list ends in the launcher:
-    // the board starts again with it.
+    // the board starts again with it, without the key script (played
+    // once, by the launcher and the program it started).
     int status;
     while ((status = yxarm_qemu_run(yxarm_qemu_command(o, d.file("run.opt")), o.timeout_s)) == YXRUN_EXIT_LAUNCHER) {
+        o.have_keys = false;
+        if (!write_options(o, d, o.card.empty() ? "" : absolute(o.card))) return YXRUN_EXIT_USAGE;
     }
     clock_gettime(CLOCK_MONOTONIC, &t1);
     double wall_s = (double)(t1.tv_sec - t0.tv_sec) + (double)(t1.tv_nsec - t0.tv_nsec) / 1e9;
