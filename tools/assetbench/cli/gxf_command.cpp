@@ -39,7 +39,7 @@ int run_gxf(const std::vector<std::string>& args) {
         if (a.has(source) && yx::same_file(target, a.value(source))) return fail(yx::msg_target_is_source(target));
     yx::PixelRows rows = icon.pixel_rows();
     if (!yx::write_gxf(target, title, a.value("--axf"), icon.loaded() ? &rows : nullptr))
-        return fail(target + ": cannot be written");
+        return fail(yx::msg_cannot_create(target));  // the program was checked readable: the target failed
     return 0;
 }
 
