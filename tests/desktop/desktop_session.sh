@@ -12,6 +12,7 @@
 # YX_SESSION_SHOTS=DIR each window is also saved there as a PNG, with the
 # window manager's frame (ImageMagick's import).
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: desktop_session.sh BUILD_DIR}" && pwd)
 wait_limit=${YX_SESSION_WAIT:-20}
 for tool in Xvfb openbox xdotool; do
@@ -44,41 +45,9 @@ fail() {
   exit 1
 }
 
-# Polls COMMAND until it succeeds, at most wait_limit seconds.
-within() {
-  local what=$1; shift
-  local end=$((SECONDS + wait_limit))
-  until "$@" > /dev/null 2>&1; do
-    [ $SECONDS -lt $end ] || fail "no $what after ${wait_limit}s"
-    sleep 0.1
-  done
-}
-
-# A display nobody else uses: other programs on this machine may expect :0
-# to be theirs or to be absent.
-start_display() {
-  local n
-  for n in $(seq $((100 + $$ % 100)) 299); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset > "$scratch/xvfb.log" 2>&1 &
-    background+=($!)
-    export DISPLAY=":$n"
-    local end=$((SECONDS + wait_limit))
-    while [ $SECONDS -lt $end ]; do
-      xdotool getdisplaygeometry > /dev/null 2>&1 && return 0
-      kill -0 "${background[-1]}" 2> /dev/null || break
-      sleep 0.1
-    done
-  done
-  fail "no X server could be started"
-}
-
-window_manager_ready() {
-  # Without a manager xdotool says it does not support the active window.
-  local said
-  said=$(xdotool getactivewindow 2>&1 || true)
-  [[ $said != *"claims not to support"* ]]
-}
+# within, start_display, window_manager_ready
+# shellcheck source=../support/x_session.sh
+. "$here/../support/x_session.sh"
 
 # The visible window whose title matches REGEX (PID names the program for
 # the reader: the display is this session's own, so every window on it is
