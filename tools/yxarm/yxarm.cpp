@@ -95,6 +95,8 @@ bool write_options(const ArmOptions& o, const RunDir& d, const std::string& card
     if (!o.console_speed) line("spin-idle", "1");
     if (o.uart_baud) line("uart-baud", std::to_string(o.uart_baud));
     if (!card.empty()) line("card", card);
+    if (!o.boot.empty()) line("boot", o.boot);
+    if (!o.install.empty()) line("install", o.install);
     if (o.have_keys) line("keys", d.file("keys.bin"));
     if (!o.screenshot.empty()) line("screenshot", d.file("shot.raw"));
     if (!o.frames.empty()) line("frames", d.file("frames.raw"));
@@ -186,7 +188,14 @@ int main(int argc, char** argv) {
     if (!write_options(o, d, o.card.empty() ? "" : absolute(o.card))) return YXRUN_EXIT_USAGE;
     struct timespec t0, t1;
     clock_gettime(CLOCK_MONOTONIC, &t0);
-    int status = yxarm_qemu_run(yxarm_qemu_command(o, d.file("run.opt")), o.timeout_s);
+    // A program the launcher started from its list ends in the launcher:
+    // the board starts again with it, without the key script (played
+    // once, by the launcher and the program it started).
+    int status;
+    while ((status = yxarm_qemu_run(yxarm_qemu_command(o, d.file("run.opt")), o.timeout_s)) == YXRUN_EXIT_LAUNCHER) {
+        o.have_keys = false;
+        if (!write_options(o, d, o.card.empty() ? "" : absolute(o.card))) return YXRUN_EXIT_USAGE;
+    }
     clock_gettime(CLOCK_MONOTONIC, &t1);
     double wall_s = (double)(t1.tv_sec - t0.tv_sec) + (double)(t1.tv_nsec - t0.tv_nsec) / 1e9;
     if (card_fd >= 0) close(card_fd);

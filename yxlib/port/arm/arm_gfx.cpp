@@ -294,6 +294,11 @@ void yxarm_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key) {
     if ((((uintptr_t)dp ^ (uintptr_t)sp) & 3) == 0) {
         for (; i < n && !aligned4(dp + i); i++)
             if (sp[i] != key) dp[i] = sp[i];
+        const int blocks = (n - i) & ~15;
+        if (blocks > 0) {
+            yxarm_keyed8_blocks(dp + i, sp + i, (size_t)blocks, key * 0x01010101u);
+            i += blocks;
+        }
         const int words = (n - i) & ~3;
         if (words > 0) {
             keyed8_words(dp + i, sp + i, (size_t)words, key * 0x01010101u);

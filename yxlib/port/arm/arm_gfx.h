@@ -14,6 +14,10 @@
 // limits the cost table sets the kernels against.
 void yxarm_copy_blocks(uint8_t* dst, const uint8_t* src, size_t n);
 void yxarm_fill_blocks(uint8_t* dst, uint32_t word, size_t n);
+// Keyed copy of n bytes (a multiple of 16, above 0), both word-aligned:
+// each destination byte takes its source byte unless that is the key
+// (keys: the key in every byte). ARM assembly, arm_keyed.S.
+extern "C" void yxarm_keyed8_blocks(uint8_t* dst, const uint8_t* src, size_t n, uint32_t keys);
 // n bytes from src to dst.
 void yxarm_copy(void* dst, const void* src, size_t n);
 // n bytes from dst on, each byte at address a set to byte (a & 3) of the

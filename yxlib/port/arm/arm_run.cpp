@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "arm_board.h"
+#include "arm_launch.h"
 #include "arm_lcd.h"
 #include "arm_semihost.h"
 #include "arm_sound.h"
@@ -54,6 +55,8 @@ void take_option(const char* name, const char* value) {
     else if (!strcmp(name, "frames")) copy_path(s_run.frames, sizeof s_run.frames, value);
     else if (!strcmp(name, "wav")) copy_path(s_run.wav, sizeof s_run.wav, value);
     else if (!strcmp(name, "stats")) copy_path(s_run.stats, sizeof s_run.stats, value);
+    else if (!strcmp(name, "boot")) copy_path(s_run.boot, sizeof s_run.boot, value);
+    else if (!strcmp(name, "install")) copy_path(s_run.install, sizeof s_run.install, value);
     else bad_options("an option yxarm wrote is not known to this program (a newer yxarm?)");
 }
 
@@ -183,6 +186,7 @@ void yxarm_run_end(int status) {
         yxarm_error("yxarm: the run ended, but not every output was written\n");
         status = YXRUN_EXIT_OUTPUT;
     }
+    if (yxarm_back_to_launcher()) status = YXRUN_EXIT_LAUNCHER;
     yxarm_exit(status);
 }
 

@@ -25,6 +25,8 @@ struct YxArmRun {
     char frames[512] = {};    // one frame record per flip
     char wav[512] = {};       // sound played
     char stats[512] = {};     // busy microseconds between flips
+    char boot[256] = {};      // the launcher: a program file to start at once
+    char install[256] = {};   // the launcher: a package to install at once
 };
 
 // Reads the options; a bad options file ends the run with status 2.
