@@ -89,6 +89,7 @@ bool write_options(const ArmOptions& o, const RunDir& d, const std::string& card
     };
     line("heap", std::to_string(o.heap));
     if (o.have_ticks) line("ticks", std::to_string(o.ticks));
+    if (o.timeout_s) line("timeout", std::to_string(o.timeout_s));
     if (o.window) line("window", "1");
     if (o.prio_rev) line("prio-rev", "1");
     if (!o.console_speed) line("spin-idle", "1");
@@ -152,7 +153,9 @@ bool lock_line(const std::string& path, LineLock& lock) {
 
 int finish_outputs(const ArmOptions& o, const RunDir& d, int status, double wall_s) {
     bool ok = true;
-    if (!o.screenshot.empty() && status == 0) ok = yxarm_write_screenshot(d.file("shot.raw"), o.screenshot) && ok;
+    // A run that failed may have ended before its screenshot record was
+    // whole: then there is no screenshot, and its status says why.
+    if (!o.screenshot.empty()) ok = yxarm_write_screenshot(d.file("shot.raw"), o.screenshot, status != 0) && ok;
     if (!o.frames.empty()) ok = yxarm_write_frames(d.file("frames.raw"), o.frames) && ok;
     if (!o.wav.empty()) ok = yxarm_write_wav(d.file("sound.raw"), o.wav) && ok;
     yxarm_print_figures(d.file("stats.bin"), wall_s);

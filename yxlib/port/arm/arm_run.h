@@ -18,6 +18,7 @@ struct YxArmRun {
     bool prio_rev = false;    // start with YXOS_CONT_PRIO_REV
     bool spin_idle = false;   // wait for interrupts spinning (a run at full speed)
     unsigned uart_baud = 0;   // 0: the serial line is not paced
+    unsigned timeout_s = 0;   // wall-clock seconds before the run ends itself (0: none)
     char card[512] = {};      // card image
     char keys[512] = {};      // key events (yxarm's binary form of a key script)
     char shot[512] = {};      // screenshot record
