@@ -42,16 +42,31 @@ done
 "$ab" card get --image "$work/direct.smc" -r 'yx:\font' "$work/font" > /dev/null
 "$ab" card put --image "$work/inst.smc" 'yx:\font' "$work"/font/* > /dev/null
 "$ab" card put --image "$work/inst.smc" 'yx:\pkg' "$hello/hello.fpk" > /dev/null
+# A card whose install was cut short: its journal names the package.
+cp "$work/inst.smc" "$work/cut.smc"
+printf 'yx:\\pkg\\hello.fpk\0' > "$work/yxinst.jnl"
+"$ab" card put --image "$work/cut.smc" 'yx:\' "$work/yxinst.jnl" > /dev/null
 "$yxarm" --card "$work/inst.smc" --install 'yx:\pkg\hello.fpk' >> "$work/inst.log" 2>&1 ||
   { cat "$work/inst.log"; fail "--install hello.fpk failed"; }
-mkdir "$work/got"
-for f in sprites.yxg blip.sef song.sbg music.gmf source/standard.act; do
-  name=$(basename "$f")
-  "$ab" card get --image "$work/inst.smc" "yx:\\hello\\$name" "$work/got/$name" > /dev/null ||
-    fail "--install: yx:\\hello\\$name is not on the card"
-  cmp -s "$work/got/$name" "$hello/$f" || fail "--install: yx:\\hello\\$name differs from the packed file"
-done
+"$yxarm" --card "$work/cut.smc" --ticks 3000 >> "$work/cut.log" 2>&1 ||
+  { cat "$work/cut.log"; fail "the launcher did not start on a card with an interrupted install"; }
+check_installed() {
+  rm -rf "$work/got"
+  mkdir "$work/got"
+  for f in sprites.yxg blip.sef song.sbg music.gmf source/standard.act; do
+    name=$(basename "$f")
+    "$ab" card get --image "$1" "yx:\\hello\\$name" "$work/got/$name" > /dev/null ||
+      fail "$2: yx:\\hello\\$name is not on the card"
+    cmp -s "$work/got/$name" "$hello/$f" || fail "$2: yx:\\hello\\$name differs from the packed file"
+  done
+  "$ab" card ls --image "$1" 'yx:\' | grep -qi "yxinst" && fail "$2: the journal or a scratch file is left"
+  "$ab" card ls --image "$1" 'yx:\hello' | grep -qi "yxinst" && fail "$2: a scratch file is left"
+  return 0
+}
+check_installed "$work/inst.smc" "--install"
 echo "  --install hello.fpk: every packed file, byte for byte"
+check_installed "$work/cut.smc" "an interrupted install"
+echo "  an interrupted install (its journal left) is finished at the next start"
 
 # --- hostile files are refused, the card unchanged ----------------------------
 python3 - "$hello" "$work" <<'PY'
