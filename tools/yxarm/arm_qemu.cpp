@@ -18,6 +18,7 @@
 namespace {
 
 const int kConsoleFd = 63;
+const unsigned kStopGrace = 3;  // seconds: the board's clock counts whole ones
 
 // Commas separate qemu's sub-options; a comma in a value is doubled.
 std::string escaped(const std::string& s) {
@@ -70,7 +71,9 @@ int yxarm_qemu_run(const std::vector<std::string>& command, unsigned timeout_s) 
     }
     // Ctrl-C reaches the emulator too; the runner waits for it to end.
     std::signal(SIGINT, SIG_IGN);
-    const time_t deadline = timeout_s ? time(nullptr) + (time_t)timeout_s : 0;
+    // The program ends itself at the time-out (its exit actions run); one
+    // that no longer takes interrupts is ended a little later.
+    const time_t deadline = timeout_s ? time(nullptr) + (time_t)(timeout_s + kStopGrace) : 0;
     int status = 0;
     for (;;) {
         pid_t got = waitpid(pid, &status, timeout_s ? WNOHANG : 0);
@@ -79,7 +82,7 @@ int yxarm_qemu_run(const std::vector<std::string>& command, unsigned timeout_s) 
         if (deadline && time(nullptr) >= deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            std::fprintf(stderr, "yxarm: --timeout reached after %u seconds\n", timeout_s);
+            std::fprintf(stderr, "yxarm: --timeout reached; the program does not stop, ended it\n");
             return YXRUN_EXIT_TIMEOUT;
         }
         if (got == 0) usleep(20000);

@@ -23,6 +23,8 @@ add_library(yxarm STATIC
   ${YXARM_DIR}/arm_card.cpp
   ${YXARM_DIR}/arm_sound.cpp
   ${YXARM_DIR}/arm_net.cpp
+  ${YXARM_DIR}/arm_launch.cpp
+  ${YXARM_DIR}/arm_handover.S
   ${YXARM_DIR}/../common/fw_kernel.cpp
   ${YXARM_DIR}/../common/fw_startup.cpp
   ${YXARM_DIR}/../common/fw_deadlock.cpp
