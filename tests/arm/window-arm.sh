@@ -17,21 +17,15 @@ for tool in Xvfb openbox xdotool; do
 done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/window-arm-XXXXXX")
 background=()
-cleanup() {
-  local p
-  for p in "${background[@]}"; do kill "$p" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  rm -rf "$scratch"
-}
+# cleanup, within, start_display, window_manager_ready
+# shellcheck source=../support/x_session.sh
+. "$here/../support/x_session.sh"
 trap cleanup EXIT
 fail() {
   echo "window-arm: $*" >&2
   for log in "$scratch"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 20 "$log"; } >&2; done
   exit 1
 }
-# within, start_display, window_manager_ready
-# shellcheck source=../support/x_session.sh
-. "$here/../support/x_session.sh"
 start_display
 openbox > "$scratch/openbox.log" 2>&1 &
 background+=($!)

@@ -21,12 +21,9 @@ done
 
 scratch=$(mktemp -d)
 background=()
-cleanup() {
-  local p
-  for p in "${background[@]}"; do kill "$p" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  rm -rf "$scratch"
-}
+# cleanup, within, start_display, window_manager_ready
+# shellcheck source=../support/x_session.sh
+. "$here/../support/x_session.sh"
 trap cleanup EXIT
 unset QT_QPA_PLATFORM
 export XDG_CONFIG_HOME=$scratch/config
@@ -45,9 +42,6 @@ fail() {
   exit 1
 }
 
-# within, start_display, window_manager_ready
-# shellcheck source=../support/x_session.sh
-. "$here/../support/x_session.sh"
 
 # The visible window whose title matches REGEX (PID names the program for
 # the reader: the display is this session's own, so every window on it is

@@ -3,6 +3,14 @@
 # fail (prints and exits), wait_limit (seconds a wait may take), scratch
 # (its folder) and the array background (processes to end at exit).
 
+# At exit: ends the background processes and removes the scratch folder.
+cleanup() {
+  local p
+  for p in "${background[@]}"; do kill "$p" 2> /dev/null || true; done
+  wait 2> /dev/null || true
+  rm -rf "$scratch"
+}
+
 # Polls COMMAND until it succeeds, at most wait_limit seconds.
 within() {
   local what=$1; shift
