@@ -208,30 +208,6 @@ struct ShiftedSource {
 
 }  // namespace
 
-void yxarm_copy(void* dst, const void* src, size_t n) {
-    uint8_t* d = (uint8_t*)dst;
-    const uint8_t* s = (const uint8_t*)src;
-    if (((uintptr_t)d ^ (uintptr_t)s) & 3) {
-        for (; n > 0 && !aligned4(d); n--) *d++ = *s++;
-        if (n >= 4) {
-            ShiftedSource src_words(s, (unsigned)((uintptr_t)s & 3));
-            for (; n >= 4; n -= 4, d += 4, s += 4) store32(d, src_words.next());
-        }
-        for (; n > 0; n--) *d++ = *s++;
-        return;
-    }
-    for (; n > 0 && !aligned4(d); n--) *d++ = *s++;
-    const size_t blocks = n & ~(size_t)15;
-    if (blocks) {
-        yxarm_copy_blocks(d, s, blocks);
-        d += blocks;
-        s += blocks;
-        n -= blocks;
-    }
-    for (; n >= 4; n -= 4, d += 4, s += 4) store32(d, load32(s));
-    for (; n > 0; n--) *d++ = *s++;
-}
-
 void yxarm_fill(void* dst, uint32_t pattern, size_t n) {
     uint8_t* d = (uint8_t*)dst;
     for (; n > 0 && !aligned4(d); n--, d++) *d = (uint8_t)(pattern >> (8 * ((uintptr_t)d & 3)));

@@ -18,8 +18,8 @@ void yxarm_fill_blocks(uint8_t* dst, uint32_t word, size_t n);
 // each destination byte takes its source byte unless that is the key
 // (keys: the key in every byte). ARM assembly, arm_keyed.S.
 extern "C" void yxarm_keyed8_blocks(uint8_t* dst, const uint8_t* src, size_t n, uint32_t keys);
-// n bytes from src to dst.
-void yxarm_copy(void* dst, const void* src, size_t n);
+// n bytes from src to dst. ARM assembly, arm_copy.S.
+extern "C" void yxarm_copy(void* dst, const void* src, size_t n);
 // n bytes from dst on, each byte at address a set to byte (a & 3) of the
 // little-endian word `pattern` (a byte or a halfword repeated).
 void yxarm_fill(void* dst, uint32_t pattern, size_t n);
