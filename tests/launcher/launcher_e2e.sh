@@ -4,7 +4,8 @@
 # - --boot of hello.fxe and of hello.gxf leave the screenshot and the card
 #   (high score included) of running hello_yx40.elf directly;
 # - --install of hello.fpk on a card without the game's files gives back
-#   the files Packwright packed, byte for byte;
+#   the files Packwright packed, byte for byte, also when an install was
+#   cut short (its journal left); a card without room for it is refused;
 # - an FXE with its code and data regions swapped, a truncated GXF and a
 #   package with a path leaving its target are refused with a message and
 #   leave the card as it was;
@@ -85,6 +86,21 @@ rel, name, body = b"\\..\0", b"evil.txt\0", b"escaped"
 entry = b"1" + bytes([len(rel)]) + rel + bytes([len(name)]) + name + struct.pack("<I", len(body)) + body
 open(work + "/evil.fpk", "wb").write(head + struct.pack("<H", len(target)) + target + struct.pack("<II", 0, 2) + entry + b"2")
 PY
+# A full card: 1 MB with a file that leaves less room than the package needs.
+"$ab" card create --maker samsung --model DI_1M "$work/full.smc" > /dev/null
+"$ab" card format --image "$work/full.smc" > /dev/null
+"$ab" card mkdir --image "$work/full.smc" 'yx:\font' > /dev/null
+"$ab" card mkdir --image "$work/full.smc" 'yx:\pkg' > /dev/null
+"$ab" card put --image "$work/full.smc" 'yx:\font' "$work"/font/* > /dev/null
+"$ab" card put --image "$work/full.smc" 'yx:\pkg' "$hello/hello.fpk" > /dev/null
+head -c 700000 /dev/zero > "$work/filler.bin"
+"$ab" card put --image "$work/full.smc" 'yx:\' "$work/filler.bin" > /dev/null
+cp "$work/full.smc" "$work/full-before.smc"
+rm -f "$work/bad.log"
+"$yxarm" --card "$work/full.smc" --install 'yx:\pkg\hello.fpk' >> "$work/bad.log" 2>&1 && fail "--install on a full card went ahead"
+grep -aq "no room" "$work/bad.log" || { cat "$work/bad.log"; fail "--install on a full card: no refusal shown"; }
+cmp -s "$work/full.smc" "$work/full-before.smc" || fail "--install on a full card: the card changed"
+echo "  --install on a full card: refused, the card unchanged"
 cp "$card" "$work/bad.smc"
 "$ab" card put --image "$work/bad.smc" 'yx:\hello' "$work/swapped.fxe" "$work/cut.gxf" "$work/evil.fpk" > /dev/null
 for run in "--boot yx:\\hello\\swapped.fxe" "--boot yx:\\hello\\cut.gxf" "--install yx:\\hello\\evil.fpk"; do

@@ -30,6 +30,14 @@ std::string escaped(const std::string& s) {
     return out;
 }
 
+volatile pid_t s_child = 0;
+volatile sig_atomic_t s_passed_on = 0;  // the signal passed on, 0 while none
+
+void pass_on(int sig) {
+    s_passed_on = sig;
+    if (s_child > 0) kill(s_child, sig);
+}
+
 }  // namespace
 
 std::vector<std::string> yxarm_qemu_command(const ArmOptions& o, const std::string& options) {
@@ -69,8 +77,13 @@ int yxarm_qemu_run(const std::vector<std::string>& command, unsigned timeout_s) 
                      std::strerror(errno));
         _exit(127);
     }
-    // Ctrl-C reaches the emulator too; the runner waits for it to end.
+    // Ctrl-C reaches the emulator too, and a request to end (SIGTERM,
+    // SIGHUP) is passed on to it: the runner waits for it to end and
+    // cleans up after it.
+    s_child = pid;
     std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGTERM, pass_on);
+    std::signal(SIGHUP, pass_on);
     // The program ends itself at the time-out (its exit actions run); one
     // that no longer takes interrupts is ended a little later.
     const time_t deadline = timeout_s ? time(nullptr) + (time_t)(timeout_s + kStopGrace) : 0;
@@ -88,6 +101,12 @@ int yxarm_qemu_run(const std::vector<std::string>& command, unsigned timeout_s) 
         if (got == 0) usleep(20000);
     }
     std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+    if (s_passed_on) {
+        std::fprintf(stderr, "yxarm: stopped by signal %d\n", (int)s_passed_on);
+        return -1;
+    }
     if (WIFEXITED(status)) return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
     std::fprintf(stderr, "yxarm: the emulator ended by signal %d\n", WTERMSIG(status));
     return -1;
