@@ -173,6 +173,15 @@ TEST_F(CliTest, GxfBuildsAndChecksInOrder) {
                      "-o", dir_.file("demo")});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(std::filesystem::file_size(dir_.file("demo.gxf")), 1580u + 50u);
+    // The appended extension is told, naming the file written; a name that
+    // has it already is taken as it is, without a word.
+    EXPECT_EQ(o.err, "assetbench: 이름에 .gxf를 붙여 " + dir_.file("demo.gxf") + "에 저장했습니다\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("demo")));
+    o = run({"gxf", "--title", "Demo", "--axf", dir_.file("a.axf"), "--icon", dir_.file("i.bmp"), "-o",
+             dir_.file("two.GXF")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(std::filesystem::file_size(dir_.file("two.GXF")), 1580u + 50u);
 
     struct Case {
         std::vector<std::string> words;

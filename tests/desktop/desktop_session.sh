@@ -87,6 +87,21 @@ decline() {
   ! has_other_window "$pid" "$main" || fail "an unexpected window: $(xdotool getwindowname "$(other_windows "$pid" "$main" | head -n1)")"
 }
 
+# Ctrl+E with the cursor in a text field exports, as it does anywhere in
+# the window: on X a line edit claims Ctrl+E as "end of line" unless the
+# window takes it first. In the font utility, an export of the fresh
+# view's zero sizes is refused with an error window, after which the
+# cursor is in the width field; there Ctrl+E must be refused once more.
+export_from_a_field() {
+  local pid=$1 main=$2 title=$3 round
+  for round in "from the view" "from the width field"; do
+    type_into "$pid" "$title" ctrl+e
+    within "answer to Ctrl+E $round" has_other_window "$pid" "$main"
+    decline "$pid" "$main" 1
+  done
+  echo "  Ctrl+E in a text field: exported"
+}
+
 # Saves the window whose title matches REGEX as DIR/NAME.png when pictures
 # are asked for.
 shot() {
@@ -154,6 +169,7 @@ for entry in "${utilities[@]}"; do
   [ -z "$name" ] || expected="$title  -  $name\$"
   within "title '${name:-YX40 Dev Utility Ver 2.0.0}'" has_window "$ab" "$expected"
   decline "$ab" "$main" "$questions"
+  [ "$name" != "Font Utility" ] || export_from_a_field "$ab" "$main" "$expected"
   shot "$expected" "assetbench_$steps"
   echo "  ${name:-start view}: shown"
 done
