@@ -105,6 +105,15 @@ ninja -C build-arm -j "$jobs"
 ctest --test-dir build-arm --output-on-failure -j "$jobs"
 scratch_clean "the ARM tests"
 
+step "the console's launcher on the ARM board (yxlaunch.elf)"
+# The sample game's card with its GXF and FXE of this ARM build: booted,
+# installed and hostile files refused (tests/launcher/launcher_e2e.sh).
+cmake -S . -B build -DYX_HELLO_ARM_ELF="$root/build-arm/bin/hello_yx40.elf" > /dev/null
+ninja -C build -j "$jobs" hello_card
+tests/launcher/launcher_e2e.sh build/bin/yxarm build/bin/assetbench build/examples/hello_yx40 \
+  examples/hello_yx40/demo.keys build-arm/bin/hello_yx40.elf
+scratch_clean "the launcher checks"
+
 step "documented option combinations configure (build-options/)"
 mkdir -p build-options
 for opts in "-DYX_BUILD_TOOLS=OFF" "-DYX_BUILD_TESTS=OFF" "-DYX_BUILD_BENCH=OFF" \

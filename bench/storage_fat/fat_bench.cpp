@@ -19,8 +19,11 @@
 
 namespace {
 
+// Scratch files go to TMPDIR as bench/run.sh promises; without it to
+// memory (/dev/shm), so the disk's speed stays out of the figures.
 std::string temp(const std::string& name) {
-    const char* dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    const char* dir = std::getenv("TMPDIR");
+    if (!dir || !*dir) dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     return std::string(dir) + "/yxbench_" + std::to_string(::getpid()) + "_" + name;
 }
 

@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 
+#include "arm_gfx.h"
 #include "fw_gfx.h"
 #include "harness.h"
 #include "yxgraphic.h"
@@ -86,7 +87,9 @@ Case random_case(int kind) {
     c.h = between(0, kMaxH);
     c.sx = between(-2, c.iw);
     c.sy = between(-2, c.ih);
-    c.key = c.bpp == 16 ? 0x1234 : 7;
+    // Keys below and above 0x80 and 0 take different block loops.
+    static const int keys8[] = {7, 0, 0x80, 0xFF, 0x7F};
+    c.key = c.bpp == 16 ? 0x1234 : keys8[rnd(5)];
     c.tag = rnd(3) == 0;
     c.clip.clip_x = (short)between(-4, c.sw);
     c.clip.clip_y = (short)between(-4, c.sh);
@@ -153,4 +156,50 @@ ARM_TEST(kernels_on_whole_surfaces) {
             c.key = bpp == 16 ? 0x1234 : 7;
             CHECK(draws_alike(c));
         }
+}
+
+// The 8-bit line kernels one by one against the plain loops, for every
+// alignment of source and destination, every length up to 40 and keys that
+// take each block loop; the bytes around the line must stay as they were.
+namespace {
+
+enum LineKind { Copy, Keyed, TurnedKeyed, Turned };
+
+void reference_line(LineKind k, uint8_t* dp, const uint8_t* sp, int n, uint8_t key) {
+    for (int i = 0; i < n; i++) {
+        const uint8_t v = k == TurnedKeyed || k == Turned ? sp[n - 1 - i] : sp[i];
+        if ((k != Keyed && k != TurnedKeyed) || v != key) dp[i] = v;
+    }
+}
+
+void kernel_line(LineKind k, uint8_t* dp, const uint8_t* sp, int n, uint8_t key) {
+    switch (k) {
+    case Copy: yxarm_copy(dp, sp, (size_t)n); break;
+    case Keyed: yxarm_keyed8(dp, sp, n, key); break;
+    case TurnedKeyed: yxarm_reverse_keyed8(dp, sp, n, key); break;
+    case Turned: yxarm_reverse8(dp, sp, n); break;
+    }
+}
+
+}  // namespace
+
+ARM_TEST(line_kernels_at_every_alignment_and_length) {
+    alignas(4) static uint8_t src[64], a[64], b[64];
+    int differing = 0;
+    for (LineKind k : {Copy, Keyed, TurnedKeyed, Turned})
+        for (int key : {0, 7, 0x80, 0xFF})
+            for (int da = 0; da < 4; ++da)
+                for (int sa = 0; sa < 4; ++sa)
+                    for (int n = 0; n <= 40; ++n) {
+                        for (int i = 0; i < 64; ++i) {
+                            src[i] = rnd(3) == 0 ? (uint8_t)key : (uint8_t)rnd(256);
+                            a[i] = b[i] = (uint8_t)rnd(256);
+                        }
+                        reference_line(k, a + 8 + da, src + 8 + sa, n, (uint8_t)key);
+                        kernel_line(k, b + 8 + da, src + 8 + sa, n, (uint8_t)key);
+                        if (memcmp(a, b, sizeof a) != 0 && ++differing <= 5)
+                            printf("  differs: line kind %d, key %d, dest +%d, src +%d, %d pixels\n", k,
+                                   key, da, sa, n);
+                    }
+    CHECK_EQ(differing, 0);
 }

@@ -11,7 +11,7 @@ if [ ! -x "$peer" ]; then
   echo "yxnetpeer is not built at $peer (build the host kit first): skipped"
   exit 77
 fi
-dir=$(mktemp -d /tmp/yxnet-arm-XXXXXX)
+dir=$(mktemp -d "${TMPDIR:-/tmp}/yxnet-arm-XXXXXX")
 qpid=""
 ppid=""
 cleanup() {

@@ -8,6 +8,7 @@
 #   window-arm.sh KEYS_WINDOW_ARM_ELF YXARM
 # Exit status 77 (skipped) without yxarm, an X server, openbox or xdotool.
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 elf=$1 yxarm=${2:-}
 wait_limit=${YX_SESSION_WAIT:-30}
 [ -x "$yxarm" ] || { echo "no yxarm at '$yxarm' (build the host kit first): skipped"; exit 77; }
@@ -16,38 +17,19 @@ for tool in Xvfb openbox xdotool; do
 done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/window-arm-XXXXXX")
 background=()
-cleanup() {
-  local p
-  for p in "${background[@]}"; do kill "$p" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  rm -rf "$scratch"
-}
+# cleanup, within, start_display, window_manager_ready
+# shellcheck source=../support/x_session.sh
+. "$here/../support/x_session.sh"
 trap cleanup EXIT
 fail() {
   echo "window-arm: $*" >&2
   for log in "$scratch"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 20 "$log"; } >&2; done
   exit 1
 }
-within() {
-  local what=$1; shift
-  local end=$((SECONDS + wait_limit))
-  until "$@" > /dev/null 2>&1; do
-    [ $SECONDS -lt $end ] || fail "no $what after ${wait_limit}s"
-    sleep 0.1
-  done
-}
-# A display nobody else uses.
-for n in $(seq $((100 + $$ % 100)) 299); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset > "$scratch/xvfb.log" 2>&1 &
-  background+=($!)
-  export DISPLAY=":$n"
-  within "X server" xdotool getdisplaygeometry && break
-done
+start_display
 openbox > "$scratch/openbox.log" 2>&1 &
 background+=($!)
-manager_ready() { [[ $(xdotool getactivewindow 2>&1 || true) != *"claims not to support"* ]]; }
-within "window manager" manager_ready
+within "window manager" window_manager_ready
 
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$scratch/audio.raw" \
   "$yxarm" "$elf" --window > "$scratch/program.log" 2> "$scratch/yxarm.log" &

@@ -173,6 +173,15 @@ TEST_F(CliTest, GxfBuildsAndChecksInOrder) {
                      "-o", dir_.file("demo")});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(std::filesystem::file_size(dir_.file("demo.gxf")), 1580u + 50u);
+    // The appended extension is told, naming the file written; a name that
+    // has it already is taken as it is, without a word.
+    EXPECT_EQ(o.err, "assetbench: 이름에 .gxf를 붙여 " + dir_.file("demo.gxf") + "에 저장했습니다\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("demo")));
+    o = run({"gxf", "--title", "Demo", "--axf", dir_.file("a.axf"), "--icon", dir_.file("i.bmp"), "-o",
+             dir_.file("two.GXF")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(std::filesystem::file_size(dir_.file("two.GXF")), 1580u + 50u);
 
     struct Case {
         std::vector<std::string> words;
@@ -184,6 +193,9 @@ TEST_F(CliTest, GxfBuildsAndChecksInOrder) {
         {{"gxf", "--title", "T", "--axf", dir_.file("a.axf"), "--icon", dir_.file("p.bmp"), "-o", dir_.file("x")},
          "아이콘 파일의 크기는 32 x 32 이어야 합니다"},
         {{"gxf", "--title", "T", "--axf", dir_.file("a.axf"), "-o", dir_.file("ninechars")}, "최대 8자"},
+        // A target that cannot be made says so, with the system's reason.
+        {{"gxf", "--title", "T", "--axf", dir_.file("a.axf"), "-o", dir_.file("nodir/x.gxf")},
+         "파일을 만들 수 없습니다\nassetbench: (No such file or directory)"},
     };
     for (const Case& c : cases) {
         Outcome bad = run(c.words);
@@ -238,7 +250,7 @@ TEST_F(CliTest, QuantizeTakesPicturesOfOtherDepths) {
                                         dir_.file("t.yxg")};
     Outcome o = run(base);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err.rfind("assetbench: 8bit 비트맵이 아닙니다\nassetbench: --quantize", 0), 0u) << o.err;
+    EXPECT_EQ(o.err.rfind("assetbench: 8bit 비트맵이 아닙니다\nassetbench: 24-bit BMP: --quantize", 0), 0u) << o.err;
     EXPECT_FALSE(std::filesystem::exists(dir_.file("t.yxg")));
     o = run({"image", "info", dir_.file("t.bmp")});
     EXPECT_EQ(o.status, 0) << o.err;

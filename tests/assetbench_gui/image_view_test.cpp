@@ -86,7 +86,10 @@ TEST_F(ImageViewTest, AddingPicturesChecksEachName) {
     EXPECT_EQ(v->entries().back().name, "odd");
     EXPECT_EQ(v->entries().back().file_size, 0u);
     EXPECT_EQ(list(v)->count(), 2);
-    EXPECT_EQ(list(v)->currentIndex(), -1);
+    // The last picture added is the chosen one, its fields filled in.
+    EXPECT_EQ(list(v)->currentText(), "odd");
+    EXPECT_EQ(field(v, 1030), "9");
+    EXPECT_EQ(field(v, 1031), "5");
     EXPECT_EQ(yx::SettingsStore().lookup("ImageUtil", "opensrc"), file("pics"));
 
     // Adding the same file again names it, even among other names.

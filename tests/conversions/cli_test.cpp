@@ -220,8 +220,13 @@ TEST(CliSound, WavOfUnsupportedBitsFails) {
     conv::TempDir t;
     conv::write_bytes(t.path("a.wav"), conv::make_wav(1, 8000, 24, Bytes(6, 0)));
     CliRun r = run("sound", {"export", t.path("a.wav"), "-o", t.path("a.sef")});
-    EXPECT_EQ(r.err, "assetbench: 알 수 없는 형식의 WAV 파일입니다\n");
+    EXPECT_EQ(r.err, "assetbench: 알 수 없는 형식의 WAV 파일입니다\n"
+                     "assetbench: 24비트 샘플은 지원하지 않습니다 (8비트와 16비트 샘플을 변환합니다)\n");
     EXPECT_FALSE(conv::exists(t.path("a.sef")));
+    // The info names the same refusal instead of calling the file good.
+    r = run("sound", {"info", t.path("a.wav")});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("24비트 샘플은 지원하지 않습니다"), std::string::npos) << r.err;
 }
 
 TEST(CliSoundFont, BuildsIntoTheDataFolder) {

@@ -10,6 +10,7 @@
 
 #include "conv_support.h"
 #include "export/out_file.h"
+#include "fileio/creation_problem.h"
 #include "fileio/replacing_file.h"
 
 using conv::Bytes;
@@ -82,6 +83,20 @@ TEST(ReplacingFile, TargetThatMayNotBeWrittenIsRefused) {
     ::chmod(t.path("ro.bin").c_str(), 0444);
     EXPECT_FALSE(write_through(t.path("ro.bin"), "new", true));
     EXPECT_EQ(conv::read_text(t.path("ro.bin")), "o");
+}
+
+// A writable file in a folder that may not be written: the replacement
+// fails, the file keeps its bytes, and the reason names the folder.
+TEST(ReplacingFile, ReadOnlyFolderIsNamedAsTheReason) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any folder";
+    conv::TempDir t;
+    ASSERT_EQ(::mkdir(t.path("ro").c_str(), 0755), 0);
+    conv::write_bytes(t.path("ro/f.bin"), Bytes{'o'});
+    ::chmod(t.path("ro").c_str(), 0555);
+    EXPECT_FALSE(write_through(t.path("ro/f.bin"), "new", true));
+    EXPECT_EQ(conv::read_text(t.path("ro/f.bin")), "o");
+    EXPECT_EQ(yx::creation_problem(t.path("ro/f.bin")), t.path("ro") + ": 읽기 전용 폴더라서 파일을 바꿀 수 없습니다");
+    ::chmod(t.path("ro").c_str(), 0755);
 }
 
 // An export's file: a failed write or a missing close() leaves the old

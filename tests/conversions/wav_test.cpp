@@ -160,7 +160,7 @@ TEST(WavExport, UnsupportedBitsFailBeforeTheTargetIsCreated) {
     conv::write_bytes(t.path("in.wav"), conv::make_wav(1, 8000, 24, Bytes(6, 0)));
     Outcome o = export_wav(t.path("in.wav"), t.path("o.sef"), OutForm::Binary, Medium::Card);
     EXPECT_FALSE(o.ok());
-    EXPECT_EQ(o.message, "알 수 없는 형식의 WAV 파일입니다");
+    EXPECT_EQ(o.message, "알 수 없는 형식의 WAV 파일입니다\n24비트 샘플은 지원하지 않습니다 (8비트와 16비트 샘플을 변환합니다)");
     EXPECT_FALSE(conv::exists(t.path("o.sef")));
 }
 

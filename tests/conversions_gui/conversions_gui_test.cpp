@@ -292,7 +292,9 @@ TEST_F(ConversionsGui, SoundViewRefusedWavStillEndsWithTheClosingMessage) {
     save_name = "w";
     messages.clear();
     click(v, 1023);
-    EXPECT_EQ(messages, (QStringList{"오류|알 수 없는 형식의 WAV 파일입니다", "확인|모두 끝났습니다"}));
+    EXPECT_EQ(messages, (QStringList{"오류|알 수 없는 형식의 WAV 파일입니다\n24비트 샘플은 지원하지 않습니다 (8비트와 "
+                                     "16비트 샘플을 변환합니다)",
+                                     "확인|모두 끝났습니다"}));
     EXPECT_FALSE(conv::exists(t.path("w.sef")));
 }
 

@@ -12,6 +12,7 @@
 # YX_SESSION_SHOTS=DIR each window is also saved there as a PNG, with the
 # window manager's frame (ImageMagick's import).
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: desktop_session.sh BUILD_DIR}" && pwd)
 wait_limit=${YX_SESSION_WAIT:-20}
 for tool in Xvfb openbox xdotool; do
@@ -20,12 +21,9 @@ done
 
 scratch=$(mktemp -d)
 background=()
-cleanup() {
-  local p
-  for p in "${background[@]}"; do kill "$p" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  rm -rf "$scratch"
-}
+# cleanup, within, start_display, window_manager_ready
+# shellcheck source=../support/x_session.sh
+. "$here/../support/x_session.sh"
 trap cleanup EXIT
 unset QT_QPA_PLATFORM
 export XDG_CONFIG_HOME=$scratch/config
@@ -44,41 +42,6 @@ fail() {
   exit 1
 }
 
-# Polls COMMAND until it succeeds, at most wait_limit seconds.
-within() {
-  local what=$1; shift
-  local end=$((SECONDS + wait_limit))
-  until "$@" > /dev/null 2>&1; do
-    [ $SECONDS -lt $end ] || fail "no $what after ${wait_limit}s"
-    sleep 0.1
-  done
-}
-
-# A display nobody else uses: other programs on this machine may expect :0
-# to be theirs or to be absent.
-start_display() {
-  local n
-  for n in $(seq $((100 + $$ % 100)) 299); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset > "$scratch/xvfb.log" 2>&1 &
-    background+=($!)
-    export DISPLAY=":$n"
-    local end=$((SECONDS + wait_limit))
-    while [ $SECONDS -lt $end ]; do
-      xdotool getdisplaygeometry > /dev/null 2>&1 && return 0
-      kill -0 "${background[-1]}" 2> /dev/null || break
-      sleep 0.1
-    done
-  done
-  fail "no X server could be started"
-}
-
-window_manager_ready() {
-  # Without a manager xdotool says it does not support the active window.
-  local said
-  said=$(xdotool getactivewindow 2>&1 || true)
-  [[ $said != *"claims not to support"* ]]
-}
 
 # The visible window whose title matches REGEX (PID names the program for
 # the reader: the display is this session's own, so every window on it is
@@ -122,6 +85,21 @@ decline() {
   done
   sleep 0.3
   ! has_other_window "$pid" "$main" || fail "an unexpected window: $(xdotool getwindowname "$(other_windows "$pid" "$main" | head -n1)")"
+}
+
+# Ctrl+E with the cursor in a text field exports, as it does anywhere in
+# the window: on X a line edit claims Ctrl+E as "end of line" unless the
+# window takes it first. In the font utility, an export of the fresh
+# view's zero sizes is refused with an error window, after which the
+# cursor is in the width field; there Ctrl+E must be refused once more.
+export_from_a_field() {
+  local pid=$1 main=$2 title=$3 round
+  for round in "from the view" "from the width field"; do
+    type_into "$pid" "$title" ctrl+e
+    within "answer to Ctrl+E $round" has_other_window "$pid" "$main"
+    decline "$pid" "$main" 1
+  done
+  echo "  Ctrl+E in a text field: exported"
 }
 
 # Saves the window whose title matches REGEX as DIR/NAME.png when pictures
@@ -191,6 +169,7 @@ for entry in "${utilities[@]}"; do
   [ -z "$name" ] || expected="$title  -  $name\$"
   within "title '${name:-YX40 Dev Utility Ver 2.0.0}'" has_window "$ab" "$expected"
   decline "$ab" "$main" "$questions"
+  [ "$name" != "Font Utility" ] || export_from_a_field "$ab" "$main" "$expected"
   shot "$expected" "assetbench_$steps"
   echo "  ${name:-start view}: shown"
 done

@@ -180,6 +180,7 @@ if [ -d "$prefix/lib/yx40-arm" ] && command -v arm-none-eabi-gcc > /dev/null; th
     { cat "$work/arm.log"; fail "ARM configure failed"; }
   ninja -C "$work/arm" >> "$work/arm.log" 2>&1 || { cat "$work/arm.log"; fail "ARM build failed"; }
   arm-none-eabi-readelf -h "$work/arm/template.elf" | grep -q "Machine: *ARM" || fail "no ARM template.elf"
+  [ -r "$prefix/lib/yx40-arm/yxlaunch.elf" ] || fail "the console's launcher yxlaunch.elf is not installed"
   "$prefix/bin/assetbench" card ls --image "$work/arm/template.smc" 'yx:\template' > "$work/arm-card.txt"
   grep -qi "template.gxf" "$work/arm-card.txt" || { cat "$work/arm-card.txt"; fail "the ARM card has no template.gxf"; }
   cmake -S "$here/rules" -B "$rules-arm" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "scratch_file.h"
+
 namespace {
 
 double now_s() {
@@ -52,10 +54,14 @@ bool launch(const char* peer_path, const std::vector<std::string>& args, PeerPro
     return false;
 }
 
+std::string make_private_dir(const char* stem) {
+    std::string tmpl = yxtest::scratch_dir() + "/" + stem + "-XXXXXX";
+    return mkdtemp(tmpl.data()) ? tmpl : std::string();
+}
+
 bool start_peer(const char* peer_path, const std::vector<std::string>& args, PeerProcess& out) {
-    char tmpl[] = "/tmp/yxnet-e2e-XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    out.dir = tmpl;
+    out.dir = make_private_dir("yxnet-e2e");
+    if (out.dir.empty()) return false;
     out.line = out.dir + "/line";
     if (launch(peer_path, args, out)) return true;
     stop_peer(out);

@@ -11,6 +11,10 @@ struct PeerProcess {
     std::string line; // the pseudo-terminal's link, for --uart
 };
 
+// Makes a private folder "TMPDIR/STEM-XXXXXX" (else under /tmp); "" when
+// it cannot. Whoever made it removes it.
+std::string make_private_dir(const char* stem);
+
 // Starts yxnetpeer with `args` on a new pty; false when it did not come up
 // within a few seconds.
 bool start_peer(const char* peer_path, const std::vector<std::string>& args, PeerProcess& out);

@@ -113,9 +113,8 @@ bool LineRelay::open_peer_line() {
 
 bool LineRelay::start(const RelayFault& fault) {
     fault_ = fault;
-    char tmpl[] = "/tmp/yxnet-relay-XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    dir_ = tmpl;
+    dir_ = make_private_dir("yxnet-relay");
+    if (dir_.empty()) return false;
     console_link_ = dir_ + "/console";
     if (!start_peer(peer_path_, peer_args_, peer_) || !open_peer_line() || !open_console_pty()) {
         stop();
@@ -225,7 +224,7 @@ void LineRelay::forward_console(const unsigned char* p, size_t n, int to) {
         if (p[i] != 0x7e) continue;
         if (is_syn_frame(frame_)) {
             syn_dropped_ = true;
-            frame_ = "\x7e"; // the flag still ends the previous frame
+            frame_.assign(1, (char)0x7e); // the flag still ends the previous frame
         }
         write_all(to, (const unsigned char*)frame_.data(), frame_.size());
         frame_.clear();

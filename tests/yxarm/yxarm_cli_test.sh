@@ -38,6 +38,10 @@ expect 2 "--heap wants a byte count from 65536 to 67108864, not '134217728'" pro
 expect 2 "--scale wants a factor from 1 to 8, not '9'" prog.elf --scale 9
 expect 2 "--uart-baud wants bits per second from 300 to 4000000, not '100'" prog.elf --uart-baud 100
 expect 2 "--speed wants 'console' or 'max', not 'fast'" prog.elf --speed fast
+expect 2 "--boot and --install are for the launcher" prog.elf --card card.smc --boot 'yx:\a.fxe'
+expect 2 "--boot and --install exclude each other" --card card.smc --boot 'yx:\a.fxe' --install 'yx:\a.fpk'
+expect 2 "--boot needs a value" --card card.smc --boot
+(path_set="YXARM_LAUNCHER=$dir/missing.elf"; expect 2 "cannot read program" --card card.smc --boot 'yx:\a.fxe')
 expect 2 "--ticks and --realtime exclude each other" prog.elf --ticks 5 --realtime
 expect 2 "--window runs on the wall clock; it excludes --ticks" prog.elf --window --ticks 5
 expect 2 "--timeout is for headless runs; it excludes --window" prog.elf --window --timeout 5

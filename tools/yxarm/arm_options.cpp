@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -17,9 +18,14 @@ namespace {
 void usage(FILE* f) {
     std::fprintf(f,
                  "usage: yxarm PROGRAM.elf [options]\n"
+                 "       yxarm --card FILE.smc [--boot 'yx:\\DIR\\NAME.fxe' | --install 'yx:\\DIR\\NAME.fpk'] [options]\n"
                  "Runs a console program built for the console's processor on the emulated ARM\n"
-                 "board (qemu-system-arm -M versatilepb) with its screen, keys, sound and card.\n\n"
+                 "board (qemu-system-arm -M versatilepb) with its screen, keys, sound and card.\n"
+                 "Without a program the console's launcher runs: it lists the card's GXF and\n"
+                 "FXE programs and FPK and YXT packages and starts or installs the one chosen.\n\n"
                  "  --card FILE.smc a card is in the slot: the virtual card image FILE.smc\n"
+                 "  --boot PATH     the launcher starts the GXF or FXE file PATH of the card at once\n"
+                 "  --install PATH  the launcher installs the package or patch PATH of the card\n"
                  "  --keys FILE     key script: lines '<tick> <KEY>[+<KEY>...]' or '<tick> -',\n"
                  "                  keys LEFT DOWN RIGHT UP F1 F2 F3 ENTER START SELECT;\n"
                  "                  '<tick> EJECT' and '<tick> INSERT' remove and insert the card\n"
@@ -133,6 +139,10 @@ struct Parser {
             const char* s = value(a);
             if (!s) return YXRUN_EXIT_USAGE;
             o.card = s;
+        } else if (!std::strcmp(a, "--boot") || !std::strcmp(a, "--install")) {
+            const char* s = value(a);
+            if (!s) return YXRUN_EXIT_USAGE;
+            (a[2] == 'b' ? o.boot : o.install) = s;
         } else if (!std::strcmp(a, "--uart")) {
             const char* s = value(a);
             if (!s) return YXRUN_EXIT_USAGE;
@@ -182,6 +192,20 @@ int combinations(const ArmOptions& o) {
 
 }  // namespace
 
+std::string yxarm_find_launcher(const char* argv0) {
+    const char* env = std::getenv("YXARM_LAUNCHER");
+    if (env && *env) return env;
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = n > 0 ? std::string(self, (size_t)n) : std::string(argv0);
+    dir = dir.substr(0, dir.rfind('/') + 1);
+    for (const char* rel : {"../lib/yx40-arm/yxlaunch.elf", "../../build-arm/bin/yxlaunch.elf"}) {
+        std::string path = dir + rel;
+        if (access(path.c_str(), R_OK) == 0) return path;
+    }
+    return "";
+}
+
 int yxarm_parse_options(int argc, char** argv, ArmOptions& o) {
     Parser p{argc, argv, 1, o};
     for (; p.i < argc; ++p.i) {
@@ -193,8 +217,24 @@ int yxarm_parse_options(int argc, char** argv, ArmOptions& o) {
         int rc = p.option(a);
         if (rc) return rc;
     }
+    if (!o.boot.empty() && !o.install.empty()) {
+        std::fprintf(stderr, "yxarm: --boot and --install exclude each other\n");
+        return YXRUN_EXIT_USAGE;
+    }
+    if (o.program.empty() && !o.card.empty()) {
+        o.program = yxarm_find_launcher(argv[0]);
+        o.launcher = true;
+        if (o.program.empty()) {
+            std::fprintf(stderr, "yxarm: the console's launcher yxlaunch.elf is not found (set YXARM_LAUNCHER)\n");
+            return YXRUN_EXIT_USAGE;
+        }
+    }
     if (o.program.empty()) {
         std::fprintf(stderr, "yxarm: no program given (usage: yxarm PROGRAM.elf [options]; try --help)\n");
+        return YXRUN_EXIT_USAGE;
+    }
+    if (!o.launcher && (!o.boot.empty() || !o.install.empty())) {
+        std::fprintf(stderr, "yxarm: --boot and --install are for the launcher: give a card and no program\n");
         return YXRUN_EXIT_USAGE;
     }
     if (!readable_program(o.program.c_str())) return YXRUN_EXIT_USAGE;

@@ -60,16 +60,16 @@ double percentile(const std::vector<uint32_t>& sorted, double p) {
 
 }  // namespace
 
-bool yxarm_write_screenshot(const std::string& record, const std::string& png) {
+bool yxarm_write_screenshot(const std::string& record, const std::string& png, bool quiet_if_incomplete) {
     FILE* f = std::fopen(record.c_str(), "rb");
-    if (!f) return refuse("screenshot", png, "the program wrote no picture");
+    if (!f) return quiet_if_incomplete || refuse("screenshot", png, "the program wrote no picture");
     Reader r{f};
     std::vector<unsigned char> pixels, rgb;
     YxArmPicture h;
     bool damaged = false;
     bool ok = next_picture(r, pixels, rgb, h, damaged);
     std::fclose(f);
-    if (!ok) return refuse("screenshot", png, "the program's picture is incomplete");
+    if (!ok) return quiet_if_incomplete || refuse("screenshot", png, "the program's picture is incomplete");
     if (yxhost_png_write_rgb(png.c_str(), YXLCD_W, YXLCD_H, rgb.data()) != 0)
         return refuse("screenshot", png, std::strerror(errno));
     return true;

@@ -6,7 +6,9 @@
 #include <string>
 
 // Each returns false after printing why on stderr (an output not written).
-bool yxarm_write_screenshot(const std::string& record, const std::string& png);
+// A screenshot record left incomplete is passed over in silence (true)
+// with `quiet_if_incomplete` (a run that failed).
+bool yxarm_write_screenshot(const std::string& record, const std::string& png, bool quiet_if_incomplete);
 bool yxarm_write_frames(const std::string& records, const std::string& dir);
 bool yxarm_write_wav(const std::string& record, const std::string& wav);
 

@@ -11,5 +11,6 @@ std::vector<std::string> yxarm_qemu_command(const ArmOptions& o, const std::stri
 
 // Runs the command; returns the emulator's exit status (the program's), or
 // -1 after printing why when it could not run or did not end by itself,
-// or YXRUN_EXIT_TIMEOUT once `timeout_s` (0: none) seconds have passed.
+// or YXRUN_EXIT_TIMEOUT when the program has not ended a little after
+// `timeout_s` (0: none) seconds (it ends itself at the time-out).
 int yxarm_qemu_run(const std::vector<std::string>& command, unsigned timeout_s);

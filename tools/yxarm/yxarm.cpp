@@ -89,11 +89,14 @@ bool write_options(const ArmOptions& o, const RunDir& d, const std::string& card
     };
     line("heap", std::to_string(o.heap));
     if (o.have_ticks) line("ticks", std::to_string(o.ticks));
+    if (o.timeout_s) line("timeout", std::to_string(o.timeout_s));
     if (o.window) line("window", "1");
     if (o.prio_rev) line("prio-rev", "1");
     if (!o.console_speed) line("spin-idle", "1");
     if (o.uart_baud) line("uart-baud", std::to_string(o.uart_baud));
     if (!card.empty()) line("card", card);
+    if (!o.boot.empty()) line("boot", o.boot);
+    if (!o.install.empty()) line("install", o.install);
     if (o.have_keys) line("keys", d.file("keys.bin"));
     if (!o.screenshot.empty()) line("screenshot", d.file("shot.raw"));
     if (!o.frames.empty()) line("frames", d.file("frames.raw"));
@@ -119,14 +122,17 @@ int lock_card(const std::string& path) {
 }
 
 // The serial line is locked as the host runner locks it (flock and the
-// UUCP lock file); the emulator opens the device itself.
+// UUCP lock file); the emulator opens the device itself. The UUCP file is
+// removed under the name it was taken with: a link that points elsewhere
+// by the end of the run names another line.
 struct LineLock {
     int fd = -1;
-    std::string device;
+    std::string device;    // the path the emulator is given
+    char uucp[4096] = "";
     ~LineLock() {
         if (fd < 0) return;
         close(fd);
-        yxlock_line_release(device.c_str());
+        yxlock_uucp_release(uucp);
     }
 };
 
@@ -138,7 +144,7 @@ bool lock_line(const std::string& path, LineLock& lock) {
     }
     std::string device = absolute(path);
     char why[YXLOCK_WHY_SIZE];
-    if (yxlock_line(fd, device.c_str(), why, sizeof why) != 0) {
+    if (yxlock_line_as(fd, device.c_str(), lock.uucp, sizeof lock.uucp, why, sizeof why) != 0) {
         std::fprintf(stderr, "yxarm: serial port '%s': %s\n", path.c_str(), why);
         close(fd);
         return false;
@@ -150,7 +156,9 @@ bool lock_line(const std::string& path, LineLock& lock) {
 
 int finish_outputs(const ArmOptions& o, const RunDir& d, int status, double wall_s) {
     bool ok = true;
-    if (!o.screenshot.empty() && status == 0) ok = yxarm_write_screenshot(d.file("shot.raw"), o.screenshot) && ok;
+    // A run that failed may have ended before its screenshot record was
+    // whole: then there is no screenshot, and its status says why.
+    if (!o.screenshot.empty()) ok = yxarm_write_screenshot(d.file("shot.raw"), o.screenshot, status != 0) && ok;
     if (!o.frames.empty()) ok = yxarm_write_frames(d.file("frames.raw"), o.frames) && ok;
     if (!o.wav.empty()) ok = yxarm_write_wav(d.file("sound.raw"), o.wav) && ok;
     yxarm_print_figures(d.file("stats.bin"), wall_s);
@@ -183,7 +191,14 @@ int main(int argc, char** argv) {
     if (!write_options(o, d, o.card.empty() ? "" : absolute(o.card))) return YXRUN_EXIT_USAGE;
     struct timespec t0, t1;
     clock_gettime(CLOCK_MONOTONIC, &t0);
-    int status = yxarm_qemu_run(yxarm_qemu_command(o, d.file("run.opt")), o.timeout_s);
+    // A program the launcher started from its list ends in the launcher:
+    // the board starts again with it, without the key script (played
+    // once, by the launcher and the program it started).
+    int status;
+    while ((status = yxarm_qemu_run(yxarm_qemu_command(o, d.file("run.opt")), o.timeout_s)) == YXRUN_EXIT_LAUNCHER) {
+        o.have_keys = false;
+        if (!write_options(o, d, o.card.empty() ? "" : absolute(o.card))) return YXRUN_EXIT_USAGE;
+    }
     clock_gettime(CLOCK_MONOTONIC, &t1);
     double wall_s = (double)(t1.tv_sec - t0.tv_sec) + (double)(t1.tv_nsec - t0.tv_nsec) / 1e9;
     if (card_fd >= 0) close(card_fd);

@@ -37,7 +37,7 @@ for need in "$kernel" $mods/ppp/ppp_async.ko $mods/ppp/ppp_generic.ko $mods/slip
 done
 command -v qemu-system-x86_64 > /dev/null || { echo "no qemu-system-x86_64: skipped"; exit 77; }
 
-dir=$(mktemp -d /tmp/yxnet-pppd-XXXXXX)
+dir=$(mktemp -d "${TMPDIR:-/tmp}/yxnet-pppd-XXXXXX")
 qpid=""
 cleanup() {
   [ -n "$qpid" ] && kill "$qpid" 2>/dev/null

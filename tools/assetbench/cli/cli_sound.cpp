@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "export/out_file.h"
 #include "sound/sound_utility.h"
+#include "sound/wav.h"
 #include "sound/wav_layout.h"
 
 namespace ab {
@@ -39,6 +40,8 @@ int sound_info(const std::vector<std::string>& args) {
     if (args.size() != 1) return fail(kUsage);
     yx::sound::SoundSource src;
     yx::Outcome o = yx::sound::open_sound(args[0], src);
+    // What the export would refuse is no good file.
+    if (o.ok() && src.kind == yx::sound::SourceKind::Wav) o = yx::sound::check_wav_depth(args[0]);
     print_lines(src);  // what the list shows, also before a failure
     return o.ok() ? 0 : fail(o.message);
 }

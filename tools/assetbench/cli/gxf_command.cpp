@@ -1,5 +1,7 @@
 // "assetbench gxf --title T --axf FILE [--icon FILE] -o OUT.gxf": the GXF
 // builder's checks in the workbench's order, then the file.
+#include <cstdio>
+
 #include "cli/cli_args.h"
 #include "cli/command.h"
 #include "export/outcome.h"
@@ -39,7 +41,10 @@ int run_gxf(const std::vector<std::string>& args) {
         if (a.has(source) && yx::same_file(target, a.value(source))) return fail(yx::msg_target_is_source(target));
     yx::PixelRows rows = icon.pixel_rows();
     if (!yx::write_gxf(target, title, a.value("--axf"), icon.loaded() ? &rows : nullptr))
-        return fail(target + ": cannot be written");
+        return fail(yx::msg_cannot_create(target));  // the program was checked readable: the target failed
+    // A GXF file always ends in .gxf, as the window saves it; a name given
+    // without it is told where the file went.
+    if (target != a.value("-o")) std::fprintf(stderr, "assetbench: 이름에 .gxf를 붙여 %s에 저장했습니다\n", target.c_str());
     return 0;
 }
 

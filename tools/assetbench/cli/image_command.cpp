@@ -100,8 +100,8 @@ int export_one(const std::string& input, const std::string& target, const Export
         bmp = std::make_unique<yx::BmpImage>(input);
         bmp->accept_any_depth(o.quantize);
         if (!bmp->open_check() || !bmp->load()) {
-            if (bmp->error_text() == yx::image_text::kNot8BitBmp)
-                return fail(bmp->error_text() + "\n" + kQuantizeHint);
+            if (bmp->error_text() == yx::image_text::kNot8BitBmp)  // the headers read this far: the depth is known
+                return fail(bmp->error_text() + "\n" + std::to_string(bmp->bit_count()) + "-bit BMP: " + kQuantizeHint);
             return fail(bmp->error_text());
         }
         width = bmp->width();

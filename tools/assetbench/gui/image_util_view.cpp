@@ -240,9 +240,11 @@ bool ImageUtilView::open_paths(const QStringList& paths) {
 }
 
 // Each picture in order: one that is gone is skipped, one already listed
-// is named, a BMP or PCX is added, anything else is refused by name.
+// is named, a BMP or PCX is added, anything else is refused by name. The
+// last picture added is then the chosen one, its fields and preview shown.
 void ImageUtilView::add_paths(const std::vector<std::string>& paths) {
     bool any = false;
+    const std::size_t before = entries_.size();
     for (const std::string& path : paths) {
         if (!yx::file_exists(path)) continue;
         bool listed = false;
@@ -257,7 +259,9 @@ void ImageUtilView::add_paths(const std::vector<std::string>& paths) {
         else if (yx::equals_ignore_case(ext, "pcx")) add_picture(path, kPcx);
         else show_message(this, fmt("%s, \n파일 확장자가 bmp,pcx가 아닙니다", path), "확인");
     }
-    if (any) refill_list();
+    if (!any) return;
+    refill_list();
+    if (entries_.size() > before) choose(list_->findData(static_cast<int>(entries_.back().number)));
 }
 
 void ImageUtilView::add_picture(const std::string& path, int kind) {

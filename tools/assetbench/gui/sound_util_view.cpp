@@ -187,7 +187,7 @@ void SoundUtilView::export_sound() {
         show_message(this, qs(export_failure_text(o.message, target)), qs(o.caption), MsgIcon::Error);
         // A refused WAV is still followed by the closing message; a target
         // that could not be written is not.
-        if (o.message != yx::sound::kMsgBadWav) return;
+        if (o.message.rfind(yx::sound::kMsgBadWav, 0) != 0) return;
     }
     show_message(this, yx::kMsgAllDone, "확인", MsgIcon::Information);
 }

@@ -1,6 +1,7 @@
 #include "fileio/creation_problem.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,13 +39,25 @@ std::string creation_problem(const std::string& path) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0) return reason(errno);
     if (!S_ISDIR(st.st_mode)) return reason(ENOTDIR);
-    if (stat(path.c_str(), &st) == 0) {
+    const bool target_there = stat(path.c_str(), &st) == 0;
+    if (target_there) {
         if (S_ISDIR(st.st_mode)) return reason(EISDIR);
         if (access(path.c_str(), W_OK) != 0) return reason(errno);
     }
-    if (access(folder.c_str(), W_OK | X_OK) != 0) return reason(errno);
+    // A file may be writable in a folder that is not: it is replaced by a
+    // new file made beside it, which that folder refuses. Said as such,
+    // since "Permission denied" would point at the file.
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        if (target_there && error == EACCES) return folder + ": 읽기 전용 폴더라서 파일을 바꿀 수 없습니다";
+        return reason(error);
+    }
     const int error = scratch_create_error(folder);
-    return error ? reason(error) : std::string();
+    if (error) return reason(error);
+    // An empty file can still be made on a full volume; the write fails.
+    struct statvfs vfs {};
+    if (statvfs(folder.c_str(), &vfs) == 0 && vfs.f_bavail == 0) return reason(ENOSPC);
+    return {};
 }
 
 std::string with_creation_problem(const std::string& text, const std::string& path) {

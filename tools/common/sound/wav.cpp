@@ -78,6 +78,14 @@ uint64_t words_written(const WavHeader& h) {
     return (std::min<uint64_t>(h.data_size, h.data_available) + 1) / 2;
 }
 
+// The refusal of PCM samples of a depth the export does not convert.
+std::string depth_refusal(const WavHeader& h) {
+    return std::string(kMsgBadWav) + "\n" + std::to_string(h.bits) +
+           "비트 샘플은 지원하지 않습니다 (8비트와 16비트 샘플을 변환합니다)";
+}
+
+bool exportable_depth(const WavHeader& h) { return h.bits == 8 || h.bits == 16; }
+
 // The inspection's checks and lines, in the order the list shows them.
 Outcome inspect_layout(const WavHeader& h, std::vector<std::string>& lines) {
     lines.clear();
@@ -137,16 +145,26 @@ uint32_t write_sef(FILE* src, const WavHeader& h, OutFile& out, Medium medium,
     return taken;
 }
 
+Outcome check_wav_depth(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return Outcome::success();  // the inspection says what is wrong
+    WavHeader h = read_wav_layout(f);
+    std::fclose(f);
+    if (h.has_format && h.pcm && !exportable_depth(h)) return Outcome::failure(kWavBadFormat, depth_refusal(h));
+    return Outcome::success();
+}
+
 Outcome export_wav(const std::string& source, const std::string& target, OutForm form,
                    Medium medium, Progress* progress) {
     if (same_file(source, target)) return Outcome::failure(kWavCannotCreate, msg_target_is_source(target));
     FILE* src = std::fopen(source.c_str(), "rb");
     if (!src) return Outcome::failure(kWavBadFormat, unreadable_text(source, kMsgBadWav));
     WavHeader h = read_wav_layout(src);
-    bool usable = h.has_format && h.has_data && h.pcm && (h.bits == 8 || h.bits == 16);
+    bool usable = h.has_format && h.has_data && h.pcm && exportable_depth(h);
     if (!usable || fseeko(src, static_cast<off_t>(h.data_offset), SEEK_SET) != 0) {
         std::fclose(src);
-        return Outcome::failure(kWavBadFormat, kMsgBadWav);
+        const bool depth = h.has_format && h.pcm && !exportable_depth(h);
+        return Outcome::failure(kWavBadFormat, depth ? depth_refusal(h) : std::string(kMsgBadWav));
     }
     OutFile out;
     if (!out.open(target, form)) {

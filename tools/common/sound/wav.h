@@ -20,6 +20,10 @@ enum WavError { kWavOk = 0, kWavUnreadable, kWavNotRiff, kWavNotPcm, kWavBadForm
 // The inspection of the sound utility: fills LINES with what the list shows
 // (also the lines added before a failure).
 Outcome inspect_wav(const std::string& path, std::vector<std::string>& lines);
+// The export's refusal of a PCM file whose sample depth it does not
+// convert (24 or 32 bits), for an inspection that must not call it good;
+// success for anything else.
+Outcome check_wav_depth(const std::string& path);
 Outcome inspect_wav_bytes(const uint8_t* data, size_t n, std::vector<std::string>& lines);
 
 inline constexpr const char* kMsgBadWav = "알 수 없는 형식의 WAV 파일입니다";

@@ -23,12 +23,16 @@ add_library(yxarm STATIC
   ${YXARM_DIR}/arm_card.cpp
   ${YXARM_DIR}/arm_sound.cpp
   ${YXARM_DIR}/arm_net.cpp
+  ${YXARM_DIR}/arm_launch.cpp
+  ${YXARM_DIR}/arm_handover.S
   ${YXARM_DIR}/../common/fw_kernel.cpp
   ${YXARM_DIR}/../common/fw_startup.cpp
   ${YXARM_DIR}/../common/fw_deadlock.cpp
   # The blitters, glyph output and mixing kernels both ports share.
   ${YXARM_DIR}/../common/fw_gfx.cpp
   ${YXARM_DIR}/arm_gfx.cpp
+  ${YXARM_DIR}/arm_keyed.S
+  ${YXARM_DIR}/arm_copy.S
   ${YXARM_DIR}/../common/fw_pcm_mix.cpp
   ${YXARM_DIR}/../common/iis_model.cpp
   # The card slot and the flash emulation over an image in memory.

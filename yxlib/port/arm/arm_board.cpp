@@ -50,7 +50,7 @@ const uint32_t kMainEnable = 1u << 0;
 const uint32_t kCodecMasterVolume = 0x02, kCodecPcmVolume = 0x18, kCodecDacRate = 0x2C;
 
 const uint32_t kVic = 0x10140000;
-const uint32_t kVicIntEnable = 0x10;
+const uint32_t kVicIntEnable = 0x10, kVicIntEnClear = 0x14;
 const uint32_t kVicTimer01 = 1u << 4;
 const uint32_t kVicTimer23 = 1u << 5;
 
@@ -228,6 +228,17 @@ void yxarm_semihost_write(const char* text) { semihost(kSysWrite0, (int)(uintptr
 
 // The extended exit carries the status itself, so the emulator's exit
 // status is the program's.
+void yxarm_board_quiet(void) {
+    *reg(kVic + kVicIntEnClear) = 0xFFFFFFFFu;
+    const uint32_t timers[] = {kTimerBase, kTimerBase + kTimerStride, kClockTimer, kAlarmTimer};
+    for (uint32_t t : timers) {
+        *reg(t + kControl) = 0;
+        *reg(t + kIntClr) = 1;
+    }
+    *reg(kAaci + kAaciMainCr) = 0;
+    *reg(kKmi0 + kKmiCr) = 0;
+}
+
 void yxarm_exit(int status) {
     static int block[2];
     block[0] = kExitOk;

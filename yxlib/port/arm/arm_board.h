@@ -61,5 +61,9 @@ void yxarm_clcd_palette(const uint16_t entries[256]);
 // Writes a text to the host's console through semihosting.
 void yxarm_semihost_write(const char* text);
 
+// Every interrupt source off, the timers stopped, the sound interface and
+// the keyboard disabled: the board as a program's start-up expects it.
+void yxarm_board_quiet(void);
+
 // Ends the emulation with the given status (0 = success).
 [[noreturn]] void yxarm_exit(int status);

@@ -36,45 +36,6 @@ void yxarm_copy_blocks(uint8_t* d, const uint8_t* s, size_t n) {
         : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "memory", "cc");
 }
 
-// Keyed copy of n bytes (a multiple of 4, above 0), both word-aligned: a
-// word of key bytes only is passed over, a word without the key goes out
-// whole, the others byte by byte. keys is the key in every byte.
-void keyed8_words(uint8_t* d, const uint8_t* s, size_t n, uint32_t keys) {
-    const uint32_t ones = 0x01010101u, highs = 0x80808080u;
-    asm volatile(
-        // A zero byte of x = w ^ keys is a key pixel; (x - ones) & ~x has
-        // a high bit set exactly when x has a zero byte.
-        "1: ldr r3, [%1], #4\n"
-        "   eors r4, r3, %3\n"
-        "   beq 3f\n"
-        "   sub r5, r4, %4\n"
-        "   bic r5, r5, r4\n"
-        "   tst r5, %5\n"
-        "   bne 2f\n"
-        "   str r3, [%0], #4\n"
-        "   subs %2, %2, #4\n"
-        "   bne 1b\n"
-        "   b 9f\n"
-        "2: tst r4, #0xFF\n"
-        "   strneb r3, [%0]\n"
-        "   tst r4, #0xFF00\n"
-        "   movne r5, r3, lsr #8\n"
-        "   strneb r5, [%0, #1]\n"
-        "   tst r4, #0xFF0000\n"
-        "   movne r5, r3, lsr #16\n"
-        "   strneb r5, [%0, #2]\n"
-        "   tst r4, #0xFF000000\n"
-        "   movne r5, r3, lsr #24\n"
-        "   strneb r5, [%0, #3]\n"
-        "3: add %0, %0, #4\n"
-        "   subs %2, %2, #4\n"
-        "   bne 1b\n"
-        "9:\n"
-        : "+r"(d), "+r"(s), "+r"(n)
-        : "r"(keys), "r"(ones), "r"(highs)
-        : "r3", "r4", "r5", "memory", "cc");
-}
-
 void yxarm_fill_blocks(uint8_t* d, uint32_t w, size_t n) {
     asm volatile(
         "   mov r3, %1\n"
@@ -112,9 +73,8 @@ void reverse_keyed8_words(uint8_t* d, const uint8_t* s_end, size_t n, uint32_t k
         "   tst r5, %4, lsl #7\n"
         "   bne 2f\n"
         "   eor r5, r3, r3, ror #16\n"
-        "   bic r5, r5, #0xFF0000\n"
-        "   mov r3, r3, ror #8\n"
-        "   eor r3, r3, r5, lsr #8\n"
+        "   and r5, %5, r5, ror #8\n"
+        "   eor r3, r5, r3, ror #8\n"
         "   str r3, [%0], #4\n"
         "   subs %2, %2, #4\n"
         "   bne 1b\n"
@@ -135,38 +95,35 @@ void reverse_keyed8_words(uint8_t* d, const uint8_t* s_end, size_t n, uint32_t k
         "   bne 1b\n"
         "9:\n"
         : "+r"(d), "+r"(s_end), "+r"(n)
-        : "r"(keys), "r"(ones)
+        : "r"(keys), "r"(ones), "r"(0x00FF00FFu)
         : "r3", "r4", "r5", "memory", "cc");
 }
 
 // 16-byte blocks of bytes turned end for end: d (word-aligned) gets the
 // bytes that end at s_end (word-aligned), last first; n a multiple of 16.
 void reverse8_blocks(uint8_t* d, const uint8_t* s_end, size_t n) {
+    const uint32_t odd_bytes = 0x00FF00FFu;
     asm volatile(
         "1: ldmdb %1!, {r3-r6}\n"
-        // Each word's bytes turned: t = x ^ (x ror 16), its byte 2 cleared,
-        // then y = (x ror 8) ^ (t >> 8).
+        // Each word's bytes turned: bytes 1 and 3 come from x ror 8, bytes
+        // 0 and 2 from x ror 24; y = (x ror 8) ^ (((x ^ (x ror 16)) ror 8) & 0x00FF00FF).
         "   eor ip, r6, r6, ror #16\n"
-        "   bic ip, ip, #0xFF0000\n"
-        "   mov r7, r6, ror #8\n"
-        "   eor r7, r7, ip, lsr #8\n"
+        "   and ip, %3, ip, ror #8\n"
+        "   eor r7, ip, r6, ror #8\n"
         "   eor ip, r5, r5, ror #16\n"
-        "   bic ip, ip, #0xFF0000\n"
-        "   mov r8, r5, ror #8\n"
-        "   eor r8, r8, ip, lsr #8\n"
+        "   and ip, %3, ip, ror #8\n"
+        "   eor r8, ip, r5, ror #8\n"
         "   eor ip, r4, r4, ror #16\n"
-        "   bic ip, ip, #0xFF0000\n"
-        "   mov r9, r4, ror #8\n"
-        "   eor r9, r9, ip, lsr #8\n"
+        "   and ip, %3, ip, ror #8\n"
+        "   eor r9, ip, r4, ror #8\n"
         "   eor ip, r3, r3, ror #16\n"
-        "   bic ip, ip, #0xFF0000\n"
-        "   mov r10, r3, ror #8\n"
-        "   eor r10, r10, ip, lsr #8\n"
+        "   and ip, %3, ip, ror #8\n"
+        "   eor r10, ip, r3, ror #8\n"
         "   stmia %0!, {r7-r10}\n"
         "   subs %2, %2, #16\n"
         "   bne 1b\n"
         : "+r"(d), "+r"(s_end), "+r"(n)
-        :
+        : "r"(odd_bytes)
         : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "ip", "memory", "cc");
 }
 
@@ -207,30 +164,6 @@ struct ShiftedSource {
 };
 
 }  // namespace
-
-void yxarm_copy(void* dst, const void* src, size_t n) {
-    uint8_t* d = (uint8_t*)dst;
-    const uint8_t* s = (const uint8_t*)src;
-    if (((uintptr_t)d ^ (uintptr_t)s) & 3) {
-        for (; n > 0 && !aligned4(d); n--) *d++ = *s++;
-        if (n >= 4) {
-            ShiftedSource src_words(s, (unsigned)((uintptr_t)s & 3));
-            for (; n >= 4; n -= 4, d += 4, s += 4) store32(d, src_words.next());
-        }
-        for (; n > 0; n--) *d++ = *s++;
-        return;
-    }
-    for (; n > 0 && !aligned4(d); n--) *d++ = *s++;
-    const size_t blocks = n & ~(size_t)15;
-    if (blocks) {
-        yxarm_copy_blocks(d, s, blocks);
-        d += blocks;
-        s += blocks;
-        n -= blocks;
-    }
-    for (; n >= 4; n -= 4, d += 4, s += 4) store32(d, load32(s));
-    for (; n > 0; n--) *d++ = *s++;
-}
 
 void yxarm_fill(void* dst, uint32_t pattern, size_t n) {
     uint8_t* d = (uint8_t*)dst;
@@ -285,23 +218,6 @@ void yxarm_reverse16(uint16_t* dp, const uint16_t* sp, int n) {
         }
     }
     for (; i < n; i++) dp[i] = sp[n - 1 - i];
-}
-
-void yxarm_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key) {
-    int i = 0;
-    // Off each other's alignment, pixel by pixel: putting the source words
-    // together costs more than the word test saves.
-    if ((((uintptr_t)dp ^ (uintptr_t)sp) & 3) == 0) {
-        for (; i < n && !aligned4(dp + i); i++)
-            if (sp[i] != key) dp[i] = sp[i];
-        const int words = (n - i) & ~3;
-        if (words > 0) {
-            keyed8_words(dp + i, sp + i, (size_t)words, key * 0x01010101u);
-            i += words;
-        }
-    }
-    for (; i < n; i++)
-        if (sp[i] != key) dp[i] = sp[i];
 }
 
 void yxarm_keyed16(uint16_t* dp, const uint16_t* sp, int n, uint16_t key) {

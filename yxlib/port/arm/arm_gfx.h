@@ -14,8 +14,8 @@
 // limits the cost table sets the kernels against.
 void yxarm_copy_blocks(uint8_t* dst, const uint8_t* src, size_t n);
 void yxarm_fill_blocks(uint8_t* dst, uint32_t word, size_t n);
-// n bytes from src to dst.
-void yxarm_copy(void* dst, const void* src, size_t n);
+// n bytes from src to dst. ARM assembly, arm_copy.S.
+extern "C" void yxarm_copy(void* dst, const void* src, size_t n);
 // n bytes from dst on, each byte at address a set to byte (a & 3) of the
 // little-endian word `pattern` (a byte or a halfword repeated).
 void yxarm_fill(void* dst, uint32_t pattern, size_t n);
@@ -24,6 +24,7 @@ void yxarm_reverse8(uint8_t* dp, const uint8_t* sp, int n);
 void yxarm_reverse16(uint16_t* dp, const uint16_t* sp, int n);
 // The same, the destination kept where the source is key.
 void yxarm_reverse_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key);
-// n pixels from sp to dp, the destination kept where the source is key.
-void yxarm_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key);
+// n pixels from sp to dp, the destination kept where the source is key
+// (the 8-bit one ARM assembly, arm_keyed.S).
+extern "C" void yxarm_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key);
 void yxarm_keyed16(uint16_t* dp, const uint16_t* sp, int n, uint16_t key);

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "arm_board.h"
+#include "arm_launch.h"
 #include "arm_lcd.h"
 #include "arm_semihost.h"
 #include "arm_sound.h"
@@ -18,6 +19,7 @@ namespace {
 
 YxArmRun s_run;
 uint32_t s_ticks = 0;
+uint32_t s_start_s = 0;  // the real-time clock at the start
 unsigned s_output_failures = 0;
 
 // ---- Options: a first line "yxarm-options 1", then lines "NAME VALUE" -----
@@ -44,6 +46,7 @@ void take_option(const char* name, const char* value) {
         s_run.ticks = (uint32_t)n;
     } else if (!strcmp(name, "window") && number) s_run.window = n != 0;
     else if (!strcmp(name, "uart-baud") && number) s_run.uart_baud = (unsigned)n;
+    else if (!strcmp(name, "timeout") && number) s_run.timeout_s = (unsigned)n;
     else if (!strcmp(name, "prio-rev") && number) s_run.prio_rev = n != 0;
     else if (!strcmp(name, "spin-idle") && number) s_run.spin_idle = n != 0;
     else if (!strcmp(name, "card")) copy_path(s_run.card, sizeof s_run.card, value);
@@ -52,6 +55,8 @@ void take_option(const char* name, const char* value) {
     else if (!strcmp(name, "frames")) copy_path(s_run.frames, sizeof s_run.frames, value);
     else if (!strcmp(name, "wav")) copy_path(s_run.wav, sizeof s_run.wav, value);
     else if (!strcmp(name, "stats")) copy_path(s_run.stats, sizeof s_run.stats, value);
+    else if (!strcmp(name, "boot")) copy_path(s_run.boot, sizeof s_run.boot, value);
+    else if (!strcmp(name, "install")) copy_path(s_run.install, sizeof s_run.install, value);
     else bad_options("an option yxarm wrote is not known to this program (a newer yxarm?)");
 }
 
@@ -115,6 +120,7 @@ void stats_flush() {
 const YxArmRun& yxarm_run(void) { return s_run; }
 
 void yxarm_run_load(void) {
+    s_start_s = yxarm_rtc_seconds();
     static char path[512], text[8192];
     if (!yxarm_sh_command_line(path, sizeof path) || !path[0]) return;
     int f = yxarm_sh_open(path, YXARM_SH_READ);
@@ -137,8 +143,16 @@ void yxarm_run_before_tick(void) { apply_events(++s_ticks); }
 
 void yxarm_run_start(void) { apply_events(0); }
 
+// --timeout is wall-clock time: the board's real-time clock follows the
+// host's, in whole seconds, so the run ends once more than the time-out's
+// seconds have passed on it (at least the time-out's wall-clock time), with
+// the time-out status and its exit actions.
 void yxarm_run_after_tick(void) {
     if (s_run.have_ticks && s_ticks >= s_run.ticks) yxarm_run_end(0);
+    if (s_run.timeout_s && yxarm_rtc_seconds() - s_start_s > s_run.timeout_s) {
+        yxarm_error("yxarm: --timeout reached after %u seconds\n", s_run.timeout_s);
+        yxarm_run_end(YXRUN_EXIT_TIMEOUT);
+    }
 }
 
 uint32_t yxarm_run_ticks(void) { return s_ticks; }
@@ -172,6 +186,7 @@ void yxarm_run_end(int status) {
         yxarm_error("yxarm: the run ended, but not every output was written\n");
         status = YXRUN_EXIT_OUTPUT;
     }
+    if (yxarm_back_to_launcher()) status = YXRUN_EXIT_LAUNCHER;
     yxarm_exit(status);
 }
 

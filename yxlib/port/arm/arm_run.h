@@ -18,12 +18,15 @@ struct YxArmRun {
     bool prio_rev = false;    // start with YXOS_CONT_PRIO_REV
     bool spin_idle = false;   // wait for interrupts spinning (a run at full speed)
     unsigned uart_baud = 0;   // 0: the serial line is not paced
+    unsigned timeout_s = 0;   // wall-clock seconds before the run ends itself (0: none)
     char card[512] = {};      // card image
     char keys[512] = {};      // key events (yxarm's binary form of a key script)
     char shot[512] = {};      // screenshot record
     char frames[512] = {};    // one frame record per flip
     char wav[512] = {};       // sound played
     char stats[512] = {};     // busy microseconds between flips
+    char boot[256] = {};      // the launcher: a program file to start at once
+    char install[256] = {};   // the launcher: a package to install at once
 };
 
 // Reads the options; a bad options file ends the run with status 2.

@@ -9,7 +9,7 @@
  */
     .syntax unified
     .arm
-    .section .text.start, "ax"
+    .section .text.yxarm_reset, "ax"
     .global _start
 _start:
     b reset_handler

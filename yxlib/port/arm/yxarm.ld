@@ -1,12 +1,15 @@
 /* Memory of the emulated board (versatilepb, 256 MiB of RAM from 0).
  *
  *   0x00000000  vector table (copied there at reset) and its literals
- *   0x00010000  program area: the program is loaded here; text, data,
- *               .bss, the mode stacks, the C library's heap and the
- *               console heap follow one another
- *   0x07F00000  firmware area (1 MiB): the MMU's translation tables; the
- *               rest is kept free for a launcher, which would own this
- *               range and load programs into the program area below it
+ *   0x00008000  program area (to 0x07F00000): what a loader may write.
+ *   0x00010000  link address of a program: text, data, .bss, the mode
+ *               stacks, the C library's heap and the console heap follow
+ *               one another; an FXE's 28-byte header lies just below it
+ *   0x07F00000  firmware area (1 MiB): the MMU's translation tables
+ *               (0x07F00000-0x07F83000); its last 64 KiB (0x07FF0000)
+ *               hold the launcher's hand-over code and load plan while it
+ *               places a program, and the word that brings the console
+ *               back to the launcher when that program's YxMain returns
  *   0x08000000  the card image of a run, up to the end of RAM (yxarm gives
  *               the board 256 MiB; a test image run with 128 MiB has no
  *               card)
@@ -19,6 +22,9 @@ ENTRY(_start)
 
 __yx_card_start = 0x08000000;
 __yx_card_end = 0x10000000;
+__yx_program_start = 0x00008000;
+__yx_program_end = 0x07F00000;
+__yx_handover = 0x07FF0000;
 
 MEMORY {
     RAM (rwx)      : ORIGIN = 0x00010000, LENGTH = 0x07EF0000
@@ -28,7 +34,7 @@ __yx_ram_end = 0x10000000;
 
 SECTIONS {
     .text : {
-        KEEP(*(.text.start))
+        KEEP(*(.text.yxarm_reset))  /* _start at the link address: the FXE image begins there */
         *(.text*)
         *(.rodata*)
         . = ALIGN(4);

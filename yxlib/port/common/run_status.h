@@ -10,4 +10,7 @@ enum {
     YXRUN_EXIT_TIMEOUT = 5,   // --timeout reached
     YXRUN_EXIT_OUTPUT = 6,    // the run ended as asked, but an output was not written
     YXRUN_EXIT_EXPECT = 7,    // the run ended, but not on the screen or sound it expects
+    // Between the board and yxarm only: a program the launcher started from
+    // its list ended, and yxarm starts the launcher again.
+    YXRUN_EXIT_LAUNCHER = 90,
 };
