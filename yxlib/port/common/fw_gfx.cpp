@@ -457,6 +457,21 @@ void fill_lines(const _YXDRAWINFO* d) {
     for (int j = 0; j < d->height; j++) fill_run(dest + (long)j * dpitch, d->width, c);
 }
 
+// One line of a glyph at most 25 pixels wide: its bits gathered into a
+// word (only the bytes that hold them read), then one step per pixel up
+// to the last set bit.
+template <typename T>
+void glyph_bits(T* dp, const unsigned char* col, int sx, int width, T fg) {
+    const unsigned char* b = col + (sx >> 3);
+    const int shift = sx & 7;
+    const int bytes = (shift + width + 7) >> 3;
+    uint32_t bits = 0;
+    for (int k = 0; k < bytes; k++) bits |= (uint32_t)b[k] << (8 * k);
+    bits = (bits >> shift) & ((1u << width) - 1);
+    for (; bits; bits >>= 1, dp++)
+        if (bits & 1) *dp = fg;
+}
+
 template <typename T>
 void glyph_out(_BGFONT* g) {
     yxhost_irq_point();
@@ -468,6 +483,10 @@ void glyph_out(_BGFONT* g) {
     for (int j = 0; j < g->height; j++) {
         const unsigned char* col = g->sour + (long)(g->sy + j) * col_bytes;
         T* dp = (T*)g->dest + (long)(g->dy + j) * dpitch + g->dx;
+        if (s_vector_limit >= 1 && g->width <= 25 && g->sx >= 0) {
+            glyph_bits(dp, col, g->sx, g->width, fg);
+            continue;
+        }
         for (int i = 0; i < g->width; i++) {
             int bit = g->sx + i;
             if ((col[bit >> 3] >> (bit & 7)) & 1) dp[i] = fg;
