@@ -46,6 +46,9 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/")
 if(YX_ARM_BUILD_DIR)
   list(APPEND CPACK_INSTALL_CMAKE_PROJECTS "${YX_ARM_BUILD_DIR};${PROJECT_NAME};ALL;/")
+  # The ARM launcher is an ARM executable in an amd64 package, on purpose.
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME yx40-kit)
 endif()
 
 # The copyright file names every licence the package ships: the kit's own

@@ -203,3 +203,35 @@ ARM_TEST(line_kernels_at_every_alignment_and_length) {
                     }
     CHECK_EQ(differing, 0);
 }
+
+// Glyph output, both depths: random glyph bits, sizes, first bits and
+// places, drawn through the portable loop and the word-wide one.
+ARM_TEST(glyphs_draw_what_the_portable_loop_draws) {
+    alignas(4) static unsigned char bits[256], a[2048], b[2048];
+    int differing = 0;
+    for (int round = 0; round < 600; ++round) {
+        for (unsigned i = 0; i < sizeof bits; ++i) bits[i] = (unsigned char)rnd(256);
+        for (unsigned i = 0; i < sizeof a; ++i) a[i] = b[i] = (unsigned char)rnd(256);
+        _BGFONT g{};
+        const bool wide = rnd(2) != 0;
+        g.width = between(1, 30);
+        g.height = between(1, 12);
+        g.sx = between(0, 20);
+        g.sy = between(0, 3);
+        g.srcpitch = g.sx + g.width + between(0, 9);
+        g.tgpitch = between(g.width, 40) * (wide ? 2 : 1);
+        g.dx = between(0, 3);
+        g.dy = between(0, 3);
+        g.foregnd = (int)rnd(65536);
+        g.sour = bits;
+        for (unsigned char* base : {a, b}) {
+            g.dest = base + 64;
+            yxhost_gfx_limit_vectors(base == a ? 0 : 2);
+            if (wide) YxFontOut16(&g);
+            else YxFontOut(&g);
+        }
+        if (memcmp(a, b, sizeof a) != 0 && ++differing <= 5)
+            printf("  differs: %d-bit glyph %dx%d from bit %d\n", wide ? 16 : 8, g.width, g.height, g.sx);
+    }
+    CHECK_EQ(differing, 0);
+}

@@ -64,6 +64,17 @@ done
 diff -r "$dir/frames1" "$dir/frames2" > /dev/null || fail "two ARM runs differ in their frames"
 echo "two ARM runs: the same screenshot, frames, WAV, card and output"
 
+# Both streams into one file opened without append (a shell's `> log 2>&1`):
+# the runner's own lines must not overwrite the program's.
+cp "$host/examples/hello_yx40/card.smc" "$dir/both.smc"
+"$host/bin/yxarm" "$elf" --card "$dir/both.smc" --keys "$keys" --ticks 3000 > "$dir/both.log" 2>&1 ||
+  { cat "$dir/both.log"; fail "the ARM run into one log"; }
+grep -v -x -F -f "$dir/both.log" "$dir/arm1.log" > "$dir/lost.log"
+[ ! -s "$dir/lost.log" ] || { cat "$dir/both.log"; fail "the program's output was overwritten in a shared log"; }
+tail -n 1 "$dir/arm1.err" > "$dir/last.err"
+grep -q -x -F -f "$dir/last.err" "$dir/both.log" || { cat "$dir/both.log"; fail "the runner's figures are missing from a shared log"; }
+echo "one log for both streams: the program's output and the runner's figures, none over the other"
+
 head -c 4096 /dev/zero > "$dir/zero.smc"
 "$host/bin/yxarm" "$elf" --card "$dir/zero.smc" > /dev/null 2> "$dir/zero.err"
 status=$?

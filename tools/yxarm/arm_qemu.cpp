@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +30,18 @@ std::string escaped(const std::string& s) {
         if (c == ',') out += ',';
     }
     return out;
+}
+
+// The emulator writes the program's output through a descriptor of its own
+// (opened again from /dev/fd, so with an offset of its own) in append mode.
+// When our output is a file opened without O_APPEND (a shell's `> log`),
+// our own lines would be written at our offset, over the program's; in
+// append mode too, every writer adds at the end, in the order written.
+void append_when_file(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && !(flags & O_APPEND)) fcntl(fd, F_SETFL, flags | O_APPEND);
 }
 
 volatile pid_t s_child = 0;
@@ -64,6 +78,8 @@ int yxarm_qemu_run(const std::vector<std::string>& command, unsigned timeout_s) 
     for (const std::string& s : command) argv.push_back(const_cast<char*>(s.c_str()));
     argv.push_back(nullptr);
     std::fflush(nullptr);
+    append_when_file(1);
+    append_when_file(2);
     pid_t pid = fork();
     if (pid < 0) {
         std::fprintf(stderr, "yxarm: cannot start %s: %s\n", argv[0], std::strerror(errno));

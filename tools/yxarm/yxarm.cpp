@@ -122,14 +122,17 @@ int lock_card(const std::string& path) {
 }
 
 // The serial line is locked as the host runner locks it (flock and the
-// UUCP lock file); the emulator opens the device itself.
+// UUCP lock file); the emulator opens the device itself. The UUCP file is
+// removed under the name it was taken with: a link that points elsewhere
+// by the end of the run names another line.
 struct LineLock {
     int fd = -1;
-    std::string device;
+    std::string device;    // the path the emulator is given
+    char uucp[4096] = "";
     ~LineLock() {
         if (fd < 0) return;
         close(fd);
-        yxlock_line_release(device.c_str());
+        yxlock_uucp_release(uucp);
     }
 };
 
@@ -141,7 +144,7 @@ bool lock_line(const std::string& path, LineLock& lock) {
     }
     std::string device = absolute(path);
     char why[YXLOCK_WHY_SIZE];
-    if (yxlock_line(fd, device.c_str(), why, sizeof why) != 0) {
+    if (yxlock_line_as(fd, device.c_str(), lock.uucp, sizeof lock.uucp, why, sizeof why) != 0) {
         std::fprintf(stderr, "yxarm: serial port '%s': %s\n", path.c_str(), why);
         close(fd);
         return false;

@@ -73,9 +73,8 @@ void reverse_keyed8_words(uint8_t* d, const uint8_t* s_end, size_t n, uint32_t k
         "   tst r5, %4, lsl #7\n"
         "   bne 2f\n"
         "   eor r5, r3, r3, ror #16\n"
-        "   bic r5, r5, #0xFF0000\n"
-        "   mov r3, r3, ror #8\n"
-        "   eor r3, r3, r5, lsr #8\n"
+        "   and r5, %5, r5, ror #8\n"
+        "   eor r3, r5, r3, ror #8\n"
         "   str r3, [%0], #4\n"
         "   subs %2, %2, #4\n"
         "   bne 1b\n"
@@ -96,38 +95,35 @@ void reverse_keyed8_words(uint8_t* d, const uint8_t* s_end, size_t n, uint32_t k
         "   bne 1b\n"
         "9:\n"
         : "+r"(d), "+r"(s_end), "+r"(n)
-        : "r"(keys), "r"(ones)
+        : "r"(keys), "r"(ones), "r"(0x00FF00FFu)
         : "r3", "r4", "r5", "memory", "cc");
 }
 
 // 16-byte blocks of bytes turned end for end: d (word-aligned) gets the
 // bytes that end at s_end (word-aligned), last first; n a multiple of 16.
 void reverse8_blocks(uint8_t* d, const uint8_t* s_end, size_t n) {
+    const uint32_t odd_bytes = 0x00FF00FFu;
     asm volatile(
         "1: ldmdb %1!, {r3-r6}\n"
-        // Each word's bytes turned: t = x ^ (x ror 16), its byte 2 cleared,
-        // then y = (x ror 8) ^ (t >> 8).
+        // Each word's bytes turned: bytes 1 and 3 come from x ror 8, bytes
+        // 0 and 2 from x ror 24; y = (x ror 8) ^ (((x ^ (x ror 16)) ror 8) & 0x00FF00FF).
         "   eor ip, r6, r6, ror #16\n"
-        "   bic ip, ip, #0xFF0000\n"
-        "   mov r7, r6, ror #8\n"
-        "   eor r7, r7, ip, lsr #8\n"
+        "   and ip, %3, ip, ror #8\n"
+        "   eor r7, ip, r6, ror #8\n"
         "   eor ip, r5, r5, ror #16\n"
-        "   bic ip, ip, #0xFF0000\n"
-        "   mov r8, r5, ror #8\n"
-        "   eor r8, r8, ip, lsr #8\n"
+        "   and ip, %3, ip, ror #8\n"
+        "   eor r8, ip, r5, ror #8\n"
         "   eor ip, r4, r4, ror #16\n"
-        "   bic ip, ip, #0xFF0000\n"
-        "   mov r9, r4, ror #8\n"
-        "   eor r9, r9, ip, lsr #8\n"
+        "   and ip, %3, ip, ror #8\n"
+        "   eor r9, ip, r4, ror #8\n"
         "   eor ip, r3, r3, ror #16\n"
-        "   bic ip, ip, #0xFF0000\n"
-        "   mov r10, r3, ror #8\n"
-        "   eor r10, r10, ip, lsr #8\n"
+        "   and ip, %3, ip, ror #8\n"
+        "   eor r10, ip, r3, ror #8\n"
         "   stmia %0!, {r7-r10}\n"
         "   subs %2, %2, #16\n"
         "   bne 1b\n"
         : "+r"(d), "+r"(s_end), "+r"(n)
-        :
+        : "r"(odd_bytes)
         : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "ip", "memory", "cc");
 }
 

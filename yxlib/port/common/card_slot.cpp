@@ -1,7 +1,8 @@
 // Card slot of the console, shared by the ports: the thirteen card port
 // routines over the flash emulation. The routines keep the latch and
 // chip-enable lines and route each byte on the bus to the emulation as a
-// command, an address or data, as the chip would take it.
+// command, an address or data, as the chip would take it; data bytes move
+// through a window onto the emulation's bytes, a few instructions each.
 #include "card_slot.h"
 
 #include <cstddef>
@@ -23,22 +24,66 @@ struct Lines {
 Lines s_lines;
 bool s_present = false;
 
-// Data cycles on their way to the emulation. The chip driver clocks a page
-// through the write routine one byte at a time; the bytes are collected
-// here and handed over as one run (the same as one write each) before any
-// other cycle, read or wait reaches the chip, so the emulation sees every
-// cycle in its order and a program has its data before its confirm.
-unsigned char s_data[1024];
-std::size_t s_data_count = 0;
-bool s_data_cycle = false;  // a byte written now is a data cycle for the chip
+// The data window: while the lines make every byte on the bus a data cycle,
+// the emulation lends the slot the bytes the next reads return (where they
+// lie in the image) or the place the next writes fill (the page buffer), and
+// the read and write routines move a byte through the pointer, as cheap as
+// the bus they stand for. The window is settled (the emulation told how many
+// bytes went through) and closed before any other cycle, wait or line change
+// reaches the chip, so the emulation sees every cycle in its order and a
+// program has its data before its confirm. One window is open at a time.
+//
+// `end` is null while no window is open, and a routine moves a byte only
+// while at < end: a card event taken in an interrupt closes the window
+// between any two instructions of a routine, and the stale pointer the
+// interrupted routine may then store back never reopens it.
+struct ReadWindow {
+    const unsigned char* at = nullptr;
+    const unsigned char* end = nullptr;
+    const unsigned char* from = nullptr;
+};
+struct WriteWindow {
+    unsigned char* at = nullptr;
+    unsigned char* end = nullptr;
+    unsigned char* from = nullptr;
+};
+ReadWindow s_read;
+WriteWindow s_write;
+bool s_data_cycle = false;  // a byte on the bus now is a data cycle for the chip
 
-void hand_over_data() {
-    if (s_data_count == 0) return;
-    yxsmc_write_run(s_data, s_data_count);
-    s_data_count = 0;
+void settle() {
+    if (s_read.end) {
+        const size_t moved = (size_t)(s_read.at - s_read.from);
+        s_read = ReadWindow();
+        yxsmc_read_done(moved);
+    }
+    if (s_write.end) {
+        const size_t moved = (size_t)(s_write.at - s_write.from);
+        s_write = WriteWindow();
+        yxsmc_write_done(moved);
+    }
+}
+
+bool open_read() {
+    size_t n = 0;
+    const unsigned char* p = yxsmc_read_window(&n);
+    if (!p) return false;
+    s_read.from = s_read.at = p;
+    s_read.end = p + n;
+    return true;
+}
+
+bool open_write() {
+    size_t n = 0;
+    unsigned char* p = yxsmc_write_window(&n);
+    if (!p) return false;
+    s_write.from = s_write.at = p;
+    s_write.end = p + n;
+    return true;
 }
 
 void lines_changed() {
+    settle();
     s_data_cycle = s_present && s_lines.chip && !s_lines.cle && !s_lines.ale;
 }
 
@@ -52,30 +97,47 @@ void set_geometry_from_header() {
     yxsmc_set_geometry(info.szP, info.PpB, di >= DI_64M);
 }
 
+// A byte the open window cannot take: a command, an address, or a data
+// cycle that starts a window or that the emulation takes alone.
+[[gnu::noinline]] void write_cycle(ubyte data) {
+    settle();
+    if (!s_present || !s_lines.chip) return;
+    if (!s_data_cycle) {
+        if (s_lines.cle)
+            yxsmc_command(data);
+        else
+            yxsmc_address(data);
+    } else if (open_write()) {
+        *s_write.at++ = data;
+    } else {
+        yxsmc_write(data);
+    }
+}
+
+[[gnu::noinline]] ubyte read_cycle() {
+    settle();
+    if (!s_present || !s_lines.chip) return 0xFF;
+    if (s_data_cycle && open_read()) return *s_read.at++;
+    return yxsmc_read();
+}
+
 void card_write(ubyte data) {
-    if (s_data_cycle) {
-        s_data[s_data_count++] = data;
-        if (s_data_count == sizeof s_data) hand_over_data();
+    if (s_write.at < s_write.end) {
+        *s_write.at++ = data;
         return;
     }
-    if (!s_present || !s_lines.chip) return;
-    hand_over_data();
-    if (s_lines.cle)
-        yxsmc_command(data);
-    else
-        yxsmc_address(data);
+    write_cycle(data);
 }
 
 ubyte card_read() {
-    if (!s_present || !s_lines.chip) return 0xFF;
-    hand_over_data();
-    return yxsmc_read();
+    if (s_read.at < s_read.end) return *s_read.at++;
+    return read_cycle();
 }
 
 // The emulated chip is always ready; the wait is a firmware call and so an
 // interrupt point of the machine (where a card may be taken out).
 void card_busy() {
-    hand_over_data();
+    settle();
     yxhost_irq_point();
 }
 
@@ -154,7 +216,7 @@ int yxhost_card_insert_memory(unsigned char* image, size_t size) {
 }
 
 void yxhost_card_eject(void) {
-    hand_over_data();
+    settle();
     if (s_present) yxsmc_close();
     s_present = false;
     lines_changed();

@@ -90,6 +90,18 @@ Lines<T> lines_of(const _YXDRAWINFO* d) {
     return l;
 }
 
+#if defined(__arm__)
+// Every line of a blit through one ARM kernel, the pointers stepped from
+// line to line (a sprite's lines are short: the per-line work counts).
+template <typename T, typename Line>
+void arm_lines(const Lines<T>& l, int height, bool reverse_lines, Line line) {
+    T* dp = l.dest;
+    const T* sp = reverse_lines ? l.src + (long)(height - 1) * l.spitch : l.src;
+    const long sstep = reverse_lines ? -(long)l.spitch : l.spitch;
+    for (int j = height; j > 0; j--, dp += l.dpitch, sp += sstep) line(dp, sp);
+}
+#endif
+
 // yxhost_gfx_limit_vectors: 0 the portable loops only; above, the
 // processor's own paths (vector units, or the ARM kernels of arm_gfx.h).
 int s_vector_limit = 2;
@@ -108,14 +120,14 @@ void copy_lines(const _YXDRAWINFO* d, bool reverse_lines) {
         return;
     }
 #endif
+#if defined(__arm__)
+    if (s_vector_limit >= 1) {
+        arm_lines(l, d->height, reverse_lines, [bytes](T* dp, const T* sp) { yxarm_copy(dp, sp, bytes); });
+        return;
+    }
+#endif
     for (int j = 0; j < d->height; j++) {
         int sj = reverse_lines ? d->height - 1 - j : j;
-#if defined(__arm__)
-        if (s_vector_limit >= 1) {
-            yxarm_copy(l.dest + (long)j * l.dpitch, l.src + (long)sj * l.spitch, bytes);
-            continue;
-        }
-#endif
         memcpy(l.dest + (long)j * l.dpitch, l.src + (long)sj * l.spitch, bytes);
     }
 }
@@ -378,7 +390,15 @@ void trans_lines(const _YXDRAWINFO* d, bool reverse_lines) {
 #if defined(__x86_64__) || defined(__i386__)
     if (have_avx2()) span = span_avx2<T, false>;
 #elif defined(__arm__)
-    if (s_vector_limit >= 1) span = arm_keyed;
+    if (s_vector_limit >= 1) {
+        yxhost_irq_point();
+        if (d->width <= 0 || d->height <= 0) return;
+        const int n = d->width;
+        const T key = (T)d->color;
+        arm_lines(lines_of<T>(d), d->height, reverse_lines,
+                  [n, key](T* dp, const T* sp) { arm_keyed(dp, sp, n, true, key); });
+        return;
+    }
 #endif
     each_line<T>(d, span, reverse_lines, true);
 }
@@ -437,6 +457,21 @@ void fill_lines(const _YXDRAWINFO* d) {
     for (int j = 0; j < d->height; j++) fill_run(dest + (long)j * dpitch, d->width, c);
 }
 
+// One line of a glyph at most 25 pixels wide: its bits gathered into a
+// word (only the bytes that hold them read), then one step per pixel up
+// to the last set bit.
+template <typename T>
+void glyph_bits(T* dp, const unsigned char* col, int sx, int width, T fg) {
+    const unsigned char* b = col + (sx >> 3);
+    const int shift = sx & 7;
+    const int bytes = (shift + width + 7) >> 3;
+    uint32_t bits = 0;
+    for (int k = 0; k < bytes; k++) bits |= (uint32_t)b[k] << (8 * k);
+    bits = (bits >> shift) & ((1u << width) - 1);
+    for (; bits; bits >>= 1, dp++)
+        if (bits & 1) *dp = fg;
+}
+
 template <typename T>
 void glyph_out(_BGFONT* g) {
     yxhost_irq_point();
@@ -448,6 +483,10 @@ void glyph_out(_BGFONT* g) {
     for (int j = 0; j < g->height; j++) {
         const unsigned char* col = g->sour + (long)(g->sy + j) * col_bytes;
         T* dp = (T*)g->dest + (long)(g->dy + j) * dpitch + g->dx;
+        if (s_vector_limit >= 1 && g->width <= 25 && g->sx >= 0) {
+            glyph_bits(dp, col, g->sx, g->width, fg);
+            continue;
+        }
         for (int i = 0; i < g->width; i++) {
             int bit = g->sx + i;
             if ((col[bit >> 3] >> (bit & 7)) & 1) dp[i] = fg;

@@ -40,7 +40,7 @@ constexpr int kFifoBytes = 16;
 struct port {
     int fd = -1;
     std::string path;  // what was attached, for opening it again
-    std::string device; // the device it named when opened, as locked
+    char uucp[4096] = ""; // the UUCP lock file taken at open, released by that name
     bool lost = false; // the far end went away since the last open
     unsigned char in[kBufBytes];
     int in_pos = 0, in_len = 0;
@@ -87,9 +87,9 @@ bool transient(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == E
 
 void close_port() {
     if (s_port.fd >= 0) close(s_port.fd);
-    if (!s_port.device.empty()) yxlock_line_release(s_port.device.c_str());
+    yxlock_uucp_release(s_port.uucp);
     s_port.fd = -1;
-    s_port.device.clear();
+    s_port.uucp[0] = '\0';
 }
 
 // The far end is gone: the descriptor is closed, pending bytes are lost.
@@ -172,14 +172,13 @@ bool open_path(const char* path, bool quiet) {
     char real[4096];
     std::string device = realpath(path, real) ? real : path;
     char why[YXLOCK_WHY_SIZE];
-    if (yxlock_line(fd, device.c_str(), why, sizeof why) != 0) {
+    if (yxlock_line_as(fd, device.c_str(), s_port.uucp, sizeof s_port.uucp, why, sizeof why) != 0) {
         if (!quiet) std::fprintf(stderr, "yxrun: serial port '%s': %s\n", path, why);
         close(fd);
         return false;
     }
     set_raw(fd, 115200);
     s_port.fd = fd;
-    s_port.device = device;
     s_port.lost = false;
     s_port.in_pos = s_port.in_len = s_port.out_len = 0;
     s_port.tx_clock = s_port.rx_clock = mono_ns();

@@ -116,6 +116,14 @@ int address_cycles() {
     return n + (s_chip.four_cycles ? 1 : 0);
 }
 
+bool reading() {
+    return s_chip.cmd == CMD_READ1 || s_chip.cmd == CMD_READ1_1 || s_chip.cmd == CMD_READ2;
+}
+
+bool loading() {
+    return s_chip.cmd == CMD_SEQ_IN && s_chip.prog_loaded;
+}
+
 bool takes_address() {
     switch (s_chip.cmd) {
     case CMD_READ1:
@@ -356,7 +364,7 @@ void yxsmc_address(unsigned char addr) {
 }
 
 void yxsmc_write(unsigned char data) {
-    if (s_chip.cmd != CMD_SEQ_IN || !s_chip.prog_loaded) return;
+    if (!loading()) return;
     if (s_chip.column < s_chip.stride) s_chip.prog[s_chip.column] = data;
     s_chip.column++;
 }
@@ -389,7 +397,7 @@ unsigned char yxsmc_read(void) {
 // Runs of data cycles, as the chip driver's page loops issue them: the same
 // bytes as one yxsmc_read / yxsmc_write each, without a call per byte.
 void yxsmc_read_run(unsigned char* dst, size_t n) {
-    if (s_chip.cmd != CMD_READ1 && s_chip.cmd != CMD_READ1_1 && s_chip.cmd != CMD_READ2) {
+    if (!reading()) {
         for (size_t i = 0; i < n; ++i) dst[i] = yxsmc_read();
         return;
     }
@@ -410,12 +418,43 @@ void yxsmc_read_run(unsigned char* dst, size_t n) {
 }
 
 void yxsmc_write_run(const unsigned char* src, size_t n) {
-    if (s_chip.cmd != CMD_SEQ_IN || !s_chip.prog_loaded) return;
+    if (!loading()) return;
     if (s_chip.column < s_chip.stride) {
         size_t room = s_chip.stride - s_chip.column;
         memcpy(s_chip.prog + s_chip.column, src, n < room ? n : room);
     }
     s_chip.column += n;
+}
+
+const unsigned char* yxsmc_read_window(size_t* n) {
+    *n = 0;
+    if (!reading()) return nullptr;
+    const size_t start = page_offset(s_chip.page) + s_chip.column;
+    if (start >= s_img.size) return nullptr;
+    size_t inside = s_img.size - start;
+    // The flipped byte itself is read as a single cycle, which flips it.
+    if (s_faults.flip_bit >= 0 && s_faults.flip_offset >= start && s_faults.flip_offset - start < inside)
+        inside = s_faults.flip_offset - start;
+    if (inside == 0) return nullptr;
+    *n = inside;
+    return s_img.map + start;
+}
+
+void yxsmc_read_done(size_t n) {
+    if (!reading() || n == 0) return;
+    touch(page_offset(s_chip.page) + s_chip.column, n);
+    s_chip.column += n;
+}
+
+unsigned char* yxsmc_write_window(size_t* n) {
+    *n = 0;
+    if (!loading() || s_chip.column >= s_chip.stride) return nullptr;
+    *n = s_chip.stride - s_chip.column;
+    return s_chip.prog + s_chip.column;
+}
+
+void yxsmc_write_done(size_t n) {
+    if (loading()) s_chip.column += n;
 }
 
 void yxsmc_fault_reset(void) {

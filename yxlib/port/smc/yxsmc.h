@@ -89,6 +89,19 @@ unsigned char yxsmc_read(void);
 /* n data cycles at once: the same as n calls of yxsmc_read / yxsmc_write. */
 void yxsmc_read_run(unsigned char* dst, size_t n);
 void yxsmc_write_run(const unsigned char* src, size_t n);
+/* Windows onto the next data cycles, for a slot whose bus moves one byte a
+   call: where in the image the next data reads come from, or where in the
+   page buffer the next data writes go, with the number of bytes the window
+   holds in `*n` (NULL and 0 when there is none: the single cycles apply).
+   The caller moves up to that many bytes through the pointer, one way, and
+   reports how many with yxsmc_read_done / yxsmc_write_done before any other
+   cycle reaches the chip: the same as that many yxsmc_read / yxsmc_write.
+   A read window stops short of a flipped bit and of the image's end, a
+   write window at the end of the page's bytes. */
+const unsigned char* yxsmc_read_window(size_t* n);
+void yxsmc_read_done(size_t n);
+unsigned char* yxsmc_write_window(size_t* n);
+void yxsmc_write_done(size_t n);
 
 /* ---- Fault model (tests only; everything off after open or reset) ------- */
 

@@ -52,11 +52,15 @@ static inline void SM_WRITE_ADDR(udword drv, ubyte addr) {
 }
 static inline void SM_WRITE_DATA(udword, ubyte data) { sm_write_yx40(data); }
 static inline ubyte SM_READ_DATA(udword) { return sm_read_yx40(); }
-static inline void SM_READ_DATA_RUN(udword drv, ubyte* p_buf, udword n) {
-    for (udword i = 0; i < n; i++) p_buf[i] = SM_READ_DATA(drv);
+/* A page's data cycles, one hook call a byte: the hook is looked up once
+   for the run, as it cannot change inside one. */
+static inline void SM_READ_DATA_RUN(udword, ubyte* p_buf, udword n) {
+    ubyte (*const read)(void) = sm_read_yx40;
+    for (udword i = 0; i < n; i++) p_buf[i] = read();
 }
-static inline void SM_WRITE_DATA_RUN(udword drv, const ubyte* p_buf, udword n) {
-    for (udword i = 0; i < n; i++) SM_WRITE_DATA(drv, p_buf[i]);
+static inline void SM_WRITE_DATA_RUN(udword, const ubyte* p_buf, udword n) {
+    void (*const write)(ubyte) = sm_write_yx40;
+    for (udword i = 0; i < n; i++) write(p_buf[i]);
 }
 static inline void SM_WAIT_TR(udword) { sm_busy_yx40(); }
 static inline void SM_WRITE_EN(udword) { sm_read_dis_yx40(); }
