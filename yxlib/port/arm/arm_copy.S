@@ -24,6 +24,13 @@
     strbmi r4, [r0], #1
 .endm
 
+@ \out = the destination word between the aligned source words \lo and
+@ \hi: ip the right shift of \lo in bits, lr the left shift of \hi.
+.macro SHIFTED_WORD out, lo, hi
+    mov \out, \lo, lsr ip
+    orr \out, \out, \hi, lsl lr
+.endm
+
 @ void yxarm_copy(void* d, const void* s, size_t n)
     .global yxarm_copy
     .type yxarm_copy, %function
@@ -75,14 +82,10 @@ yxarm_copy:
     subs r2, r2, #16
     blo 3f
 2:  ldmia r1!, {r4-r7}
-    mov r8, r3, lsr ip
-    orr r8, r8, r4, lsl lr
-    mov r9, r4, lsr ip
-    orr r9, r9, r5, lsl lr
-    mov r10, r5, lsr ip
-    orr r10, r10, r6, lsl lr
-    mov r11, r6, lsr ip
-    orr r11, r11, r7, lsl lr
+    SHIFTED_WORD r8, r3, r4
+    SHIFTED_WORD r9, r4, r5
+    SHIFTED_WORD r10, r5, r6
+    SHIFTED_WORD r11, r6, r7
     stmia r0!, {r8-r11}
     mov r3, r7
     subs r2, r2, #16
@@ -90,17 +93,14 @@ yxarm_copy:
 3:  tst r2, #8
     beq 4f
     ldmia r1!, {r4-r5}
-    mov r8, r3, lsr ip
-    orr r8, r8, r4, lsl lr
-    mov r9, r4, lsr ip
-    orr r9, r9, r5, lsl lr
+    SHIFTED_WORD r8, r3, r4
+    SHIFTED_WORD r9, r4, r5
     stmia r0!, {r8-r9}
     mov r3, r5
 4:  tst r2, #4
     beq 5f
     ldr r4, [r1], #4
-    mov r8, r3, lsr ip
-    orr r8, r8, r4, lsl lr
+    SHIFTED_WORD r8, r3, r4
     str r8, [r0], #4
 5:  and r2, r2, #3
     sub r1, r1, #4              @ back to the first source byte not taken
