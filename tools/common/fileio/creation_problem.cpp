@@ -1,5 +1,7 @@
 #include "fileio/creation_problem.h"
 
+#include "fileio/replacing_file.h"
+
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -18,7 +20,12 @@ std::string folder_of_path(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string reason(int error) { return std::strerror(error); }
+// The system's reason, but for a full volume, which the kit says itself in
+// the language of the rest of the message.
+std::string reason(int error) {
+    if (error == ENOSPC) return "디스크에 남은 공간이 없습니다";
+    return std::strerror(error);
+}
 
 // Creates and removes a scratch file in the folder: what the file system
 // itself says (a read-only or full volume) when the rights look right.
@@ -35,6 +42,8 @@ int scratch_create_error(const std::string& folder) {
 
 std::string creation_problem(const std::string& path) {
     if (path.empty() || path.back() == '/') return reason(EISDIR);
+    // A write that failed under way knows why (a volume that filled up).
+    if (const int failed = replacing_file_error(path)) return reason(failed);
     const std::string folder = folder_of_path(path);
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0) return reason(errno);

@@ -29,9 +29,17 @@ public:
     void abandon();
 
 private:
+    void note_failure(int error);
+
     std::FILE* file_ = nullptr;
+    std::string given_;  // the target as the caller named it
     std::string target_;
     std::string temp_;
 };
+
+// Why this thread's last write to `target` through a ReplacingFile failed
+// (an errno value: ENOSPC when the volume filled up under it), 0 when it
+// did not fail. Messages that report the failure name the reason with it.
+int replacing_file_error(const std::string& target);
 
 }  // namespace yx
