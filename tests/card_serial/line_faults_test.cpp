@@ -29,7 +29,8 @@ using namespace cardtest;
 using namespace yx::serial;
 using Fault = FaultyLink::Fault;
 
-constexpr int kStallMs = 150;  // the console's stall period in these tests
+constexpr int kStallMs = 60;  // the console's stall period in these tests: its waits for a
+                               // byte that a fault took away, and the quiet it drains for
 
 void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -2,6 +2,7 @@
 // hits in the stored code, and two-bit failures that leave the data alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "card_fixture.h"
@@ -55,6 +56,22 @@ TEST(Ecc, MatchesBitwiseDefinitionOnVariedData) {
         std::vector<uint8_t> d = pattern(seed, 256);
         if (seed % 3 == 1) d.assign(256, 0), d[seed % 256] = 0x80;  // a single set bit
         EXPECT_EQ(encode(d), reference_encode(d.data())) << "seed " << seed;
+    }
+}
+
+// Word-aligned halves take word loads, others byte copies: both give the
+// same code, and a check of the half passes at every offset.
+TEST(Ecc, SameCodeAtEveryAlignment) {
+    const std::vector<uint8_t> d = pattern(77, 256);
+    const std::vector<uint8_t> want = reference_encode(d.data());
+    alignas(8) uint8_t buf[256 + 8];
+    for (int at = 0; at < 8; at++) {
+        std::copy(d.begin(), d.end(), buf + at);
+        uint8_t ecc[3];
+        ASSERT_EQ(sm_ECCEncode(buf + at, ecc), SM_OK);
+        EXPECT_EQ(std::vector<uint8_t>(ecc, ecc + 3), want) << "offset " << at;
+        EXPECT_EQ(sm_ECCDecode(buf + at, ecc), SM_OK) << "offset " << at;
+        EXPECT_TRUE(std::equal(d.begin(), d.end(), buf + at)) << "offset " << at;
     }
 }
 

@@ -12,49 +12,35 @@ for tool in Xvfb openbox xdotool compare; do
   command -v "$tool" > /dev/null || { echo "record test: $tool is missing (scripts/install-deps.sh)"; exit 1; }
 done
 # Scratch under TMPDIR, removed at the end; a failure shows the logs first.
-out=$(mktemp -d "${TMPDIR:-/tmp}/yxrecord.XXXXXX")
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  cd /
-  rm -rf "$out"
-}
-trap cleanup EXIT
+here=$(cd "$(dirname "$0")" && pwd)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/yxrecord.XXXXXX")
+out=$scratch
+wait_limit=20
+background=()
+# cleanup, within, start_display, window_manager_ready
+# shellcheck source=../support/x_session.sh
+. "$here/../support/x_session.sh"
+trap 'cd /; cleanup' EXIT
 fail() {
   echo "record test: $*" >&2
   [ -f "$out/rec.keys" ] && { echo "--- rec.keys"; cat "$out/rec.keys"; } >&2
   for log in "$out"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 20 "$log"; } >&2; done
   exit 1
 }
-within() {  # within SECONDS COMMAND...: polls COMMAND until it succeeds
-  local end=$((SECONDS + $1)); shift
-  until "$@" > /dev/null 2>&1; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.1
-  done
-}
-
-# A display of our own: the server names a free one itself.
-exec 3> "$out/display.txt"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp > "$out/xvfb.log" 2>&1 &
-pids+=($!)
-within 20 test -s "$out/display.txt" || fail "no X server"
-export DISPLAY=":$(head -n1 "$out/display.txt")"
+start_display
 openbox > "$out/openbox.log" 2>&1 &
-pids+=($!)
-within 20 sh -c '! xdotool getactivewindow 2>&1 | grep -q "claims not to support"' || fail "no window manager"
+background+=($!)
+within "window manager" window_manager_ready
 
 cd "$out"  # where F12 saves the screen
 SDL_AUDIODRIVER=dummy "$app" --window --record "$out/rec.keys" --screenshot "$out/win.png" \
   --wav "$out/win.wav" > "$out/window.log" 2>&1 &
 app_pid=$!
-pids+=($app_pid)
-within 20 xdotool search --name '^YX40$' || fail "the window did not open"
+background+=($app_pid)
+within "window" xdotool search --name '^YX40$'
 win=$(xdotool search --name '^YX40$' | head -n1)
 xdotool windowactivate --sync "$win" 2> /dev/null || xdotool windowfocus --sync "$win"
-within 10 sh -c "[ \"\$(xdotool getactivewindow)\" = $win ]" || fail "the window did not get the keyboard"
+within "keyboard in the window" sh -c "[ \"\$(xdotool getactivewindow)\" = $win ]"
 sleep 0.3
 type_key() {  # type_key KEY HOLD_SECONDS
   xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; sleep 0.15
@@ -67,7 +53,7 @@ type_key Up 0.3
 xdotool key F12
 sleep 0.3
 xdotool key Escape
-within 20 sh -c "! kill -0 $app_pid" || fail "Esc did not close the window"
+within "end of the run after Esc" sh -c "! kill -0 $app_pid"
 wait "$app_pid" || fail "the window run ended with status $?"
 
 grep -q ' END$' "$out/rec.keys" || fail "the recording has no END line"

@@ -100,10 +100,12 @@ wait_guest() {
 }
 
 # KVM when it works: a guest that has not printed its kernel's banner after
-# 15 s does not run there, and starts again on the emulator.
+# 5 s does not run there (where KVM works the banner comes within a second;
+# where it does not, qemu waits without a word), and starts again on the
+# emulator.
 if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then
   start_guest kvm
-  if wait_guest "Linux version" 15; then echo "guest: $kernel on KVM"; else
+  if wait_guest "Linux version" 5; then echo "guest: $kernel on KVM"; else
     kill "$qpid"; wait "$qpid" 2>/dev/null
     echo "KVM does not run the guest here: emulated instead"
     start_guest tcg

@@ -51,7 +51,7 @@ ReadWindow s_read;
 WriteWindow s_write;
 bool s_data_cycle = false;  // a byte on the bus now is a data cycle for the chip
 
-void settle() {
+void settle_open() {
     if (s_read.end) {
         const size_t moved = (size_t)(s_read.at - s_read.from);
         s_read = ReadWindow();
@@ -62,6 +62,10 @@ void settle() {
         s_write = WriteWindow();
         yxsmc_write_done(moved);
     }
+}
+
+inline void settle() {
+    if (s_read.end || s_write.end) settle_open();
 }
 
 bool open_read() {

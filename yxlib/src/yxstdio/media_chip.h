@@ -52,15 +52,30 @@ static inline void SM_WRITE_ADDR(udword drv, ubyte addr) {
 }
 static inline void SM_WRITE_DATA(udword, ubyte data) { sm_write_yx40(data); }
 static inline ubyte SM_READ_DATA(udword) { return sm_read_yx40(); }
-/* A page's data cycles, one hook call a byte: the hook is looked up once
-   for the run, as it cannot change inside one. */
+/* A page's data cycles, one hook call a byte in their order: the hook is
+   looked up once for the run, as it cannot change inside one, and the loop
+   takes four bytes a pass, so the bus costs little more than its calls. */
 static inline void SM_READ_DATA_RUN(udword, ubyte* p_buf, udword n) {
     ubyte (*const read)(void) = sm_read_yx40;
-    for (udword i = 0; i < n; i++) p_buf[i] = read();
+    udword i = 0;
+    for (; i + 4 <= n; i += 4) {
+        p_buf[i] = read();
+        p_buf[i + 1] = read();
+        p_buf[i + 2] = read();
+        p_buf[i + 3] = read();
+    }
+    for (; i < n; i++) p_buf[i] = read();
 }
 static inline void SM_WRITE_DATA_RUN(udword, const ubyte* p_buf, udword n) {
     void (*const write)(ubyte) = sm_write_yx40;
-    for (udword i = 0; i < n; i++) write(p_buf[i]);
+    udword i = 0;
+    for (; i + 4 <= n; i += 4) {
+        write(p_buf[i]);
+        write(p_buf[i + 1]);
+        write(p_buf[i + 2]);
+        write(p_buf[i + 3]);
+    }
+    for (; i < n; i++) write(p_buf[i]);
 }
 static inline void SM_WAIT_TR(udword) { sm_busy_yx40(); }
 static inline void SM_WRITE_EN(udword) { sm_read_dis_yx40(); }

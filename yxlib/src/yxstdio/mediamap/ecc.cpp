@@ -9,6 +9,8 @@
  * folding the 32 words pairwise, those of index bits 0..2 from byte masks
  * of the last word.
  */
+#include <stdint.h>
+
 #include "yxstdio/media_internal.h"
 
 /* Unrolling hints for the fold loops; an unoptimised build ignores them
@@ -86,7 +88,7 @@ static inline udword sm_spread(udword v) {
 typedef u64 sm_Pair __attribute__((vector_size(16)));
 
 /* The three code bytes of a half, byte 0 in bits 0..7. */
-static inline udword sm_code(const ubyte* p_buf) {
+__attribute__((always_inline)) static inline udword sm_codeOf(const ubyte* p_buf) {
     /* Pair i holds words 2i and 2i+1, so a pair's index bits are bits 1..4
        of the word index and its lanes are bit 0. */
     sm_Pair w[16];
@@ -123,6 +125,14 @@ YX_UNROLL(5)
     const udword cp = s_ecc.column[sm_fold8(total)];                  /* CP5..CP0 */
 
     return ~(lp | (cp << 2) << 16) & 0xFFFFFF;
+}
+
+/* A processor without unaligned loads (the console's) reads the half's
+   bytes through calls to memcpy unless it knows them aligned: the buffers
+   of the storage stack are, and take the word loads. */
+static udword sm_code(const ubyte* p_buf) {
+    if (((uintptr_t)p_buf & 3) == 0) return sm_codeOf((const ubyte*)__builtin_assume_aligned(p_buf, 4));
+    return sm_codeOf(p_buf);
 }
 
 ERR_CODE sm_ECCEncode(const ubyte* p_buf, ubyte* p_ecc) {
