@@ -53,7 +53,7 @@ ROWS = [
     for fmt in ("mono8", "mono16", "stereo8", "stereo16") for n in (1, 2, 3, 4)
 ] + [
     (f"music, one of 16 voices, {fmt}", f"music.{key}", "instr/voice-frame", None, None,
-     MUSIC_BUDGET if key != "stereo_panned" else None)
+     MUSIC_BUDGET)
     for fmt, key in (("mono", "mono"), ("stereo, centred", "stereo"), ("stereo, panned", "stereo_panned"))
 ] + [
     ("ECC encode of a 256-byte half", "ecc.encode", "instr/half", None, None, None),

@@ -65,9 +65,11 @@ diff -r "$dir/frames1" "$dir/frames2" > /dev/null || fail "two ARM runs differ i
 echo "two ARM runs: the same screenshot, frames, WAV, card and output"
 
 # Both streams into one file opened without append (a shell's `> log 2>&1`):
-# the runner's own lines must not overwrite the program's.
+# the runner's own lines must not overwrite the program's. It records the
+# sound as the first runs do: a run without --wav can flip one frame more in
+# its ticks, and the figures compared below must come from the same run.
 cp "$host/examples/hello_yx40/card.smc" "$dir/both.smc"
-"$host/bin/yxarm" "$elf" --card "$dir/both.smc" --keys "$keys" --ticks 3000 > "$dir/both.log" 2>&1 ||
+"$host/bin/yxarm" "$elf" --card "$dir/both.smc" --keys "$keys" --ticks 3000 --wav "$dir/both.wav" > "$dir/both.log" 2>&1 ||
   { cat "$dir/both.log"; fail "the ARM run into one log"; }
 grep -v -x -F -f "$dir/both.log" "$dir/arm1.log" > "$dir/lost.log"
 [ ! -s "$dir/lost.log" ] || { cat "$dir/both.log"; fail "the program's output was overwritten in a shared log"; }

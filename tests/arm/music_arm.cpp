@@ -1,6 +1,7 @@
 // The music player's font reader, song reader and voices on the processor:
 // a converted song rendered as the sound thread renders it, its notes
-// measured from the samples (onset and pitch), and the font call.
+// measured from the samples (onset and pitch), a panned voice's sides
+// against the same voice in mono, and the font call.
 #include <stdlib.h>
 #include <string.h>
 
@@ -88,6 +89,63 @@ ARM_TEST(music_notes_start_on_time_in_tune) {
     }
     CHECK(first_above(kRate * 32 / 100, 50) > kRate * 49 / 100);  // silent 20 ms after the note ends
     CHECK_EQ(midi_synth_active(&g_synth), 0);
+}
+
+// A voice panned to one side plays that side at the level it has in mono
+// (its share is whole) and, hard-panned, nothing on the other. Rendered in
+// pieces of odd length so that both the two-frame passes and the last odd
+// frame of a block are compared, with the release and the envelope's steps.
+const int kPanFrames = 3000;
+int g_mono[kPanFrames];
+int g_stereo[2 * kPanFrames];
+MidiSynth g_synth2;
+
+void render_pieces(MidiSynth* s, int* acc, int stereo) {
+    for (int done = 0; done < kPanFrames;) {
+        int n = kPanFrames - done < 37 ? kPanFrames - done : 37;
+        if (done <= 1500 && done + n > 1500) midi_synth_release_all(s);
+        midi_synth_render(s, acc + (stereo ? 2 * done : done), n, stereo);
+        done += n;
+    }
+}
+
+ARM_TEST(music_panned_voice_sides_match_mono) {
+    tiny_font(g_font, kSamples, 22050.0 / 440.0);
+    MidiFont font;
+    CHECK_EQ(midi_font_check(g_font, tiny_font_size(kSamples), &font), 0);
+    const struct {
+        unsigned char pan;
+        int full;  // the side at the mono level: 0 left, 1 right
+        bool other_silent;
+    } cases[] = {{0, 0, true}, {20, 0, false}, {100, 1, false}, {127, 1, true}};
+    for (const auto& c : cases) {
+        memset(g_mono, 0, sizeof g_mono);
+        memset(g_stereo, 0, sizeof g_stereo);
+        MidiSynth* synths[2] = {&g_synth, &g_synth2};
+        for (MidiSynth* s : synths) {
+            midi_synth_reset(s, &font, kRate);
+            MidiEvent pan = {MIDI_EV_CHANNEL, 0xB3, 10, c.pan, 0};
+            MidiEvent on1 = {MIDI_EV_CHANNEL, 0x93, 57, 100, 0};
+            MidiEvent on2 = {MIDI_EV_CHANNEL, 0x93, 76, 70, 0};
+            midi_synth_event(s, &pan);
+            midi_synth_event(s, &on1);
+            midi_synth_event(s, &on2);
+        }
+        render_pieces(&g_synth, g_mono, 0);
+        render_pieces(&g_synth2, g_stereo, 1);
+        int differ = 0, other = 0, heard = 0;
+        for (int i = 0; i < kPanFrames; ++i) {
+            differ += g_stereo[2 * i + c.full] != g_mono[i];
+            other += g_stereo[2 * i + 1 - c.full] != 0;
+            heard += g_mono[i] != 0;
+        }
+        CHECK_EQ(differ, 0);
+        CHECK(heard > kPanFrames / 2);
+        if (c.other_silent)
+            CHECK_EQ(other, 0);
+        else
+            CHECK(other > kPanFrames / 2);
+    }
 }
 
 ARM_TEST(music_font_call_takes_good_fonts_only) {
