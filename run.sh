@@ -34,9 +34,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYX_HELLO_ARM_EL
   { tail -n 40 "$log"; exit 1; }
 # The game's card (hello_card) is made by build rules: source assets,
 # conversions, package, GXF and FXE, the card image.
-ninja -C build -j "$jobs" assetbench stampwright packwright yxconsole yxnetpeer yx_fonts yx_palette \
+ninja -C build -j "$jobs" assetbench stampwright packwright yxconsole yxnetpeer yxarm yx_fonts yx_palette \
   hello_yx40 hello_card kernel_tour bench/all >> "$log" 2>&1 || { tail -n 40 "$log"; exit 1; }
-echo "  device library, host port, Assetbench, Stampwright, Packwright, yxconsole, yxnetpeer,"
+echo "  device library, host port, Assetbench, Stampwright, Packwright, yxconsole, yxnetpeer, yxarm,"
 echo "  fonts, benchmarks, hello_yx40 and its card (build/examples/hello_yx40/card.smc)"
 
 step "the game from its card"
