@@ -339,3 +339,160 @@ TEST(Emulation, SmallReadsFromTheFileMatchTheMap) {
     yxsmc_close();
     unlink(path.c_str());
 }
+
+namespace {
+
+// One operation of a sequence, given to the emulation either cycle by
+// cycle or as one whole-operation call.
+struct Operation {
+    enum Kind { Program, Erase, Read } kind;
+    unsigned page;
+    unsigned column;  // programs and reads
+    size_t n_data;    // bytes programmed (then n_more), or read
+    size_t n_more;
+    int drop_cycles;  // address cycles left out (an address cut short)
+    unsigned char cmd = 0x00;  // reads: 0x00, 0x01 or 0x50
+};
+
+struct Outcome {
+    std::vector<uint8_t> image;
+    std::vector<int> answers;  // status bytes, then the bytes each read gave
+    unsigned long ops = 0;
+    int power_lost = 0;
+};
+
+int address_bytes(const Operation& o, bool four_cycles, unsigned char* a) {
+    int n = 0;
+    if (o.kind != Operation::Erase) a[n++] = (unsigned char)o.column;
+    a[n++] = (unsigned char)o.page;
+    a[n++] = (unsigned char)(o.page >> 8);
+    if (four_cycles) a[n++] = (unsigned char)(o.page >> 16);
+    return n - o.drop_cycles;
+}
+
+void run_cycles(const Operation& o, const unsigned char* a, int n, const std::vector<uint8_t>& bytes,
+                Outcome& out) {
+    if (o.kind == Operation::Read) {
+        yxsmc_command(o.cmd);
+        for (int i = 0; i < n; i++) yxsmc_address(a[i]);
+        std::vector<uint8_t> got(o.n_data);
+        yxsmc_read_run(got.data(), got.size());
+        out.answers.insert(out.answers.end(), got.begin(), got.end());
+        return;
+    }
+    if (o.kind == Operation::Program) {
+        yxsmc_command(0x00);
+        yxsmc_command(0x80);
+        for (int i = 0; i < n; i++) yxsmc_address(a[i]);
+        yxsmc_write_run(bytes.data(), o.n_data);
+        yxsmc_write_run(bytes.data() + o.n_data, o.n_more);
+        yxsmc_command(0x10);
+    } else {
+        yxsmc_command(0x60);
+        for (int i = 0; i < n; i++) yxsmc_address(a[i]);
+        yxsmc_command(0xD0);
+    }
+    yxsmc_command(0x70);
+    out.answers.push_back(yxsmc_read());
+}
+
+void run_whole(const Operation& o, const unsigned char* a, int n, const std::vector<uint8_t>& bytes,
+               Outcome& out) {
+    if (o.kind == Operation::Read) {
+        std::vector<uint8_t> got(o.n_data);
+        yxsmc_read_op(o.cmd, a, n, got.data(), got.size());
+        out.answers.insert(out.answers.end(), got.begin(), got.end());
+    } else if (o.kind == Operation::Program) {
+        out.answers.push_back(yxsmc_program_op(a, n, bytes.data(), o.n_data, bytes.data() + o.n_data, o.n_more));
+    } else {
+        out.answers.push_back(yxsmc_erase_op(a, n));
+    }
+}
+
+struct Geometry {
+    unsigned page_size, pages_per_block;
+    bool four_cycles;
+    size_t pages;  // pages in the image
+};
+
+struct Faults {
+    unsigned long fail_op = 0;
+    long fail_block = -1;
+    unsigned long cut_after = 0;
+    int tear = 0;
+    long flip = -1;  // file offset of a flipped bit
+    bool read_only = false;
+};
+
+Outcome run_sequence(const Geometry& g, const Faults& f, const std::vector<Operation>& ops, bool whole) {
+    const unsigned stride = yxsmc_page_stride(g.page_size);
+    Outcome out;
+    out.image.assign(YXSMC_HEADER_SIZE + g.pages * stride, 0);
+    for (size_t i = 0; i < out.image.size(); i++) out.image[i] = (uint8_t)(i * 7 + (i >> 9));
+    EXPECT_EQ(yxsmc_attach(out.image.data(), out.image.size(), f.read_only ? 0 : 1, nullptr), 0);
+    yxsmc_set_geometry(g.page_size, g.pages_per_block, g.four_cycles);
+    if (f.fail_op) yxsmc_fault_fail_op(f.fail_op);
+    if (f.fail_block >= 0) yxsmc_fault_fail_block((unsigned long)f.fail_block);
+    if (f.cut_after) yxsmc_fault_power_cut(f.cut_after, f.tear);
+    if (f.flip >= 0) yxsmc_fault_flip_bit((size_t)f.flip, 5);
+    for (size_t k = 0; k < ops.size(); k++) {
+        const Operation& o = ops[k];
+        const std::vector<uint8_t> bytes = pattern((unsigned)k + 1, o.n_data + o.n_more);
+        unsigned char a[4];
+        const int n = address_bytes(o, g.four_cycles, a);
+        if (whole)
+            run_whole(o, a, n, bytes, out);
+        else
+            run_cycles(o, a, n, bytes, out);
+    }
+    out.ops = yxsmc_op_count();
+    out.power_lost = yxsmc_power_lost();
+    yxsmc_close();
+    return out;
+}
+
+}  // namespace
+
+// The whole operations the workbench driver uses are their cycles one by
+// one: the same image bytes, status bytes, read bytes and fault counts for
+// programs of every length and column (past the page's end too), erases,
+// reads of all three kinds, addresses cut short, and every fault.
+TEST(Emulation, WholeOperationsMatchTheirCycles) {
+    using O = Operation;
+    const std::vector<Operation> ops = {
+        {O::Erase, 32, 0, 0, 0, 0},
+        {O::Program, 32, 0, 512, 16, 0},
+        {O::Program, 33, 100, 300, 16, 0},
+        {O::Program, 34, 0, 512, 64, 0},    // runs past the page's end
+        {O::Program, 35, 200, 0, 0, 0},     // a confirm with no data
+        {O::Read, 32, 0, 528, 0, 0, 0x00},
+        {O::Read, 33, 10, 600, 0, 0, 0x01}, // on into the next page
+        {O::Read, 34, 3, 16, 0, 0, 0x50},
+        {O::Program, 36, 0, 512, 16, 1},    // an address cut short
+        {O::Erase, 64, 0, 0, 0, 1},
+        {O::Read, 36, 0, 20, 0, 2, 0x00},
+        {O::Erase, 64, 0, 0, 0, 0},
+        {O::Program, 64, 0, 512, 16, 0},
+        {O::Program, 64, 0, 512, 16, 0},    // a second program of the same page
+        {O::Read, 64, 0, 528, 0, 0, 0x00},
+        {O::Read, 95, 0, 2000, 0, 0, 0x00}, // past the image's end
+    };
+    const Geometry geometries[] = {{512, 32, false, 96}, {512, 32, true, 96}, {256, 16, false, 96}};
+    const size_t page33 = YXSMC_HEADER_SIZE + 33 * 528 + 40;
+    const Faults faults[] = {
+        {}, {2, -1, 0, 0, -1, false}, {0, 2, 0, 0, -1, false}, {0, -1, 3, 1, -1, false},
+        {0, -1, 2, 0, -1, false}, {0, -1, 0, 0, (long)page33, false}, {0, -1, 0, 0, -1, true},
+    };
+    for (const Geometry& g : geometries) {
+        for (size_t i = 0; i < sizeof faults / sizeof faults[0]; i++) {
+            SCOPED_TRACE(testing::Message() << "page size " << g.page_size << (g.four_cycles ? " four cycles" : "")
+                                            << " faults " << i);
+            const Outcome cycles = run_sequence(g, faults[i], ops, false);
+            const Outcome whole = run_sequence(g, faults[i], ops, true);
+            EXPECT_EQ(whole.answers, cycles.answers);
+            EXPECT_EQ(whole.ops, cycles.ops);
+            EXPECT_EQ(whole.power_lost, cycles.power_lost);
+            EXPECT_TRUE(whole.image == cycles.image);
+        }
+    }
+}

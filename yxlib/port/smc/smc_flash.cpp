@@ -190,7 +190,24 @@ void land_program(size_t off, unsigned long end) {
     written(off + s_chip.prog_from, to - s_chip.prog_from);
 }
 
-void program_page() {
+// The same for bytes loaded from two runs of the caller's, `data` and then
+// `more`, instead of the page buffer: a whole program lands straight from
+// them, without a copy in between.
+void land_runs(size_t off, unsigned long end, const unsigned char* data, size_t n_data, const unsigned char* more) {
+    const unsigned long to = s_chip.column < end ? s_chip.column : end;
+    if (s_chip.prog_from >= to) return;
+    const size_t count = to - s_chip.prog_from;
+    unsigned char* dst = s_img.map + off + s_chip.prog_from;
+    const size_t head = count < n_data ? count : n_data;
+    memcpy(dst, data, head);
+    if (count > head) memcpy(dst + head, more, count - head);
+    written(off + s_chip.prog_from, count);
+}
+
+// The program confirm; `land(off, end)` puts the loaded bytes before
+// `end` of the page at image offset `off` into the image.
+template <class Land>
+void program_page_with(Land land) {
     if (!s_chip.prog_loaded) {
         s_chip.status = STATUS_READY | STATUS_FAIL;
         return;
@@ -205,17 +222,21 @@ void program_page() {
     touch(off, s_chip.stride);
     switch (next_operation(s_chip.page)) {
     case Outcome::Done:
-        land_program(off, s_chip.stride);
+        land(off, s_chip.stride);
         break;
     case Outcome::Failed:
         s_chip.status = STATUS_READY | STATUS_FAIL;
         break;
     case Outcome::Torn:
-        land_program(off, s_chip.stride / 2);
+        land(off, s_chip.stride / 2);
         break;
     case Outcome::Dropped:
         break;
     }
+}
+
+void program_page() {
+    program_page_with(land_program);
 }
 
 void erase_block() {
@@ -455,6 +476,59 @@ unsigned char* yxsmc_write_window(size_t* n) {
 
 void yxsmc_write_done(size_t n) {
     if (loading()) s_chip.column += n;
+}
+
+// The whole operations do what their cycles one by one would do. A run of
+// address cycles that gives a whole address from its first cycle on (the
+// usual case) is taken in one step, and then a program lands its bytes
+// straight from the caller's; anything else goes cycle by cycle. Returns
+// whether the address was taken in one step.
+static bool address_run(const unsigned char* addr, int n) {
+    if (n > 0 && n == address_cycles() && s_chip.addr_count == 0 && takes_address()) {
+        for (int i = 0; i < (int)sizeof s_chip.addr; ++i) s_chip.addr[i] = i < n ? addr[i] : 0;
+        decode_address();
+        return true;
+    }
+    for (int i = 0; i < n; ++i) yxsmc_address(addr[i]);
+    return false;
+}
+
+void yxsmc_read_op(unsigned char cmd, const unsigned char* addr, int n, unsigned char* dst, size_t count) {
+    yxsmc_command(cmd);
+    address_run(addr, n);
+    yxsmc_read_run(dst, count);
+}
+
+static unsigned char status_read() {
+    yxsmc_command(CMD_STATUS);
+    return yxsmc_read();
+}
+
+unsigned char yxsmc_program_op(const unsigned char* addr, int n, const unsigned char* data, size_t n_data,
+                               const unsigned char* more, size_t n_more) {
+    yxsmc_command(CMD_READ1);
+    yxsmc_command(CMD_SEQ_IN);
+    if (!address_run(addr, n) || !loading()) {
+        yxsmc_write_run(data, n_data);
+        yxsmc_write_run(more, n_more);
+        yxsmc_command(CMD_PROGRAM);
+        return status_read();
+    }
+    // The data cycles: the column moves past them, and their bytes land
+    // from the caller's runs at the confirm, as they would from the page
+    // buffer (no byte past the page's end lands either way).
+    s_chip.column += n_data + n_more;
+    program_page_with([&](size_t off, unsigned long end) { land_runs(off, end, data, n_data, more); });
+    s_chip.cmd = CMD_PROGRAM;
+    s_chip.addr_count = 0;
+    return status_read();
+}
+
+unsigned char yxsmc_erase_op(const unsigned char* addr, int n) {
+    yxsmc_command(CMD_ERASE);
+    address_run(addr, n);
+    yxsmc_command(CMD_ERASE_CFM);
+    return status_read();
 }
 
 void yxsmc_fault_reset(void) {

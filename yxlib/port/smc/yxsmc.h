@@ -103,6 +103,21 @@ void yxsmc_read_done(size_t n);
 unsigned char* yxsmc_write_window(size_t* n);
 void yxsmc_write_done(size_t n);
 
+/* Whole operations, for a chip driver that reaches the emulation directly
+   (the workbench build of the storage stack): each call is the same as the
+   cycles it names, one by one, with one call instead of one per cycle. */
+
+/* Command `cmd`, `n` address cycles, then `count` data reads into dst. */
+void yxsmc_read_op(unsigned char cmd, const unsigned char* addr, int n, unsigned char* dst, size_t count);
+/* Pointer reset (0x00), data input (0x80) with `n` address cycles, the data
+   cycles of `data` and then of `more`, the confirm (0x10) and a status
+   read (0x70): returns the status byte. */
+unsigned char yxsmc_program_op(const unsigned char* addr, int n, const unsigned char* data, size_t n_data,
+                               const unsigned char* more, size_t n_more);
+/* Erase (0x60) with `n` address cycles, its confirm (0xD0) and a status
+   read: returns the status byte. */
+unsigned char yxsmc_erase_op(const unsigned char* addr, int n);
+
 /* ---- Fault model (tests only; everything off after open or reset) ------- */
 
 /* Turns every fault off and restarts the operation count. */

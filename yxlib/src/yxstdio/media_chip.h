@@ -36,6 +36,19 @@ static inline void SM_CHIP_IDENTIFIED(udword, udword device_index) {
     yxsmc_set_geometry(info->szP, info->PpB, device_index >= DI_64M);
 }
 
+/* The emulation also takes each read, program and erase whole: the same
+   cycles in one call (flash.cpp uses these where they are defined). */
+#define SM_WHOLE_OPERATIONS 1
+static inline void SM_READ_OP(udword, ubyte cmd, const ubyte* p_addr, int n_addr, ubyte* p_buf, udword count) {
+    yxsmc_read_op(cmd, p_addr, n_addr, p_buf, count);
+}
+/* Returns the status byte read after the confirm. */
+static inline ubyte SM_PROGRAM_OP(udword, const ubyte* p_addr, int n_addr, const ubyte* p_data, udword n_data,
+                                  const ubyte* p_spare, udword n_spare) {
+    return yxsmc_program_op(p_addr, n_addr, p_data, n_data, p_spare, n_spare);
+}
+static inline ubyte SM_ERASE_OP(udword, const ubyte* p_addr, int n_addr) { return yxsmc_erase_op(p_addr, n_addr); }
+
 #else
 
 static inline void SM_CHIP_ENABLE(udword drv) { SM_CHIP_EN((int)drv); }

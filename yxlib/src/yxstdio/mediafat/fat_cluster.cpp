@@ -70,9 +70,14 @@ static ERR_CODE rewrite_block(udword drv_no, udword block, const new_bytes* nb, 
         udword s = i % spb;
         udword sec_start = s * FAT_SECTOR;
         if (nb_whole(nb, sec_start)) {
-            /* Every byte of this sector is new. */
-            err = smlWriteBlock(drv_no, block, sec_start, nb->buf + (sec_start - nb->offset), FAT_SECTOR);
+            /* Every byte of this sector is new, and of the ones after it up
+               to the block's end that are: one write programs them in
+               order, as one write each would. */
+            udword run = 1;
+            while (s != 0 && s + run < spb && nb_whole(nb, sec_start + run * FAT_SECTOR)) run++;
+            err = smlWriteBlock(drv_no, block, sec_start, nb->buf + (sec_start - nb->offset), run * FAT_SECTOR);
             if (err != SM_OK) return err;
+            i += run - 1;
             continue;
         }
         if (prev != 0 && !smlIsPhysSectorErased(drv_no, prev, s)) {

@@ -81,6 +81,23 @@ static udword sm_spareSize(udword drv_no) {
 
 /* ---- Cycles ---------------------------------------------------------------- */
 
+#ifdef SM_WHOLE_OPERATIONS
+/* The address cycles of a byte address as bytes, in sm_rowCycles' order
+   after the column byte when `column` is set; returns their number. */
+static int sm_addressBytes(udword drv_no, udword addr, int column, ubyte* p_addr) {
+    int n = 0;
+    if (column) p_addr[n++] = (ubyte)addr;
+    if (s_pageSize[drv_no] == PAGE_SIZE_512) {
+        p_addr[n++] = (ubyte)(addr >> 9);
+        p_addr[n++] = (ubyte)(addr >> 17);
+        if (s_devIndex[drv_no] >= DI_64M) p_addr[n++] = (ubyte)(addr >> 25);
+    } else {
+        p_addr[n++] = (ubyte)(addr >> 8);
+        p_addr[n++] = (ubyte)(addr >> 16);
+    }
+    return n;
+}
+#else
 static void sm_rowCycles(udword drv_no, udword addr) {
     if (s_pageSize[drv_no] == PAGE_SIZE_512) {
         SM_WRITE_ADDR(drv_no, (ubyte)(addr >> 9));
@@ -91,8 +108,13 @@ static void sm_rowCycles(udword drv_no, udword addr) {
         SM_WRITE_ADDR(drv_no, (ubyte)(addr >> 16));
     }
 }
+#endif
 
 static void sm_readCycles(udword drv_no, ubyte cmd, udword addr, ubyte* p_buf, udword count) {
+#ifdef SM_WHOLE_OPERATIONS
+    ubyte cycles[4];
+    SM_READ_OP(drv_no, cmd, cycles, sm_addressBytes(drv_no, addr, TRUE, cycles), p_buf, count);
+#else
     SM_CHIP_ENABLE(drv_no);
     SM_WRITE_EN(drv_no);
     SM_WRITE_CMD(drv_no, cmd);
@@ -104,6 +126,7 @@ static void sm_readCycles(udword drv_no, ubyte cmd, udword addr, ubyte* p_buf, u
     SM_READ_DATA_RUN(drv_no, p_buf, count);
     SM_READ_DIS(drv_no);
     SM_CHIP_DISABLE(drv_no);
+#endif
 }
 
 static ubyte sm_readStatus(udword drv_no) {
@@ -127,9 +150,23 @@ static ERR_CODE sm_waitStatus(udword drv_no) {
     return (sm_readStatus(drv_no) & STATUS_FAIL) ? ERR_FLASH_STATUS : SM_OK;
 }
 
+#ifdef SM_WHOLE_OPERATIONS
+/* The result of an operation from the status byte read after it: the same
+   as sm_waitStatus, whose second read gives that byte again. */
+static ERR_CODE sm_statusResult(udword drv_no, ubyte status) {
+    if (!(status & STATUS_READY)) return sm_waitStatus(drv_no);
+    return (status & STATUS_FAIL) ? ERR_FLASH_STATUS : SM_OK;
+}
+#endif
+
 static ERR_CODE sm_programPage(udword drv_no, udword addr, const ubyte* p_data, const ubyte* p_spare) {
     const udword page = s_pageSize[drv_no];
     const udword spare = sm_spareSize(drv_no);
+#ifdef SM_WHOLE_OPERATIONS
+    ubyte cycles[4];
+    const int n = sm_addressBytes(drv_no, addr, TRUE, cycles);
+    return sm_statusResult(drv_no, SM_PROGRAM_OP(drv_no, cycles, n, p_data, page, p_spare, spare));
+#else
     SM_CHIP_ENABLE(drv_no);
     SM_WRITE_EN(drv_no);
     SM_WRITE_CMD(drv_no, RESET_PTR_CMD);
@@ -143,6 +180,7 @@ static ERR_CODE sm_programPage(udword drv_no, udword addr, const ubyte* p_data, 
     const ERR_CODE err = sm_waitStatus(drv_no);
     SM_CHIP_DISABLE(drv_no);
     return err;
+#endif
 }
 
 /* ---- Operations -------------------------------------------------------------- */
@@ -226,6 +264,10 @@ ERR_CODE smpFlashWriteSector(udword drv_no, udword sector, const ubyte* p_data, 
 ERR_CODE smpFlashEraseBlock(udword drv_no, udword addr) {
     ERR_CODE err = sm_PreIO(drv_no);
     if (err != SM_OK) return err;
+#ifdef SM_WHOLE_OPERATIONS
+    ubyte cycles[4];
+    err = sm_statusResult(drv_no, SM_ERASE_OP(drv_no, cycles, sm_addressBytes(drv_no, addr, FALSE, cycles)));
+#else
     SM_CHIP_ENABLE(drv_no);
     SM_WRITE_EN(drv_no);
     SM_WRITE_CMD(drv_no, BLOCK_ERASE_CMD);
@@ -234,6 +276,7 @@ ERR_CODE smpFlashEraseBlock(udword drv_no, udword addr) {
     SM_WRITE_DIS(drv_no);
     err = sm_waitStatus(drv_no);
     SM_CHIP_DISABLE(drv_no);
+#endif
     if (err != SM_OK) return err;
     return sm_PostIO(drv_no);
 }
