@@ -16,6 +16,8 @@
 #include "cli/cli_args.h"
 #include "cli/cli_card.h"
 #include "cli/cli_card_image.h"
+#include "cli/program_frame.h"
+#include "fileio/mapped_file.h"
 #include "fileio/replacing_file.h"
 
 namespace ab {
@@ -30,6 +32,9 @@ const char kPutUsage[] = "put --image FILE.smc [--replace] [-r] [--as NAME] DIR 
 // Files listed together on the card: each batch costs the FAT and
 // directory rewrites of one file.
 constexpr size_t kPutBatch = 64;
+// PC files from this size on go to the card from a mapping of the file:
+// below it, mapping costs more than the copy it spares.
+constexpr off_t kMapFrom = 256 * 1024;
 const char kGetUsage[] = "get --image FILE.smc [-r] PATH OUT";
 
 std::string base_name(std::string path) {
@@ -77,16 +82,34 @@ struct Putter {
             if (f) std::fclose(f);
             return fail(host + ": 파일을 찾을 수 없습니다");
         }
-        auto source = [&](uint8_t* buf, size_t n) { return std::fread(buf, 1, n, f); };
-        const int code = card.put_from(dir, name, (uint64_t)st.st_size, source, options);
+        // A long file's bytes go to the card from a mapping of it; a short
+        // one, or one that cannot be mapped, is read a piece at a time.
+        yx::MappedFile mapped;
+        int code;
+        if (st.st_size >= kMapFrom && mapped.open(fileno(f), (size_t)st.st_size, lost_bytes(host, name))) {
+            code = card.put_bytes(dir, name, mapped.data(), mapped.size(), options);
+        } else {
+            auto source = [&](uint8_t* buf, size_t n) { return std::fread(buf, 1, n, f); };
+            code = card.put_from(dir, name, (uint64_t)st.st_size, source, options);
+        }
+        mapped.close();
         std::fclose(f);
         return code == SM_OK ? 0 : failed(host, code);
     }
 
-    int failed(const std::string& what, int code) {
+    static std::string failure_text(const std::string& what, int code, const std::string& detail) {
         std::string line = what + "\n파일을 전송하는 도중 오류가 발생했습니다 (" + err_name(code) + ")";
-        if (!card.detail().empty()) line += "\n" + to_pc_name(card.detail());
-        return fail(line);
+        if (!detail.empty()) line += "\n" + to_pc_name(detail);
+        return line;
+    }
+
+    int failed(const std::string& what, int code) { return fail(failure_text(what, code, card.detail())); }
+
+    // What a put says when the PC file loses bytes while it is read: the
+    // failure of a file that could not be read whole.
+    static std::string lost_bytes(const std::string& host, const std::string& name) {
+        return yx::cli::error_lines("assetbench",
+                                    failure_text(host, ERR_INTERNAL, name + ": the PC file could not be read whole"));
     }
 
     // Lists the files put so far; each is printed as it is listed. A

@@ -137,18 +137,21 @@ int CardVolume::put(const std::string& dir, const std::string& name, const std::
     PutOptions opt;
     opt.stored_as = stored_as;
     opt.progress = progress;
-    size_t pos = 0;
-    auto source = [&](uint8_t* buf, size_t n) {
-        n = std::min(n, bytes.size() - pos);
-        std::memcpy(buf, bytes.data() + pos, n);
-        pos += n;
-        return n;
-    };
-    return put_from(dir, name, bytes.size(), source, opt);
+    return put_bytes(dir, name, bytes.data(), bytes.size(), opt);
 }
 
 int CardVolume::put_from(const std::string& dir, const std::string& name, uint64_t size, const Source& source,
                          const PutOptions& opt) {
+    return put_stream(dir, name, size, &source, nullptr, opt);
+}
+
+int CardVolume::put_bytes(const std::string& dir, const std::string& name, const uint8_t* bytes, uint64_t size,
+                          const PutOptions& opt) {
+    return put_stream(dir, name, size, nullptr, bytes, opt);
+}
+
+int CardVolume::put_stream(const std::string& dir, const std::string& name, uint64_t size, const Source* source,
+                           const uint8_t* bytes, const PutOptions& opt) {
     detail_.clear();
     if (!is_short_name(name)) return ERR_INVALID_PARAM;
     std::string target = name;
@@ -176,20 +179,28 @@ int CardVolume::put_from(const std::string& dir, const std::string& name, uint64
     ERR_CODE err = sm_CreateFileUnlisted(path.c_str(), opt.replace ? ALWAYS_CREATE : NOT_IF_EXIST, &h);
     if (err != SM_OK) return err;
     // Pieces of 32 KiB as the card utility writes them; the header leads
-    // the first piece.
+    // the first piece. Bytes in memory are written from where they lie,
+    // but for the piece the header leads.
     std::vector<uint8_t> buf(kPutBlock);
     std::copy(header.begin(), header.end(), buf.begin());
     size_t lead = header.size();
     uint64_t done = 0;
     while ((done < size || lead > 0) && err == SM_OK) {
         const size_t want = (size_t)std::min<uint64_t>(buf.size() - lead, size - done);
-        const size_t n = want == 0 ? 0 : source(buf.data() + lead, want);
+        const uint8_t* piece = buf.data();
+        size_t n = want;
+        if (bytes && lead == 0)
+            piece = bytes + done;
+        else if (bytes)
+            std::memcpy(buf.data() + lead, bytes + done, want);
+        else if (want != 0)
+            n = (*source)(buf.data() + lead, want);
         if (n != want) {
             detail_ = name + ": the PC file could not be read whole";
             err = ERR_INTERNAL;
             break;
         }
-        err = YxFileWrite(h, buf.data(), (udword)(lead + n));
+        err = YxFileWrite(h, piece, (udword)(lead + n));
         lead = 0;
         done += n;
         if (opt.progress && err == SM_OK) opt.progress((size_t)done);

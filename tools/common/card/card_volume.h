@@ -72,6 +72,10 @@ public:
     using Source = std::function<size_t(uint8_t* buf, size_t n)>;
     int put_from(const std::string& dir, const std::string& name, uint64_t size, const Source& source,
                  const PutOptions& options);
+    // The same from `size` bytes in memory (a mapped PC file): they go to
+    // the card from where they lie, without a copy.
+    int put_bytes(const std::string& dir, const std::string& name, const uint8_t* bytes, uint64_t size,
+                  const PutOptions& options);
     // Puts listed together. From now on put_from leaves each file unlisted
     // once its data are on the card and lists the pending ones together:
     // when `files` are pending, before a put into a name one of them
@@ -128,6 +132,9 @@ public:
 
 private:
     struct Pending;  // a put listed with the next batch
+    // put_from and put_bytes: the bytes come from `source`, or else lie at `bytes`.
+    int put_stream(const std::string& dir, const std::string& name, uint64_t size, const Source* source,
+                   const uint8_t* bytes, const PutOptions& options);
     // TRUE when a pending put holds the name that `path` gives.
     bool pending_holds(const std::string& path);
     int check_chain(const std::string& path, const YXFILEATTR& attr);
