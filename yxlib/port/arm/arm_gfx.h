@@ -28,3 +28,9 @@ void yxarm_reverse_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key);
 // (the 8-bit one ARM assembly, arm_keyed.S).
 extern "C" void yxarm_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key);
 void yxarm_keyed16(uint16_t* dp, const uint16_t* sp, int n, uint16_t key);
+// Every line of a rectangle: `lines` lines of n bytes, line j from
+// s + j * spitch to d + j * dpitch (pitches in bytes, whole words, either
+// sign). ARM assembly, arm_rect.S.
+void yxarm_copy_rect(uint8_t* d, const uint8_t* s, size_t n, int lines, long dpitch, long spitch);
+void yxarm_keyed8_rect(uint8_t* d, const uint8_t* s, size_t n, int lines, long dpitch, long spitch,
+                       uint8_t key);
