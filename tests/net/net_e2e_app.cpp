@@ -21,7 +21,11 @@
 //                                connection; "connect_timeout": a connect to
 //                                an address nobody answers; "interop": a
 //                                1 MiB TCP echo and UDP datagrams of 1 to
-//                                8192 bytes (a peer that is not yxnetpeer)
+//                                8192 bytes (a peer that is not yxnetpeer);
+//                                "stall": one blocking send of 64 KiB that
+//                                the echo service cannot take while nothing
+//                                is read back, with SO_SNDTIMEO of
+//                                NET_E2E_CONNECT_MS
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -269,6 +273,24 @@ void run_bigsend(unsigned addr) {
     YxSockClose(so);
 }
 
+// A blocking send that stops making progress: the echo service takes no
+// more once its echo cannot go back (this side never reads), so the send
+// must end at the socket's time-out with the bytes it took.
+void run_stall(unsigned addr) {
+    int so = connect_tcp(addr);
+    if (so < 0) return;
+    int patience = std::atoi(env("NET_E2E_CONNECT_MS", "0"));
+    if (patience) YxSockOptSet(so, SO_SNDTIMEO, &patience);
+    const int len = 64 << 10;
+    unsigned char* out = (unsigned char*)std::calloc(1, (size_t)len);
+    unsigned t0 = YxTickCountGet();
+    int n = YxSockSend(so, out, len, 0);
+    unsigned t1 = YxTickCountGet();
+    std::printf("stall_send %d %d %u\n", n, YxSockErrGet(so), t1 - t0);
+    std::free(out);
+    YxSockClose(so);
+}
+
 // A connect to an address the peer does not answer for.
 void run_connect_timeout() {
     int so = YxSockCreate(AF_INET, SOCK_STREAM, 0);
@@ -302,6 +324,8 @@ void YxMain(void*) {
             run_interop(addr);
         } else if (!std::strcmp(mode, "bigsend")) {
             run_bigsend(addr);
+        } else if (!std::strcmp(mode, "stall")) {
+            run_stall(addr);
         } else if (!std::strcmp(mode, "connect_timeout")) {
             run_connect_timeout();
         } else if (bench) {

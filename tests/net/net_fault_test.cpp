@@ -232,6 +232,20 @@ TEST(LineStart, SendsBeyondTheQueueAtASmallMruDoNotSpin) {
     EXPECT_EQ(line_value(app.output, "bigsend_blocking"), "6000 ok") << app.output;
 }
 
+TEST(LineTimeOuts, ASendWithoutProgressEndsAtTheSocketTimeOut) {
+    // The echo service stops taking bytes once its echo cannot go back:
+    // the blocking send returns the bytes it took when SO_SNDTIMEO passed
+    // without progress, neither all of them nor never.
+    RelayRun r = run_through_relay(RelayFault{}, {"NET_E2E_MODE=stall", "NET_E2E_CONNECT_MS=1500"}, 60);
+    ASSERT_EQ(r.app.status, 0) << r.app.output;
+    std::vector<long> v = numbers(line_value(r.app.output, "stall_send"));
+    ASSERT_EQ(v.size(), 3u) << r.app.output;
+    EXPECT_GT(v[0], 0) << "the bytes taken before the stall";
+    EXPECT_LT(v[0], 64 << 10);
+    EXPECT_GE(v[2], 1500) << "not before the time-out";
+    EXPECT_LT(v[2], 10000) << "the time-out counts from the last progress";
+}
+
 TEST(LineTimeOuts, NegotiationEndsAtThePppTimeOut) {
     // The modem connects, then nothing more comes back.
     RelayFault f;

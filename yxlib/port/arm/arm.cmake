@@ -32,8 +32,10 @@ add_library(yxarm STATIC
   ${YXARM_DIR}/../common/fw_gfx.cpp
   ${YXARM_DIR}/arm_gfx.cpp
   ${YXARM_DIR}/arm_keyed.S
+  ${YXARM_DIR}/arm_reverse_keyed.S
   ${YXARM_DIR}/arm_copy.S
   ${YXARM_DIR}/../common/fw_pcm_mix.cpp
+  ${YXARM_DIR}/arm_voice_pairs.cpp
   ${YXARM_DIR}/../common/iis_model.cpp
   # The card slot and the flash emulation over an image in memory.
   ${YXARM_DIR}/../common/card_slot.cpp

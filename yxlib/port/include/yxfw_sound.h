@@ -3,6 +3,8 @@
 #ifndef YXFW_SOUND_H
 #define YXFW_SOUND_H
 
+#include <stdint.h>
+
 #include "yxsound.h"
 
 YX_BEGIN_C
@@ -64,6 +66,16 @@ int _YxPcmMixingMono8(short* buf, SNDMIXER* ch, int frames);
 int _YxPcmMixingMono16(short* buf, SNDMIXER* ch, int frames);
 int _YxPcmMixingStereo8(short* buf, SNDMIXER* ch, int frames);
 int _YxPcmMixingStereo16(short* buf, SNDMIXER* ch, int frames);
+
+/* Synthesizer voice kernels: add the samples of one voice, stepped 16.16
+   from sample P at fraction F by STEP, times the gain (G, or GL and GR for
+   left and right) into the accumulator from A up to END, two frames a pass
+   (END - A is a whole number of pairs: 2 units a pair mono, 4 stereo).
+   Result: the fraction position reached. The same arithmetic on every
+   port; the console's processor has its own loops for the speed. */
+uint32_t _YxVoicePairsMono(const short* p, uint32_t f, uint32_t step, int* a, int* end, int g);
+uint32_t _YxVoicePairsStereo(const short* p, uint32_t f, uint32_t step, int* a, int* end, int gl,
+                             int gr);
 
 YX_END_C
 

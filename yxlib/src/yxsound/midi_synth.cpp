@@ -16,6 +16,8 @@
  */
 #include "yxsound/midi_internal.h"
 
+#include "yxfw_sound.h"
+
 #include <string.h>
 
 namespace {
@@ -156,95 +158,13 @@ int frames_left(const MidiVoice* v, int n) {
     return (int)((room + v->step - 1) / v->step);
 }
 
-/* The inner loops take two frames a pass: the loop's own cost is a good
-   part of a frame's on the console's processor. Each runs from A up to END
-   (whole pairs of frames) and gives back the position it reached.
-
-   On the console's processor the sums of a pass move with one load-multiple
-   and one store-multiple: its compiler keeps them in separate loads and
-   stores, four of each a pass for a stereo voice, which made a panned voice
-   a quarter dearer than a centred one. The arithmetic is the portable
-   loop's, instruction for instruction, and so are the samples. */
-#if defined(__arm__) && !defined(__thumb__)
-#define YX_PAIR_FETCH(x)                    \
-    "mov " x ", %[f], lsr #16\n\t"          \
-    "add " x ", %[p], " x ", lsl #1\n\t"    \
-    "ldrsh " x ", [" x "]\n\t"              \
-    "add %[f], %[f], %[step]\n\t"
-
-__attribute__((noinline)) uint32_t mono_pairs(const short* p, uint32_t f, uint32_t step, int* a,
-                                              int* end, int g) {
-    register int s0 asm("r4");
-    register int s1 asm("r5");
-    int x, y;
-    asm volatile("1:\n\t" YX_PAIR_FETCH("%[x]") YX_PAIR_FETCH("%[y]")
-                 "ldmia %[a], {%[s0], %[s1]}\n\t"
-                 "mla %[s0], %[x], %[g], %[s0]\n\t"
-                 "mla %[s1], %[y], %[g], %[s1]\n\t"
-                 "stmia %[a]!, {%[s0], %[s1]}\n\t"
-                 "cmp %[a], %[end]\n\t"
-                 "blo 1b\n\t"
-                 : [f] "+r"(f), [a] "+r"(a), [x] "=&r"(x), [y] "=&r"(y), [s0] "=&r"(s0), [s1] "=&r"(s1)
-                 : [p] "r"(p), [step] "r"(step), [end] "r"(end), [g] "r"(g)
-                 : "cc", "memory");
-    return f;
-}
-
-__attribute__((noinline)) uint32_t stereo_pairs(const short* p, uint32_t f, uint32_t step, int* a,
-                                                int* end, int gl, int gr) {
-    register int l0 asm("r4");
-    register int r0 asm("r5");
-    register int l1 asm("r6");
-    register int r1 asm("r7");
-    int x, y;
-    asm volatile("1:\n\t" YX_PAIR_FETCH("%[x]") YX_PAIR_FETCH("%[y]")
-                 "ldmia %[a], {%[l0], %[r0], %[l1], %[r1]}\n\t"
-                 "mla %[l0], %[x], %[gl], %[l0]\n\t"
-                 "mla %[r0], %[x], %[gr], %[r0]\n\t"
-                 "mla %[l1], %[y], %[gl], %[l1]\n\t"
-                 "mla %[r1], %[y], %[gr], %[r1]\n\t"
-                 "stmia %[a]!, {%[l0], %[r0], %[l1], %[r1]}\n\t"
-                 "cmp %[a], %[end]\n\t"
-                 "blo 1b\n\t"
-                 : [f] "+r"(f), [a] "+r"(a), [x] "=&r"(x), [y] "=&r"(y), [l0] "=&r"(l0), [r0] "=&r"(r0),
-                   [l1] "=&r"(l1), [r1] "=&r"(r1)
-                 : [p] "r"(p), [step] "r"(step), [end] "r"(end), [gl] "r"(gl), [gr] "r"(gr)
-                 : "cc", "memory");
-    return f;
-}
-#undef YX_PAIR_FETCH
-#else
-uint32_t mono_pairs(const short* p, uint32_t f, uint32_t step, int* a, int* end, int g) {
-    for (; a < end; a += 2) {
-        a[0] += p[f >> 16] * g;
-        f += step;
-        a[1] += p[f >> 16] * g;
-        f += step;
-    }
-    return f;
-}
-
-uint32_t stereo_pairs(const short* p, uint32_t f, uint32_t step, int* a, int* end, int gl, int gr) {
-    for (; a < end; a += 4) {
-        int x = p[f >> 16];
-        f += step;
-        int y = p[f >> 16];
-        f += step;
-        a[0] += x * gl;
-        a[1] += x * gr;
-        a[2] += y * gl;
-        a[3] += y * gr;
-    }
-    return f;
-}
-#endif
 
 int play_mono(MidiVoice* v, int* acc, int n, int g) {
     int m = frames_left(v, n);
     const short* p = v->pos;
     uint32_t f = v->frac, step = v->step;
     int pairs = m & ~1;
-    if (pairs > 0) f = mono_pairs(p, f, step, acc, acc + pairs, g);
+    if (pairs > 0) f = _YxVoicePairsMono(p, f, step, acc, acc + pairs, g);
     if (pairs < m) {
         acc[pairs] += p[f >> 16] * g;
         f += step;
@@ -259,7 +179,7 @@ int play_stereo(MidiVoice* v, int* acc, int n, int gl, int gr) {
     const short* p = v->pos;
     uint32_t f = v->frac, step = v->step;
     int pairs = m & ~1;
-    if (pairs > 0) f = stereo_pairs(p, f, step, acc, acc + 2 * pairs, gl, gr);
+    if (pairs > 0) f = _YxVoicePairsStereo(p, f, step, acc, acc + 2 * pairs, gl, gr);
     if (pairs < m) {
         int x = p[f >> 16];
         f += step;
