@@ -176,7 +176,7 @@ void kernel_line(LineKind k, uint8_t* dp, const uint8_t* sp, int n, uint8_t key)
     switch (k) {
     case Copy: yxarm_copy(dp, sp, (size_t)n); break;
     case Keyed: yxarm_keyed8(dp, sp, n, key); break;
-    case TurnedKeyed: yxarm_reverse_keyed8(dp, sp, n, key); break;
+    case TurnedKeyed: yxarm_reverse_keyed8_lines(dp, sp, n, key, 1, 0, 0); break;
     case Turned: yxarm_reverse8(dp, sp, n); break;
     }
 }
@@ -315,5 +315,60 @@ ARM_TEST(glyphs_draw_what_the_portable_loop_draws) {
         if (memcmp(a, b, sizeof a) != 0 && ++differing <= 5)
             printf("  differs: %d-bit glyph %dx%d from bit %d\n", wide ? 16 : 8, g.width, g.height, g.sx);
     }
+    CHECK_EQ(differing, 0);
+}
+
+// The turned keyed kernel over several lines against the plain loop, line
+// by line: every alignment of source and destination, lengths up to 64 and
+// a whole 240-pixel line, keys at the ends of the byte and on both sides of
+// its high bit, pitches that leave gaps between the lines or none. The
+// source comes in runs of the key and of other bytes, so words of key bytes
+// only, words without the key and mixed ones all occur, and the other
+// bytes are often one bit or one step away from the key: the key's mask
+// must be exact, a byte next to a key byte is no key.
+namespace {
+
+uint8_t near_key(uint8_t key) {
+    switch (rnd(8)) {
+    case 0: return (uint8_t)(key ^ 0x80);
+    case 1: return (uint8_t)(key ^ 0x01);
+    case 2: return (uint8_t)(key + 1);
+    case 3: return (uint8_t)(key - 1);
+    case 4: return (uint8_t)(key ^ 0x7F);
+    default: return (uint8_t)rnd(256);
+    }
+}
+
+}  // namespace
+
+ARM_TEST(turned_keyed_lines_at_every_alignment_length_and_key) {
+    static const int keys[] = {0, 1, 7, 0x7F, 0x80, 0x81, 0xFE, 0xFF};
+    const int kLines = 3, kPitch = 256, kGuardBytes = 16;
+    alignas(4) static uint8_t src[kLines * kPitch + 8], a[kLines * kPitch + 2 * kGuardBytes], b[sizeof a];
+    int differing = 0;
+    for (int key : keys)
+        for (int n = 0; n <= 65; ++n) {
+            const int len = n == 65 ? 240 : n;
+            for (int da = 0; da < 4; ++da)
+                for (int sa = 0; sa < 4; ++sa) {
+                    const int lines = (int)rnd(kLines + 1);
+                    const int dpitch = ((len + 3) & ~3) + 4 * (int)rnd(3);
+                    const int spitch = ((len + 3) & ~3) + 4 * (int)rnd(3);
+                    bool clear = rnd(2) != 0;
+                    for (unsigned i = 0; i < sizeof src; ++i) {
+                        if (rnd(5) == 0) clear = !clear;
+                        src[i] = clear ? (uint8_t)key : near_key((uint8_t)key);
+                    }
+                    for (unsigned i = 0; i < sizeof a; ++i) a[i] = b[i] = (uint8_t)rnd(256);
+                    for (int j = 0; j < lines; ++j)
+                        reference_line(TurnedKeyed, a + kGuardBytes + da + j * dpitch, src + sa + j * spitch, len,
+                                       (uint8_t)key);
+                    yxarm_reverse_keyed8_lines(b + kGuardBytes + da, src + sa, len, (uint8_t)key, lines, dpitch,
+                                               spitch);
+                    if (memcmp(a, b, sizeof a) != 0 && ++differing <= 5)
+                        printf("  differs: key %d, dest +%d, src +%d, %d lines of %d pixels, pitches %d and %d\n",
+                               key, da, sa, lines, len, dpitch, spitch);
+                }
+        }
     CHECK_EQ(differing, 0);
 }

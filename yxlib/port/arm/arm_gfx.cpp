@@ -56,49 +56,6 @@ void yxarm_fill_blocks(uint8_t* d, uint32_t w, size_t n) {
 
 namespace {
 
-// Turned and keyed: d (word-aligned) gets the bytes that end at s_end
-// (word-aligned), last first, the destination kept where they are the key;
-// n a multiple of 4, above 0. Whether a word holds the key does not depend
-// on the order of its bytes, so a word of key bytes only is passed over and
-// one without the key is turned and stored whole before any turning; the
-// others go byte by byte from the far end of the source word.
-void reverse_keyed8_words(uint8_t* d, const uint8_t* s_end, size_t n, uint32_t keys) {
-    const uint32_t ones = 0x01010101u;
-    asm volatile(
-        "1: ldr r3, [%1, #-4]!\n"
-        "   eors r4, r3, %3\n"
-        "   beq 3f\n"
-        "   sub r5, r4, %4\n"
-        "   bic r5, r5, r4\n"
-        "   tst r5, %4, lsl #7\n"
-        "   bne 2f\n"
-        "   eor r5, r3, r3, ror #16\n"
-        "   and r5, %5, r5, ror #8\n"
-        "   eor r3, r5, r3, ror #8\n"
-        "   str r3, [%0], #4\n"
-        "   subs %2, %2, #4\n"
-        "   bne 1b\n"
-        "   b 9f\n"
-        "2: tst r4, #0xFF000000\n"
-        "   movne r5, r3, lsr #24\n"
-        "   strneb r5, [%0]\n"
-        "   tst r4, #0xFF0000\n"
-        "   movne r5, r3, lsr #16\n"
-        "   strneb r5, [%0, #1]\n"
-        "   tst r4, #0xFF00\n"
-        "   movne r5, r3, lsr #8\n"
-        "   strneb r5, [%0, #2]\n"
-        "   tst r4, #0xFF\n"
-        "   strneb r3, [%0, #3]\n"
-        "3: add %0, %0, #4\n"
-        "   subs %2, %2, #4\n"
-        "   bne 1b\n"
-        "9:\n"
-        : "+r"(d), "+r"(s_end), "+r"(n)
-        : "r"(keys), "r"(ones), "r"(0x00FF00FFu)
-        : "r3", "r4", "r5", "memory", "cc");
-}
-
 // 16-byte blocks of bytes turned end for end: d (word-aligned) gets the
 // bytes that end at s_end (word-aligned), last first; n a multiple of 16.
 void reverse8_blocks(uint8_t* d, const uint8_t* s_end, size_t n) {
@@ -190,20 +147,6 @@ void yxarm_reverse8(uint8_t* dp, const uint8_t* sp, int n) {
         }
     }
     for (; i < n; i++) dp[i] = sp[n - 1 - i];
-}
-
-void yxarm_reverse_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key) {
-    int i = 0;
-    for (; i < n && !aligned4(dp + i); i++)
-        if (sp[n - 1 - i] != key) dp[i] = sp[n - 1 - i];
-    const uint8_t* end = sp + (n - i);
-    const int words = (n - i) & ~3;
-    if (words > 0 && aligned4(end)) {
-        reverse_keyed8_words(dp + i, end, (size_t)words, key * 0x01010101u);
-        i += words;
-    }
-    for (; i < n; i++)
-        if (sp[n - 1 - i] != key) dp[i] = sp[n - 1 - i];
 }
 
 void yxarm_reverse16(uint16_t* dp, const uint16_t* sp, int n) {

@@ -22,8 +22,11 @@ void yxarm_fill(void* dst, uint32_t pattern, size_t n);
 // n pixels in reverse order: dp[i] = sp[n - 1 - i].
 void yxarm_reverse8(uint8_t* dp, const uint8_t* sp, int n);
 void yxarm_reverse16(uint16_t* dp, const uint16_t* sp, int n);
-// The same, the destination kept where the source is key.
-void yxarm_reverse_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key);
+// The same, the destination kept where the source is key, for `lines`
+// lines of n pixels: line j from sp + j * spitch to dp + j * dpitch, both
+// pitches multiples of 4 (ARM assembly, arm_reverse_keyed.S).
+extern "C" void yxarm_reverse_keyed8_lines(uint8_t* dp, const uint8_t* sp, int n, uint8_t key, int lines,
+                                           int dpitch, int spitch);
 // n pixels from sp to dp, the destination kept where the source is key
 // (the 8-bit one ARM assembly, arm_keyed.S).
 extern "C" void yxarm_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key);

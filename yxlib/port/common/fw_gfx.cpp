@@ -386,13 +386,15 @@ void arm_keyed(uint8_t* dp, const uint8_t* sp, int n, bool, uint8_t key) { yxarm
 void arm_keyed(uint16_t* dp, const uint16_t* sp, int n, bool, uint16_t key) { yxarm_keyed16(dp, sp, n, key); }
 void arm_turned(uint8_t* dp, const uint8_t* sp, int n, bool, uint8_t) { yxarm_reverse8(dp, sp, n); }
 void arm_turned(uint16_t* dp, const uint16_t* sp, int n, bool, uint16_t) { yxarm_reverse16(dp, sp, n); }
-void arm_turned_keyed(uint8_t* dp, const uint8_t* sp, int n, bool, uint8_t key) {
-    yxarm_reverse_keyed8(dp, sp, n, key);
+// Turned and keyed, every line of a blit: 8-bit in one call of the kernel,
+// whose own line loop costs far less than a call per line; 16-bit pixel by
+// pixel (the 16-byte vector type of the portable line costs more than it
+// saves where there is no vector unit).
+void arm_turned_keyed_lines(const Lines<uint8_t>& l, int n, int height, uint8_t key) {
+    yxarm_reverse_keyed8_lines(l.dest, l.src, n, key, height, l.dpitch, l.spitch);
 }
-// 16-bit turned and keyed: pixel by pixel (the 16-byte vector type of the
-// portable line costs more than it saves where there is no vector unit).
-void arm_turned_keyed(uint16_t* dp, const uint16_t* sp, int n, bool, uint16_t key) {
-    reverse_tail(dp, sp, n, 0, true, key);
+void arm_turned_keyed_lines(const Lines<uint16_t>& l, int n, int height, uint16_t key) {
+    arm_lines(l, height, false, [n, key](uint16_t* dp, const uint16_t* sp) { reverse_tail(dp, sp, n, 0, true, key); });
 }
 #endif
 
@@ -428,7 +430,13 @@ void updown_lines(const _YXDRAWINFO* d, bool transparent) {
     if (have_avx2()) span = span_avx2<T, true>;
     else if (have_ssse3()) span = reverse_span_ssse3<T>;
 #elif defined(__arm__)
-    if (s_vector_limit >= 1) span = transparent ? SpanFn<T>(arm_turned_keyed) : SpanFn<T>(arm_turned);
+    if (s_vector_limit >= 1 && transparent) {
+        yxhost_irq_point();
+        if (d->width <= 0 || d->height <= 0) return;
+        arm_turned_keyed_lines(lines_of<T>(d), d->width, d->height, (T)d->color);
+        return;
+    }
+    if (s_vector_limit >= 1) span = SpanFn<T>(arm_turned);
 #endif
     each_line<T>(d, span, false, transparent);
 }
