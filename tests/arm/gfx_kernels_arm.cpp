@@ -204,6 +204,88 @@ ARM_TEST(line_kernels_at_every_alignment_and_length) {
     CHECK_EQ(differing, 0);
 }
 
+// The rectangle kernels (all the lines of a blit in one call) against the
+// plain loops: every alignment of source and destination, every line
+// length up to 40 and some long ones (the loops past 8 whole words), a few
+// lines with pitches of either sign, keys of each kind; the bytes between
+// and around the lines must stay as they were.
+namespace {
+
+void reference_rect(bool keyed, uint8_t* d, const uint8_t* s, int n, int lines, long dpitch,
+                    long spitch, uint8_t key) {
+    for (int j = 0; j < lines; j++, d += dpitch, s += spitch)
+        for (int i = 0; i < n; i++)
+            if (!keyed || s[i] != key) d[i] = s[i];
+}
+
+}  // namespace
+
+ARM_TEST(rect_kernels_at_every_alignment_length_and_pitch) {
+    alignas(4) static uint8_t src[1024], a[1024], b[1024];
+    int differing = 0;
+    for (bool keyed : {false, true})
+        for (int key : {0, 7, 0x80, 0xFF})
+            for (int da = 0; da < 4; ++da)
+                for (int sa = 0; sa < 4; ++sa)
+                    for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                  23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 45, 67, 100}) {
+                        if (!keyed && key != 0) continue;  // the key changes nothing in a plain copy
+                        const int lines = between(1, 4);
+                        const long dpitch = ((n + 3) & ~3) + 4 * between(0, 2);
+                        const long spitch = (((n + 3) & ~3) + 4 * between(0, 2)) * (rnd(4) == 0 ? -1 : 1);
+                        for (unsigned i = 0; i < sizeof src; ++i) {
+                            src[i] = rnd(3) == 0 ? (uint8_t)key : (uint8_t)rnd(256);
+                            a[i] = b[i] = (uint8_t)rnd(256);
+                        }
+                        // The last source line first when the pitch is negative.
+                        const uint8_t* s = src + 16 + sa + (spitch < 0 ? -spitch * (lines - 1) : 0);
+                        reference_rect(keyed, a + 16 + da, s, n, lines, dpitch, spitch, (uint8_t)key);
+                        if (keyed) yxarm_keyed8_rect(b + 16 + da, s, (size_t)n, lines, dpitch, spitch, (uint8_t)key);
+                        else yxarm_copy_rect(b + 16 + da, s, (size_t)n, lines, dpitch, spitch);
+                        if (memcmp(a, b, sizeof a) != 0 && ++differing <= 5)
+                            printf("  differs: %s, key %d, dest +%d, src +%d, %d bytes, %d lines, pitches %ld %ld\n",
+                                   keyed ? "keyed" : "plain", key, da, sa, n, lines, dpitch, spitch);
+                    }
+    CHECK_EQ(differing, 0);
+}
+
+// Sprites as games draw them: up to 40 x 40 pieces of a sheet at random
+// places on a screen-sized surface, partly off its edges or cut by a clip
+// rectangle, plain and transparent, through the calls, the kernels' result
+// against the portable loops'.
+ARM_TEST(sprites_draw_what_the_portable_loops_draw) {
+    int differing = 0;
+    for (int round = 0; round < 1500 && differing < 5; ++round) {
+        Case c{};
+        c.bpp = 8;
+        c.kind = rnd(2) ? Trans : Plain;
+        c.sw = kMaxW;
+        c.sh = kMaxH;
+        c.iw = between(1, kMaxW);
+        c.ih = between(1, kMaxH);
+        c.w = between(1, 40);
+        c.h = between(1, 40);
+        c.sx = between(0, c.iw - 1);
+        c.sy = between(0, c.ih - 1);
+        c.dx = between(-c.w, c.sw);
+        c.dy = between(-c.h, c.sh);
+        static const int keys8[] = {0, 7, 0x80, 0xFF};
+        c.key = keys8[rnd(4)];
+        c.tag = rnd(4) == 0;
+        c.clip.clip_x = (short)between(0, c.sw / 2);
+        c.clip.clip_y = (short)between(0, c.sh / 2);
+        c.clip.clip_w = (short)between(1, c.sw);
+        c.clip.clip_h = (short)between(1, c.sh);
+        c.offset = (int)rnd(4);
+        if (!draws_alike(c)) {
+            ++differing;
+            printf("  differs: kind %d, image %dx%d at +%d, dest (%d, %d) %dx%d, src (%d, %d), key %d\n", c.kind,
+                   c.iw, c.ih, c.offset, c.dx, c.dy, c.w, c.h, c.sx, c.sy, c.key);
+        }
+    }
+    CHECK_EQ(differing, 0);
+}
+
 // Glyph output, both depths: random glyph bits, sizes, first bits and
 // places, drawn through the portable loop and the word-wide one.
 ARM_TEST(glyphs_draw_what_the_portable_loop_draws) {

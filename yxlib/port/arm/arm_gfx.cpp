@@ -165,3 +165,61 @@ void yxarm_reverse16(uint16_t* dp, const uint16_t* sp, int n) {
 void yxarm_keyed16(uint16_t* dp, const uint16_t* sp, int n, uint16_t key) {
     yxarm_keyed16_lines(dp, sp, n, key, 1, 0, 0);
 }
+
+// ---- Whole rectangles (arm_rect.S) --------------------------------------------
+
+// What the rectangle loops of arm_rect.S read; its offsets are set there.
+struct yxarm_rect_plan {
+    int32_t dstep, sstep;  // from the end of a line to the start of the next
+    int32_t head, tail;    // code bytes of the byte steps not taken
+    int32_t words;
+    uint32_t keys;
+    const void* loop;
+};
+
+extern "C" {
+void yxarm_copy_rect_run(uint8_t* d, const uint8_t* s, int lines, const yxarm_rect_plan* plan);
+void yxarm_keyed_rect_run(uint8_t* d, const uint8_t* s, int lines, const yxarm_rect_plan* plan);
+extern const void* const yxarm_copy_rect_loops[4][10];
+extern const void* const yxarm_keyed_rect_loops[3][4];
+}
+
+namespace {
+
+// A line cut into bytes before the destination's word boundary, whole
+// words and bytes after them; the same for every line, as the pitches are
+// whole words. step_bytes: code bytes of one byte step of the loops.
+// Returns the source offset of the words within their word.
+unsigned plan_line(yxarm_rect_plan* p, const uint8_t* d, const uint8_t* s, size_t n, long dpitch,
+                   long spitch, int step_bytes) {
+    size_t head = (0u - (uintptr_t)d) & 3;
+    if (head > n) head = n;
+    const size_t tail = (n - head) & 3;
+    p->words = (int32_t)((n - head) >> 2);
+    p->head = (int32_t)(3 - head) * step_bytes;
+    p->tail = (int32_t)(3 - tail) * step_bytes;
+    p->dstep = (int32_t)(dpitch - (long)n);
+    p->sstep = (int32_t)(spitch - (long)n);
+    return (unsigned)(((uintptr_t)s + head) & 3);
+}
+
+}  // namespace
+
+void yxarm_copy_rect(uint8_t* d, const uint8_t* s, size_t n, int lines, long dpitch, long spitch) {
+    if (lines <= 0 || n == 0) return;
+    yxarm_rect_plan p;
+    const unsigned c = plan_line(&p, d, s, n, dpitch, spitch, 8);
+    p.keys = 0;
+    p.loop = yxarm_copy_rect_loops[c][p.words > 8 ? 9 : p.words];
+    yxarm_copy_rect_run(d, s, lines, &p);
+}
+
+void yxarm_keyed8_rect(uint8_t* d, const uint8_t* s, size_t n, int lines, long dpitch, long spitch,
+                       uint8_t key) {
+    if (lines <= 0 || n == 0) return;
+    yxarm_rect_plan p;
+    const unsigned c = plan_line(&p, d, s, n, dpitch, spitch, 16);
+    p.keys = key * 0x01010101u;
+    p.loop = yxarm_keyed_rect_loops[key == 0 ? 0 : key < 0x80 ? 1 : 2][c];
+    yxarm_keyed_rect_run(d, s, lines, &p);
+}

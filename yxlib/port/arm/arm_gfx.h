@@ -38,3 +38,9 @@ extern "C" void yxarm_keyed16_lines(uint16_t* dp, const uint16_t* sp, int n, uin
                                     int dpitch, int spitch);
 extern "C" void yxarm_reverse_keyed16_lines(uint16_t* dp, const uint16_t* sp, int n, uint16_t key, int lines,
                                             int dpitch, int spitch);
+// Every line of a rectangle: `lines` lines of n bytes, line j from
+// s + j * spitch to d + j * dpitch (pitches in bytes, whole words, either
+// sign). ARM assembly, arm_rect.S.
+void yxarm_copy_rect(uint8_t* d, const uint8_t* s, size_t n, int lines, long dpitch, long spitch);
+void yxarm_keyed8_rect(uint8_t* d, const uint8_t* s, size_t n, int lines, long dpitch, long spitch,
+                       uint8_t key);

@@ -91,6 +91,17 @@ Lines<T> lines_of(const _YXDRAWINFO* d) {
 }
 
 #if defined(__arm__)
+// The first source line a blit takes and the step to the next, in bytes:
+// with reverse_lines the source lines go bottom up.
+template <typename T>
+const uint8_t* first_source_line(const Lines<T>& l, int height, bool reverse_lines) {
+    return (const uint8_t*)(reverse_lines ? l.src + (long)(height - 1) * l.spitch : l.src);
+}
+template <typename T>
+long source_step(const Lines<T>& l, bool reverse_lines) {
+    return (reverse_lines ? -(long)l.spitch : (long)l.spitch) * (long)sizeof(T);
+}
+
 // Every line of a blit through one ARM kernel, the pointers stepped from
 // line to line (a sprite's lines are short: the per-line work counts).
 template <typename T, typename Line>
@@ -122,7 +133,8 @@ void copy_lines(const _YXDRAWINFO* d, bool reverse_lines) {
 #endif
 #if defined(__arm__)
     if (s_vector_limit >= 1) {
-        arm_lines(l, d->height, reverse_lines, [bytes](T* dp, const T* sp) { yxarm_copy(dp, sp, bytes); });
+        yxarm_copy_rect((uint8_t*)l.dest, first_source_line(l, d->height, reverse_lines), bytes, d->height,
+                        (long)l.dpitch * (long)sizeof(T), source_step(l, reverse_lines));
         return;
     }
 #endif
@@ -395,7 +407,13 @@ void trans_lines(const _YXDRAWINFO* d, bool reverse_lines) {
         if (d->width <= 0 || d->height <= 0) return;
         const int n = d->width;
         const T key = (T)d->color;
-        arm_lines(lines_of<T>(d), d->height, reverse_lines,
+        const Lines<T> l = lines_of<T>(d);
+        if constexpr (sizeof(T) == 1) {
+            yxarm_keyed8_rect(l.dest, first_source_line(l, d->height, reverse_lines), (size_t)n, d->height,
+                              l.dpitch, source_step(l, reverse_lines), key);
+            return;
+        }
+        arm_lines(l, d->height, reverse_lines,
                   [n, key](T* dp, const T* sp) { arm_keyed(dp, sp, n, true, key); });
         return;
     }
