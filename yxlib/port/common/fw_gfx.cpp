@@ -414,6 +414,10 @@ void trans_lines(const _YXDRAWINFO* d, bool reverse_lines) {
             yxarm_keyed8_rect(l.dest, first_source_line(l, d->height, reverse_lines), (size_t)n, d->height,
                               l.dpitch, source_step(l, reverse_lines), key);
             return;
+        } else if ((((uintptr_t)l.dest | (uintptr_t)l.src) & 1) == 0) {
+            yxarm_keyed16_rect(l.dest, (const T*)first_source_line(l, d->height, reverse_lines), n, d->height,
+                               l.dpitch, source_step(l, reverse_lines) / 2, key);
+            return;
         }
         arm_lines(l, d->height, reverse_lines,
                   [n, key](T* dp, const T* sp) { arm_keyed(dp, sp, n, true, key); });
