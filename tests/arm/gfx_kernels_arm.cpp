@@ -352,57 +352,82 @@ ARM_TEST(glyphs_draw_what_the_portable_loop_draws) {
     CHECK_EQ(differing, 0);
 }
 
-// The turned keyed kernel over several lines against the plain loop, line
-// by line: every alignment of source and destination, lengths up to 64 and
-// a whole 240-pixel line, keys at the ends of the byte and on both sides of
-// its high bit, pitches that leave gaps between the lines or none. The
-// source comes in runs of the key and of other bytes, so words of key bytes
-// only, words without the key and mixed ones all occur, and the other
-// bytes are often one bit or one step away from the key: the key's mask
-// must be exact, a byte next to a key byte is no key.
+// The keyed kernels over several lines (8-bit turned, 16-bit straight and
+// turned) against a plain loop, line by line: every alignment of source and
+// destination, lengths up to 64 and a whole 240-pixel line, keys at the
+// ends of the pixel's range and on both sides of its high bit, pitches
+// that leave gaps between the lines or none. The source comes in runs of
+// the key and of other pixels, so words of key pixels only, words without
+// the key and mixed ones all occur, and the other pixels are often one bit
+// or one step away from the key: a pixel next to a key pixel is no key.
 namespace {
 
-uint8_t near_key(uint8_t key) {
+template <typename T>
+using LinesKernel = void (*)(T*, const T*, int, T, int, int, int);
+
+template <typename T>
+T near_key(T key) {
+    const T top = (T)(1u << (8 * sizeof(T) - 1));
     switch (rnd(8)) {
-    case 0: return (uint8_t)(key ^ 0x80);
-    case 1: return (uint8_t)(key ^ 0x01);
-    case 2: return (uint8_t)(key + 1);
-    case 3: return (uint8_t)(key - 1);
-    case 4: return (uint8_t)(key ^ 0x7F);
-    default: return (uint8_t)rnd(256);
+    case 0: return (T)(key ^ top);
+    case 1: return (T)(key ^ 1);
+    case 2: return (T)(key + 1);
+    case 3: return (T)(key - 1);
+    case 4: return (T)(key ^ (top - 1));
+    default: return (T)rnd(1u << (8 * sizeof(T)));
     }
 }
 
-}  // namespace
+template <typename T>
+void reference_lines(T* dp, const T* sp, int n, T key, int lines, int dpitch, int spitch, bool turned) {
+    for (int j = 0; j < lines; ++j)
+        for (int i = 0; i < n; ++i) {
+            const T v = sp[j * spitch + (turned ? n - 1 - i : i)];
+            if (v != key) dp[j * dpitch + i] = v;
+        }
+}
 
-ARM_TEST(turned_keyed_lines_at_every_alignment_length_and_key) {
-    static const int keys[] = {0, 1, 7, 0x7F, 0x80, 0x81, 0xFE, 0xFF};
-    const int kLines = 3, kPitch = 256, kGuardBytes = 16;
-    alignas(4) static uint8_t src[kLines * kPitch + 8], a[kLines * kPitch + 2 * kGuardBytes], b[sizeof a];
+// Pixels between the kernel's lines and around them are guard pixels: a
+// kernel that writes there differs from the reference too.
+template <typename T>
+int lines_differing(LinesKernel<T> kernel, bool turned, const char* name, std::initializer_list<int> keys) {
+    const int kLines = 3, kPitch = 256, kGuardPixels = 16;
+    const int word = 4 / (int)sizeof(T);  // pixels in a word
+    alignas(4) static T src[kLines * kPitch + 8], a[kLines * kPitch + 2 * kGuardPixels], b[sizeof a / sizeof(T)];
     int differing = 0;
     for (int key : keys)
         for (int n = 0; n <= 65; ++n) {
             const int len = n == 65 ? 240 : n;
-            for (int da = 0; da < 4; ++da)
-                for (int sa = 0; sa < 4; ++sa) {
+            for (int da = 0; da < word; ++da)
+                for (int sa = 0; sa < word; ++sa) {
                     const int lines = (int)rnd(kLines + 1);
-                    const int dpitch = ((len + 3) & ~3) + 4 * (int)rnd(3);
-                    const int spitch = ((len + 3) & ~3) + 4 * (int)rnd(3);
+                    const int dpitch = (len + word - 1) / word * word + word * (int)rnd(3);
+                    const int spitch = (len + word - 1) / word * word + word * (int)rnd(3);
                     bool clear = rnd(2) != 0;
-                    for (unsigned i = 0; i < sizeof src; ++i) {
+                    for (T& v : src) {
                         if (rnd(5) == 0) clear = !clear;
-                        src[i] = clear ? (uint8_t)key : near_key((uint8_t)key);
+                        v = clear ? (T)key : near_key((T)key);
                     }
-                    for (unsigned i = 0; i < sizeof a; ++i) a[i] = b[i] = (uint8_t)rnd(256);
-                    for (int j = 0; j < lines; ++j)
-                        reference_line(TurnedKeyed, a + kGuardBytes + da + j * dpitch, src + sa + j * spitch, len,
-                                       (uint8_t)key);
-                    yxarm_reverse_keyed8_lines(b + kGuardBytes + da, src + sa, len, (uint8_t)key, lines, dpitch,
-                                               spitch);
+                    for (unsigned i = 0; i < sizeof a / sizeof(T); ++i) a[i] = b[i] = (T)rnd(1u << (8 * sizeof(T)));
+                    reference_lines(a + kGuardPixels + da, src + sa, len, (T)key, lines, dpitch, spitch, turned);
+                    kernel(b + kGuardPixels + da, src + sa, len, (T)key, lines, dpitch, spitch);
                     if (memcmp(a, b, sizeof a) != 0 && ++differing <= 5)
-                        printf("  differs: key %d, dest +%d, src +%d, %d lines of %d pixels, pitches %d and %d\n",
-                               key, da, sa, lines, len, dpitch, spitch);
+                        printf("  differs: %s, key %#x, dest +%d, src +%d, %d lines of %d pixels, pitches %d and %d\n",
+                               name, key, da, sa, lines, len, dpitch, spitch);
                 }
         }
-    CHECK_EQ(differing, 0);
+    return differing;
+}
+
+}  // namespace
+
+ARM_TEST(keyed_line_kernels_at_every_alignment_length_and_key) {
+    CHECK_EQ(lines_differing<uint8_t>(yxarm_reverse_keyed8_lines, true, "8-bit turned",
+                                      {0, 1, 7, 0x7F, 0x80, 0x81, 0xFE, 0xFF}),
+             0);
+    for (bool turned : {false, true})
+        CHECK_EQ(lines_differing<uint16_t>(turned ? yxarm_reverse_keyed16_lines : yxarm_keyed16_lines, turned,
+                                           turned ? "16-bit turned" : "16-bit",
+                                           {0, 1, 0x1234, 0x00FF, 0x7FFF, 0x8000, 0xFF00, 0xFFFF}),
+                 0);
 }

@@ -34,6 +34,7 @@ add_library(yxarm STATIC
   ${YXARM_DIR}/arm_keyed.S
   ${YXARM_DIR}/arm_rect.S
   ${YXARM_DIR}/arm_reverse_keyed.S
+  ${YXARM_DIR}/arm_keyed16.S
   ${YXARM_DIR}/arm_copy.S
   ${YXARM_DIR}/../common/fw_pcm_mix.cpp
   ${YXARM_DIR}/arm_voice_pairs.cpp

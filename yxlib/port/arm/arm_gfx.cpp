@@ -16,7 +16,6 @@ uint32_t load32(const void* p) {
     return w;
 }
 void store32(void* p, uint32_t w) { memcpy(__builtin_assume_aligned(p, 4), &w, 4); }
-void store16(void* p, uint16_t h) { memcpy(__builtin_assume_aligned(p, 2), &h, 2); }
 
 }  // namespace
 
@@ -164,26 +163,7 @@ void yxarm_reverse16(uint16_t* dp, const uint16_t* sp, int n) {
 }
 
 void yxarm_keyed16(uint16_t* dp, const uint16_t* sp, int n, uint16_t key) {
-    int i = 0;
-    if ((((uintptr_t)dp ^ (uintptr_t)sp) & 3) == 0) {
-        if (i < n && !aligned4(dp)) {
-            if (sp[0] != key) dp[0] = sp[0];
-            i = 1;
-        }
-        for (; i + 2 <= n; i += 2) {
-            const uint32_t w = load32(sp + i);
-            const bool lo = (uint16_t)w != key, hi = (uint16_t)(w >> 16) != key;
-            if (lo && hi) {
-                store32(dp + i, w);
-            } else if (lo) {
-                store16(dp + i, (uint16_t)w);
-            } else if (hi) {
-                store16(dp + i + 1, (uint16_t)(w >> 16));
-            }
-        }
-    }
-    for (; i < n; i++)
-        if (sp[i] != key) dp[i] = sp[i];
+    yxarm_keyed16_lines(dp, sp, n, key, 1, 0, 0);
 }
 
 // ---- Whole rectangles (arm_rect.S) --------------------------------------------

@@ -31,6 +31,13 @@ extern "C" void yxarm_reverse_keyed8_lines(uint8_t* dp, const uint8_t* sp, int n
 // (the 8-bit one ARM assembly, arm_keyed.S).
 extern "C" void yxarm_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key);
 void yxarm_keyed16(uint16_t* dp, const uint16_t* sp, int n, uint16_t key);
+// 16-bit keyed copies of `lines` lines of n pixels, straight and turned:
+// line j from sp + j * spitch to dp + j * dpitch, the pitches in pixels,
+// each a whole number of words (ARM assembly, arm_keyed16.S).
+extern "C" void yxarm_keyed16_lines(uint16_t* dp, const uint16_t* sp, int n, uint16_t key, int lines,
+                                    int dpitch, int spitch);
+extern "C" void yxarm_reverse_keyed16_lines(uint16_t* dp, const uint16_t* sp, int n, uint16_t key, int lines,
+                                            int dpitch, int spitch);
 // Every line of a rectangle: `lines` lines of n bytes, line j from
 // s + j * spitch to d + j * dpitch (pitches in bytes, whole words, either
 // sign). ARM assembly, arm_rect.S.

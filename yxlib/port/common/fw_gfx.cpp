@@ -386,15 +386,13 @@ void arm_keyed(uint8_t* dp, const uint8_t* sp, int n, bool, uint8_t key) { yxarm
 void arm_keyed(uint16_t* dp, const uint16_t* sp, int n, bool, uint16_t key) { yxarm_keyed16(dp, sp, n, key); }
 void arm_turned(uint8_t* dp, const uint8_t* sp, int n, bool, uint8_t) { yxarm_reverse8(dp, sp, n); }
 void arm_turned(uint16_t* dp, const uint16_t* sp, int n, bool, uint16_t) { yxarm_reverse16(dp, sp, n); }
-// Turned and keyed, every line of a blit: 8-bit in one call of the kernel,
-// whose own line loop costs far less than a call per line; 16-bit pixel by
-// pixel (the 16-byte vector type of the portable line costs more than it
-// saves where there is no vector unit).
+// Turned and keyed, every line of a blit in one call of the kernel, whose
+// own line loop costs far less than a call per line.
 void arm_turned_keyed_lines(const Lines<uint8_t>& l, int n, int height, uint8_t key) {
     yxarm_reverse_keyed8_lines(l.dest, l.src, n, key, height, l.dpitch, l.spitch);
 }
 void arm_turned_keyed_lines(const Lines<uint16_t>& l, int n, int height, uint16_t key) {
-    arm_lines(l, height, false, [n, key](uint16_t* dp, const uint16_t* sp) { reverse_tail(dp, sp, n, 0, true, key); });
+    yxarm_reverse_keyed16_lines(l.dest, l.src, n, key, height, l.dpitch, l.spitch);
 }
 #endif
 
