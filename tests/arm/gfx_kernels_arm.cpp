@@ -249,15 +249,49 @@ ARM_TEST(rect_kernels_at_every_alignment_length_and_pitch) {
     CHECK_EQ(differing, 0);
 }
 
+// The 16-bit keyed rectangles the same way: halfword alignments, keys of
+// each kind, and pixels that hold the key's low or high byte only.
+ARM_TEST(rect_kernels_16_bit_at_every_alignment_length_and_pitch) {
+    alignas(4) static uint16_t src[512], a[512], b[512];
+    int differing = 0;
+    for (int key : {0, 0x1234, 0x8000, 0xFFFF})
+        for (int da = 0; da < 2; ++da)
+            for (int sa = 0; sa < 2; ++sa)
+                for (int n = 0; n <= 50; ++n) {
+                    const int lines = between(1, 4);
+                    const long dpitch = ((n + 1) & ~1) + 2 * between(0, 2);
+                    const long spitch = (((n + 1) & ~1) + 2 * between(0, 2)) * (rnd(4) == 0 ? -1 : 1);
+                    for (unsigned i = 0; i < 512; ++i) {
+                        const unsigned r = rnd(6);
+                        src[i] = r == 0 ? (uint16_t)key
+                                 : r == 1 ? (uint16_t)((key & 0xFF) | rnd(256) << 8)
+                                 : r == 2 ? (uint16_t)((key & 0xFF00) | rnd(256))
+                                          : (uint16_t)rnd(65536);
+                        a[i] = b[i] = (uint16_t)rnd(65536);
+                    }
+                    const uint16_t* s = src + 8 + sa + (spitch < 0 ? -spitch * (lines - 1) : 0);
+                    uint16_t* da_line = a + 8 + da;
+                    const uint16_t* sl = s;
+                    for (int j = 0; j < lines; j++, da_line += dpitch, sl += spitch)
+                        for (int i = 0; i < n; i++)
+                            if (sl[i] != key) da_line[i] = sl[i];
+                    yxarm_keyed16_rect(b + 8 + da, s, n, lines, dpitch, spitch, (uint16_t)key);
+                    if (memcmp(a, b, sizeof a) != 0 && ++differing <= 5)
+                        printf("  differs: 16-bit keyed, key %#x, dest +%d, src +%d, %d pixels, %d lines\n", key,
+                               2 * da, 2 * sa, n, lines);
+                }
+    CHECK_EQ(differing, 0);
+}
+
 // Sprites as games draw them: up to 40 x 40 pieces of a sheet at random
 // places on a screen-sized surface, partly off its edges or cut by a clip
-// rectangle, plain and transparent, through the calls, the kernels' result
-// against the portable loops'.
+// rectangle, plain and transparent, in both depths, through the calls,
+// the kernels' result against the portable loops'.
 ARM_TEST(sprites_draw_what_the_portable_loops_draw) {
     int differing = 0;
     for (int round = 0; round < 1500 && differing < 5; ++round) {
         Case c{};
-        c.bpp = 8;
+        c.bpp = rnd(3) == 0 ? 16 : 8;
         c.kind = rnd(2) ? Trans : Plain;
         c.sw = kMaxW;
         c.sh = kMaxH;
@@ -269,14 +303,14 @@ ARM_TEST(sprites_draw_what_the_portable_loops_draw) {
         c.sy = between(0, c.ih - 1);
         c.dx = between(-c.w, c.sw);
         c.dy = between(-c.h, c.sh);
-        static const int keys8[] = {0, 7, 0x80, 0xFF};
-        c.key = keys8[rnd(4)];
+        static const int keys8[] = {0, 7, 0x80, 0xFF}, keys16[] = {0, 0x1234, 0x8000, 0xFFFF};
+        c.key = c.bpp == 16 ? keys16[rnd(4)] : keys8[rnd(4)];
         c.tag = rnd(4) == 0;
         c.clip.clip_x = (short)between(0, c.sw / 2);
         c.clip.clip_y = (short)between(0, c.sh / 2);
         c.clip.clip_w = (short)between(1, c.sw);
         c.clip.clip_h = (short)between(1, c.sh);
-        c.offset = (int)rnd(4);
+        c.offset = (int)rnd(4) & (c.bpp == 16 ? ~1 : ~0);
         if (!draws_alike(c)) {
             ++differing;
             printf("  differs: kind %d, image %dx%d at +%d, dest (%d, %d) %dx%d, src (%d, %d), key %d\n", c.kind,

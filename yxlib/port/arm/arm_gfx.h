@@ -43,3 +43,7 @@ extern "C" void yxarm_reverse_keyed16_lines(uint16_t* dp, const uint16_t* sp, in
 void yxarm_copy_rect(uint8_t* d, const uint8_t* s, size_t n, int lines, long dpitch, long spitch);
 void yxarm_keyed8_rect(uint8_t* d, const uint8_t* s, size_t n, int lines, long dpitch, long spitch,
                        uint8_t key);
+// The same for 16-bit pixels: n pixels a line, pitches in pixels, both
+// addresses on halfword boundaries.
+void yxarm_keyed16_rect(uint16_t* d, const uint16_t* s, int n, int lines, long dpitch, long spitch,
+                        uint16_t key);
