@@ -16,6 +16,8 @@
 @ tests follows the pictures: runs of the key and runs of other pixels
 @ give far more words of one kind than mixed ones.
 
+#include "arm_lines.inc"
+
     .syntax unified
     .arm
     .text
@@ -177,16 +179,9 @@
 @     uint16_t key, int lines, int dpitch, int spitch)
 @ void yxarm_reverse_keyed16_lines(the same)
 @
-@ Pitches in pixels, each a whole number of words, so every line has the
-@ first line's alignments and its loop is chosen once. The state of the
-@ line loop lives in a frame on the stack, in the order one LDM takes it
-@ back:
-@     [sp]      destination of the line     [sp, #20] destination pitch
-@     [sp, #4]  source line (turned: end)   [sp, #24] source pitch
-@     [sp, #8]  bytes after the first pixel [sp, #28] lines still to go
-@     [sp, #12] the key in both halves      [sp, #32] the line's loop
-@     [sp, #16] 2 when the first pixel goes singly, else 0
-@ (all counts and pitches in bytes).
+@ Pitches in pixels, each a whole number of words; the line loop of
+@ arm_lines.inc, the line's loop chosen by the direction and by whether
+@ the source shares the destination's alignment within a word.
 
 @ The line loops, from this table on: straight, turned; aligned, shifted.
 .Lline_loops:
@@ -211,7 +206,7 @@ yxarm_reverse_keyed16_lines:
     cmp r2, #0
     cmpgt r7, #0
     ble 99f
-    sub sp, sp, #36
+    sub sp, sp, #LINE_FRAME
     mov r2, r2, lsl #1          @ bytes from here on
     mov r5, r5, lsl #1
     mov r6, r6, lsl #1
@@ -226,10 +221,7 @@ yxarm_reverse_keyed16_lines:
     subne r8, r1, r4            @ where the pairs' source starts (turned: ends)
     and r8, r8, #2
     add r8, ip, r8              @ 0 or 1 turned, 2 or 3 shifted
-    adr r9, .Lline_loops
-    ldr r8, [r9, r8, lsl #2]
-    add r8, r8, r9
-    stmia sp, {r0-r8}
+    LINES_BEGIN .Lline_loops
     ldr lr, =0xFFFF
 16: ldr pc, [sp, #32]
 20: PIXEL r4, 0
@@ -247,14 +239,7 @@ yxarm_reverse_keyed16_lines:
 50: PIXEL r4, 1
     SHIFTED 1
     PIXEL r2, 1
-80: ldmia sp, {r0-r7}
-    add r0, r0, r5
-    add r1, r1, r6
-    subs r7, r7, #1
-    stmia sp, {r0, r1}
-    str r7, [sp, #28]
-    bne 16b
-    add sp, sp, #36
+80: NEXT_LINE 16b
 99: ldmfd sp!, {r4-r11, lr}
     bx lr
     .size yxarm_reverse_keyed16_lines, . - yxarm_reverse_keyed16_lines
