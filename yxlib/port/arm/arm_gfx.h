@@ -27,9 +27,7 @@ void yxarm_reverse16(uint16_t* dp, const uint16_t* sp, int n);
 // pitches multiples of 4 (ARM assembly, arm_reverse_keyed.S).
 extern "C" void yxarm_reverse_keyed8_lines(uint8_t* dp, const uint8_t* sp, int n, uint8_t key, int lines,
                                            int dpitch, int spitch);
-// n pixels from sp to dp, the destination kept where the source is key
-// (the 8-bit one ARM assembly, arm_keyed.S).
-extern "C" void yxarm_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key);
+// n pixels from sp to dp, the destination kept where the source is key.
 void yxarm_keyed16(uint16_t* dp, const uint16_t* sp, int n, uint16_t key);
 // 16-bit keyed copies of `lines` lines of n pixels, straight and turned:
 // line j from sp + j * spitch to dp + j * dpitch, the pitches in pixels,
@@ -44,7 +42,3 @@ extern "C" void yxarm_reverse_keyed16_lines(uint16_t* dp, const uint16_t* sp, in
 void yxarm_copy_rect(uint8_t* d, const uint8_t* s, size_t n, int lines, long dpitch, long spitch);
 void yxarm_keyed8_rect(uint8_t* d, const uint8_t* s, size_t n, int lines, long dpitch, long spitch,
                        uint8_t key);
-// The same for 16-bit pixels: n pixels a line, pitches in pixels, both
-// addresses on halfword boundaries.
-void yxarm_keyed16_rect(uint16_t* d, const uint16_t* s, int n, int lines, long dpitch, long spitch,
-                        uint16_t key);

@@ -101,16 +101,6 @@ template <typename T>
 long source_step(const Lines<T>& l, bool reverse_lines) {
     return (reverse_lines ? -(long)l.spitch : (long)l.spitch) * (long)sizeof(T);
 }
-
-// Every line of a blit through one ARM kernel, the pointers stepped from
-// line to line (a sprite's lines are short: the per-line work counts).
-template <typename T, typename Line>
-void arm_lines(const Lines<T>& l, int height, bool reverse_lines, Line line) {
-    T* dp = l.dest;
-    const T* sp = reverse_lines ? l.src + (long)(height - 1) * l.spitch : l.src;
-    const long sstep = reverse_lines ? -(long)l.spitch : l.spitch;
-    for (int j = height; j > 0; j--, dp += l.dpitch, sp += sstep) line(dp, sp);
-}
 #endif
 
 // yxhost_gfx_limit_vectors: 0 the portable loops only; above, the
@@ -382,8 +372,6 @@ void each_line(const _YXDRAWINFO* d, SpanFn<T> span, bool reverse_lines, bool tr
 
 #if defined(__arm__)
 // The ARM kernels in the shape of the line functions.
-void arm_keyed(uint8_t* dp, const uint8_t* sp, int n, bool, uint8_t key) { yxarm_keyed8(dp, sp, n, key); }
-void arm_keyed(uint16_t* dp, const uint16_t* sp, int n, bool, uint16_t key) { yxarm_keyed16(dp, sp, n, key); }
 void arm_turned(uint8_t* dp, const uint8_t* sp, int n, bool, uint8_t) { yxarm_reverse8(dp, sp, n); }
 void arm_turned(uint16_t* dp, const uint16_t* sp, int n, bool, uint16_t) { yxarm_reverse16(dp, sp, n); }
 // Turned and keyed, every line of a blit in one call of the kernel, whose
@@ -412,14 +400,11 @@ void trans_lines(const _YXDRAWINFO* d, bool reverse_lines) {
             yxarm_keyed8_rect(l.dest, first_source_line(l, d->height, reverse_lines), (size_t)n, d->height,
                               l.dpitch, source_step(l, reverse_lines), key);
             return;
-        } else if ((((uintptr_t)l.dest | (uintptr_t)l.src) & 1) == 0) {
-            yxarm_keyed16_rect(l.dest, (const T*)first_source_line(l, d->height, reverse_lines), n, d->height,
-                               l.dpitch, source_step(l, reverse_lines) / 2, key);
+        } else {
+            yxarm_keyed16_lines(l.dest, (const T*)first_source_line(l, d->height, reverse_lines), n, key,
+                                d->height, l.dpitch, (int)(source_step(l, reverse_lines) / 2));
             return;
         }
-        arm_lines(l, d->height, reverse_lines,
-                  [n, key](T* dp, const T* sp) { arm_keyed(dp, sp, n, true, key); });
-        return;
     }
 #endif
     each_line<T>(d, span, reverse_lines, true);
