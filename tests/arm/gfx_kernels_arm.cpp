@@ -322,7 +322,8 @@ ARM_TEST(glyphs_draw_what_the_portable_loop_draws) {
 // turned) against a plain loop, line by line: every alignment of source and
 // destination, lengths up to 64 and a whole 240-pixel line, keys at the
 // ends of the pixel's range and on both sides of its high bit, pitches
-// that leave gaps between the lines or none. The source comes in runs of
+// that leave gaps between the lines or none, source lines top down and
+// bottom up. The source comes in runs of
 // the key and of other pixels, so words of key pixels only, words without
 // the key and mixed ones all occur, and the other pixels are often one bit
 // or one step away from the key: a pixel next to a key pixel is no key.
@@ -368,15 +369,21 @@ int lines_differing(LinesKernel<T> kernel, bool turned, const char* name, std::i
                 for (int sa = 0; sa < word; ++sa) {
                     const int lines = (int)rnd(kLines + 1);
                     const int dpitch = (len + word - 1) / word * word + word * (int)rnd(3);
-                    const int spitch = (len + word - 1) / word * word + word * (int)rnd(3);
+                    int spitch = (len + word - 1) / word * word + word * (int)rnd(3);
+                    // Source lines bottom up, as a left-right blit takes them.
+                    const T* first = src + sa;
+                    if (rnd(2) && lines > 1) {
+                        first += (lines - 1) * spitch;
+                        spitch = -spitch;
+                    }
                     bool clear = rnd(2) != 0;
                     for (T& v : src) {
                         if (rnd(5) == 0) clear = !clear;
                         v = clear ? (T)key : near_key((T)key);
                     }
                     for (unsigned i = 0; i < sizeof a / sizeof(T); ++i) a[i] = b[i] = (T)rnd(1u << (8 * sizeof(T)));
-                    reference_lines(a + kGuardPixels + da, src + sa, len, (T)key, lines, dpitch, spitch, turned);
-                    kernel(b + kGuardPixels + da, src + sa, len, (T)key, lines, dpitch, spitch);
+                    reference_lines(a + kGuardPixels + da, first, len, (T)key, lines, dpitch, spitch, turned);
+                    kernel(b + kGuardPixels + da, first, len, (T)key, lines, dpitch, spitch);
                     if (memcmp(a, b, sizeof a) != 0 && ++differing <= 5)
                         printf("  differs: %s, key %#x, dest +%d, src +%d, %d lines of %d pixels, pitches %d and %d\n",
                                name, key, da, sa, lines, len, dpitch, spitch);

@@ -162,9 +162,6 @@ void yxarm_reverse16(uint16_t* dp, const uint16_t* sp, int n) {
     for (; i < n; i++) dp[i] = sp[n - 1 - i];
 }
 
-void yxarm_keyed16(uint16_t* dp, const uint16_t* sp, int n, uint16_t key) {
-    yxarm_keyed16_lines(dp, sp, n, key, 1, 0, 0);
-}
 
 // ---- Whole rectangles (arm_rect.S) --------------------------------------------
 

@@ -27,11 +27,9 @@ void yxarm_reverse16(uint16_t* dp, const uint16_t* sp, int n);
 // pitches multiples of 4 (ARM assembly, arm_reverse_keyed.S).
 extern "C" void yxarm_reverse_keyed8_lines(uint8_t* dp, const uint8_t* sp, int n, uint8_t key, int lines,
                                            int dpitch, int spitch);
-// n pixels from sp to dp, the destination kept where the source is key.
-void yxarm_keyed16(uint16_t* dp, const uint16_t* sp, int n, uint16_t key);
 // 16-bit keyed copies of `lines` lines of n pixels, straight and turned:
-// line j from sp + j * spitch to dp + j * dpitch, the pitches in pixels,
-// each a whole number of words (ARM assembly, arm_keyed16.S).
+// line j from sp + j * spitch to dp + j * dpitch, the pitches in pixels
+// (either sign), each a whole number of words (ARM assembly, arm_keyed16.S).
 extern "C" void yxarm_keyed16_lines(uint16_t* dp, const uint16_t* sp, int n, uint16_t key, int lines,
                                     int dpitch, int spitch);
 extern "C" void yxarm_reverse_keyed16_lines(uint16_t* dp, const uint16_t* sp, int n, uint16_t key, int lines,

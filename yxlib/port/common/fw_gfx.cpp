@@ -400,9 +400,9 @@ void trans_lines(const _YXDRAWINFO* d, bool reverse_lines) {
             yxarm_keyed8_rect(l.dest, first_source_line(l, d->height, reverse_lines), (size_t)n, d->height,
                               l.dpitch, source_step(l, reverse_lines), key);
             return;
-        } else {
-            yxarm_keyed16_lines(l.dest, (const T*)first_source_line(l, d->height, reverse_lines), n, key,
-                                d->height, l.dpitch, (int)(source_step(l, reverse_lines) / 2));
+        } else if ((((uintptr_t)l.dest | (uintptr_t)l.src) & 1) == 0) {
+            yxarm_keyed16_lines(l.dest, (const T*)first_source_line(l, d->height, reverse_lines), n, key, d->height,
+                                l.dpitch, reverse_lines ? -l.spitch : l.spitch);
             return;
         }
     }
@@ -420,8 +420,12 @@ void updown_lines(const _YXDRAWINFO* d, bool transparent) {
     if (s_vector_limit >= 1 && transparent) {
         yxhost_irq_point();
         if (d->width <= 0 || d->height <= 0) return;
-        arm_turned_keyed_lines(lines_of<T>(d), d->width, d->height, (T)d->color);
-        return;
+        const Lines<T> l = lines_of<T>(d);
+        // 16-bit pixels at odd addresses (no whole halfwords) take the portable loop.
+        if (sizeof(T) == 1 || (((uintptr_t)l.dest | (uintptr_t)l.src) & 1) == 0) {
+            arm_turned_keyed_lines(l, d->width, d->height, (T)d->color);
+            return;
+        }
     }
     if (s_vector_limit >= 1) span = SpanFn<T>(arm_turned);
 #endif
