@@ -175,7 +175,7 @@ void reference_line(LineKind k, uint8_t* dp, const uint8_t* sp, int n, uint8_t k
 void kernel_line(LineKind k, uint8_t* dp, const uint8_t* sp, int n, uint8_t key) {
     switch (k) {
     case Copy: yxarm_copy(dp, sp, (size_t)n); break;
-    case Keyed: yxarm_keyed8(dp, sp, n, key); break;
+    case Keyed: yxarm_keyed8_rect(dp, sp, (size_t)n, 1, 0, 0, key); break;
     case TurnedKeyed: yxarm_reverse_keyed8_lines(dp, sp, n, key, 1, 0, 0); break;
     case Turned: yxarm_reverse8_lines(dp, sp, n, 1, 0, 0); break;
     }
@@ -246,40 +246,6 @@ ARM_TEST(rect_kernels_at_every_alignment_length_and_pitch) {
                             printf("  differs: %s, key %d, dest +%d, src +%d, %d bytes, %d lines, pitches %ld %ld\n",
                                    keyed ? "keyed" : "plain", key, da, sa, n, lines, dpitch, spitch);
                     }
-    CHECK_EQ(differing, 0);
-}
-
-// The 16-bit keyed rectangles the same way: halfword alignments, keys of
-// each kind, and pixels that hold the key's low or high byte only.
-ARM_TEST(rect_kernels_16_bit_at_every_alignment_length_and_pitch) {
-    alignas(4) static uint16_t src[512], a[512], b[512];
-    int differing = 0;
-    for (int key : {0, 0x1234, 0x8000, 0xFFFF})
-        for (int da = 0; da < 2; ++da)
-            for (int sa = 0; sa < 2; ++sa)
-                for (int n = 0; n <= 50; ++n) {
-                    const int lines = between(1, 4);
-                    const long dpitch = ((n + 1) & ~1) + 2 * between(0, 2);
-                    const long spitch = (((n + 1) & ~1) + 2 * between(0, 2)) * (rnd(4) == 0 ? -1 : 1);
-                    for (unsigned i = 0; i < 512; ++i) {
-                        const unsigned r = rnd(6);
-                        src[i] = r == 0 ? (uint16_t)key
-                                 : r == 1 ? (uint16_t)((key & 0xFF) | rnd(256) << 8)
-                                 : r == 2 ? (uint16_t)((key & 0xFF00) | rnd(256))
-                                          : (uint16_t)rnd(65536);
-                        a[i] = b[i] = (uint16_t)rnd(65536);
-                    }
-                    const uint16_t* s = src + 8 + sa + (spitch < 0 ? -spitch * (lines - 1) : 0);
-                    uint16_t* da_line = a + 8 + da;
-                    const uint16_t* sl = s;
-                    for (int j = 0; j < lines; j++, da_line += dpitch, sl += spitch)
-                        for (int i = 0; i < n; i++)
-                            if (sl[i] != key) da_line[i] = sl[i];
-                    yxarm_keyed16_rect(b + 8 + da, s, n, lines, dpitch, spitch, (uint16_t)key);
-                    if (memcmp(a, b, sizeof a) != 0 && ++differing <= 5)
-                        printf("  differs: 16-bit keyed, key %#x, dest +%d, src +%d, %d pixels, %d lines\n", key,
-                               2 * da, 2 * sa, n, lines);
-                }
     CHECK_EQ(differing, 0);
 }
 

@@ -70,46 +70,41 @@ struct yxarm_rect_plan {
     int32_t words;
     uint32_t keys;
     const void* loop;
-    uint32_t ones;  // the keyed loops' 1 in every pixel
 };
 
 extern "C" {
 void yxarm_copy_rect_run(uint8_t* d, const uint8_t* s, int lines, const yxarm_rect_plan* plan);
 void yxarm_keyed_rect_run(uint8_t* d, const uint8_t* s, int lines, const yxarm_rect_plan* plan);
 extern const void* const yxarm_copy_rect_loops[4][10];
-extern const void* const yxarm_keyed_rect_loops[3][6];
+extern const void* const yxarm_keyed_rect_loops[3][4];
 }
 
 namespace {
 
-// A line cut into pixels before the destination's word boundary, whole
-// words and pixels after them; the same for every line, as the pitches
-// are whole words. n in bytes, px the pixel's bytes, step_bytes the code
-// bytes of one pixel step of the loops. Returns the source offset of the
-// words within their word.
+// A line cut into bytes before the destination's word boundary, whole
+// words and bytes after them; the same for every line, as the pitches are
+// whole words. step_bytes: code bytes of one byte step of the loops.
+// Returns the source offset of the words within their word.
 unsigned plan_line(yxarm_rect_plan* p, const uint8_t* d, const uint8_t* s, size_t n, long dpitch,
-                   long spitch, size_t px, int step_bytes) {
+                   long spitch, int step_bytes) {
     size_t head = (0u - (uintptr_t)d) & 3;
     if (head > n) head = n;
     const size_t tail = (n - head) & 3;
     p->words = (int32_t)((n - head) >> 2);
-    p->head = (int32_t)(3 - head / px) * step_bytes;
-    p->tail = (int32_t)(3 - tail / px) * step_bytes;
+    p->head = (int32_t)(3 - head) * step_bytes;
+    p->tail = (int32_t)(3 - tail) * step_bytes;
     p->dstep = (int32_t)(dpitch - (long)n);
     p->sstep = (int32_t)(spitch - (long)n);
     return (unsigned)(((uintptr_t)s + head) & 3);
 }
-
-// The loops' key kinds: the key 0, one without the pixel's high bit, one with it.
-int key_kind(uint32_t key, uint32_t high_bit) { return key == 0 ? 0 : key < high_bit ? 1 : 2; }
 
 }  // namespace
 
 void yxarm_copy_rect(uint8_t* d, const uint8_t* s, size_t n, int lines, long dpitch, long spitch) {
     if (lines <= 0 || n == 0) return;
     yxarm_rect_plan p;
-    const unsigned c = plan_line(&p, d, s, n, dpitch, spitch, 1, 8);
-    p.keys = p.ones = 0;
+    const unsigned c = plan_line(&p, d, s, n, dpitch, spitch, 8);
+    p.keys = 0;
     p.loop = yxarm_copy_rect_loops[c][p.words > 8 ? 9 : p.words];
     yxarm_copy_rect_run(d, s, lines, &p);
 }
@@ -118,21 +113,9 @@ void yxarm_keyed8_rect(uint8_t* d, const uint8_t* s, size_t n, int lines, long d
                        uint8_t key) {
     if (lines <= 0 || n == 0) return;
     yxarm_rect_plan p;
-    const unsigned c = plan_line(&p, d, s, n, dpitch, spitch, 1, 16);
+    const unsigned c = plan_line(&p, d, s, n, dpitch, spitch, 16);
     p.keys = key * 0x01010101u;
-    p.loop = yxarm_keyed_rect_loops[key_kind(key, 0x80)][c];
-    p.ones = 0x01010101u;
+    // The loops by key kind: the key 0, one below 0x80, one above.
+    p.loop = yxarm_keyed_rect_loops[key == 0 ? 0 : key < 0x80 ? 1 : 2][c];
     yxarm_keyed_rect_run(d, s, lines, &p);
-}
-
-void yxarm_keyed16_rect(uint16_t* d, const uint16_t* s, int n, int lines, long dpitch, long spitch,
-                        uint16_t key) {
-    if (lines <= 0 || n <= 0) return;
-    yxarm_rect_plan p;
-    const unsigned c = plan_line(&p, (const uint8_t*)d, (const uint8_t*)s, (size_t)n * 2, dpitch * 2,
-                                 spitch * 2, 2, 16);
-    p.keys = key * 0x00010001u;
-    p.loop = yxarm_keyed_rect_loops[key_kind(key, 0x8000)][4 + c / 2];
-    p.ones = 0x00010001u;
-    yxarm_keyed_rect_run((uint8_t*)d, (const uint8_t*)s, lines, &p);
 }

@@ -28,9 +28,6 @@ extern "C" void yxarm_reverse16_lines(uint16_t* dp, const uint16_t* sp, int n, i
 // arm_reverse_keyed.S).
 extern "C" void yxarm_reverse_keyed8_lines(uint8_t* dp, const uint8_t* sp, int n, uint8_t key, int lines,
                                            int dpitch, int spitch);
-// n pixels from sp to dp, the destination kept where the source is key
-// (ARM assembly, arm_keyed.S).
-extern "C" void yxarm_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key);
 // 16-bit keyed copies of `lines` lines of n pixels, straight and turned:
 // line j from sp + j * spitch to dp + j * dpitch, the pitches in pixels
 // (either sign), each a whole number of words (ARM assembly, arm_keyed16.S).
@@ -44,7 +41,3 @@ extern "C" void yxarm_reverse_keyed16_lines(uint16_t* dp, const uint16_t* sp, in
 void yxarm_copy_rect(uint8_t* d, const uint8_t* s, size_t n, int lines, long dpitch, long spitch);
 void yxarm_keyed8_rect(uint8_t* d, const uint8_t* s, size_t n, int lines, long dpitch, long spitch,
                        uint8_t key);
-// The same for 16-bit pixels: n pixels a line, pitches in pixels, both
-// addresses on halfword boundaries.
-void yxarm_keyed16_rect(uint16_t* d, const uint16_t* s, int n, int lines, long dpitch, long spitch,
-                        uint16_t key);

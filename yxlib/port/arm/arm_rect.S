@@ -20,8 +20,7 @@
     .equ PLAN_WORDS, 16
     .equ PLAN_KEYS, 20      @ the key in every byte
     .equ PLAN_LOOP, 24      @ the loop to run, from the tables below
-    .equ PLAN_ONES, 28      @ the keyed loops' 1 in every pixel
-    .equ PLAN_FIELDS, 8
+    .equ PLAN_FIELDS, 7
 
     .syntax unified
     .arm
@@ -234,19 +233,17 @@ yxarm_copy_rect_loops:
 
 @ ---- Keyed copies --------------------------------------------------------
 @
-@ Each destination pixel (a byte, or a halfword in the 16-bit loops)
-@ replaced by its source pixel unless that is the key. The whole words go
-@ without a branch per pixel; for bytes: with x = s ^ keys (s for the key
-@ 0) and ONES = 0x01010101, t = (x | ONES << 7) - ONES has the high bit of
-@ a byte set exactly when the low seven bits of x's byte are not all zero
-@ (no borrow crosses a byte, as each byte is at least 0x80); or-ed with x's
-@ own high bits it marks the bytes that are not the key. x's high bit is
-@ s's high bit, turned for a key of 0x80 and above, so it is taken from s
-@ and x itself is never kept. ONES & ~(t >> 7) is 1 in each key byte, and
-@ m = that * 255 (its value shifted left 8 minus itself: no byte carries)
-@ 0xFF there. Then out = s ^ ((s ^ d) & m), or for the key 0, whose key
-@ bytes in s are 0, out = s | (d & m). Halfwords go the same way with
-@ ONES = 0x00010001 and shifts of 15 and 16.
+@ Each destination byte replaced by its source byte unless that is the key.
+@ The whole words go without a branch per pixel: with x = s ^ keys (s for
+@ the key 0) and ONES = 0x01010101, t = (x | ONES << 7) - ONES has the high
+@ bit of a byte set exactly when the low seven bits of x's byte are not
+@ all zero (no borrow crosses a byte, as each byte is at least 0x80); or-ed
+@ with x's own high bits it marks the bytes that are not the key. x's high
+@ bit is s's high bit, turned for a key of 0x80 and above, so it is taken
+@ from s and x itself is never kept. ONES & ~(t >> 7) is 1 in each key
+@ byte, and m = that * 255 (its value shifted left 8 minus itself: no byte
+@ carries) 0xFF there. Then out = s ^ ((s ^ d) & m), or for the key 0,
+@ whose key bytes in s are 0, out = s | (d & m).
 @
 @ Registers in the loops: r0 the destination, r1 the source, r2 ONES, r3
 @ the keys, lr scratch, r12 the word count; the plan and the line count on
@@ -254,24 +251,23 @@ yxarm_copy_rect_loops:
     .equ KEY_LINES, 4 * PLAN_FIELDS
 
 @ \s = the keyed word from the source word \s and the destination word \d
-@ (clobbered). \kind: 0 the key 0, 1 a key below the pixel's high bit, 2
-@ one with it; \px the pixel's bytes.
-.macro KEYED_WORD s, d, kind, px
+@ (clobbered). \kind: 0 the key 0, 1 a key below 0x80, 2 one above.
+.macro KEYED_WORD s, d, kind
   .if \kind == 0
-    orr lr, \s, r2, lsl #(8 * \px - 1)
+    orr lr, \s, r2, lsl #7
   .else
     eor lr, \s, r3
-    orr lr, lr, r2, lsl #(8 * \px - 1)
+    orr lr, lr, r2, lsl #7
   .endif
     sub lr, lr, r2
   .if \kind == 2
-    bic lr, r2, lr, lsr #(8 * \px - 1)
-    and lr, lr, \s, lsr #(8 * \px - 1)
+    bic lr, r2, lr, lsr #7
+    and lr, lr, \s, lsr #7
   .else
     orr lr, lr, \s
-    bic lr, r2, lr, lsr #(8 * \px - 1)
+    bic lr, r2, lr, lsr #7
   .endif
-    rsb lr, lr, lr, lsl #(8 * \px)
+    rsb lr, lr, lr, lsl #8
   .if \kind == 0
     and \d, \d, lr
     orr \s, \s, \d
@@ -282,38 +278,31 @@ yxarm_copy_rect_loops:
   .endif
 .endm
 
-@ Up to three keyed pixels from [r1] to [r0], both advanced: a jump over
-@ the pixel steps not taken (\off = their code bytes, 16 a step).
-.macro KEYED_PIXELS off, px
+@ Up to three keyed bytes from [r1] to [r0], both advanced: a jump over
+@ the byte steps not taken (\off = their code bytes, 16 a step).
+.macro KEYED_BYTES off
     add pc, pc, \off
     nop
   .rept 3
-    .if \px == 1
-      ldrb r4, [r1], #1
-      cmp r4, r3, lsr #24
-      strbne r4, [r0]
-      add r0, r0, #1
-    .else
-      ldrh r4, [r1], #2
-      cmp r4, r3, lsr #16
-      strhne r4, [r0]
-      add r0, r0, #2
-    .endif
+    ldrb r4, [r1], #1
+    cmp r4, r3, lsr #24
+    strbne r4, [r0]
+    add r0, r0, #1
   .endr
 .endm
 
 @ The whole words of a line, the source sharing the destination's
 @ alignment: four a pass, then one at a time.
-.macro KEYED_ALIGNED kind, px
+.macro KEYED_ALIGNED kind
     ldr r12, [sp, #PLAN_WORDS]
     subs r12, r12, #4
     blo 3f
 2:  ldmia r1!, {r4-r7}
     ldmia r0, {r8-r11}
-    KEYED_WORD r4, r8, \kind, \px
-    KEYED_WORD r5, r9, \kind, \px
-    KEYED_WORD r6, r10, \kind, \px
-    KEYED_WORD r7, r11, \kind, \px
+    KEYED_WORD r4, r8, \kind
+    KEYED_WORD r5, r9, \kind
+    KEYED_WORD r6, r10, \kind
+    KEYED_WORD r7, r11, \kind
     stmia r0!, {r4-r7}
     subs r12, r12, #4
     bhs 2b
@@ -321,7 +310,7 @@ yxarm_copy_rect_loops:
     beq 5f
 4:  ldr r4, [r1], #4
     ldr r8, [r0]
-    KEYED_WORD r4, r8, \kind, \px
+    KEYED_WORD r4, r8, \kind
     str r4, [r0], #4
     subs r12, r12, #1
     bne 4b
@@ -330,7 +319,7 @@ yxarm_copy_rect_loops:
 
 @ The same with the source \c bytes off: three a pass, each destination
 @ word from two aligned source words, the lower one kept in r4.
-.macro KEYED_SHIFTED kind, c, px
+.macro KEYED_SHIFTED kind, c
     bic r1, r1, #3
     ldr r4, [r1], #4
     ldr r12, [sp, #PLAN_WORDS]
@@ -341,9 +330,9 @@ yxarm_copy_rect_loops:
     MERGE1 r4, r5, \c
     MERGE1 r5, r6, \c
     MERGE1 r6, r7, \c
-    KEYED_WORD r4, r8, \kind, \px
-    KEYED_WORD r5, r9, \kind, \px
-    KEYED_WORD r6, r10, \kind, \px
+    KEYED_WORD r4, r8, \kind
+    KEYED_WORD r5, r9, \kind
+    KEYED_WORD r6, r10, \kind
     stmia r0!, {r4-r6}
     mov r4, r7
     subs r12, r12, #3
@@ -353,7 +342,7 @@ yxarm_copy_rect_loops:
 4:  ldr r5, [r1], #4
     ldr r8, [r0]
     MERGE1 r4, r5, \c
-    KEYED_WORD r4, r8, \kind, \px
+    KEYED_WORD r4, r8, \kind
     str r4, [r0], #4
     mov r4, r5
     subs r12, r12, #1
@@ -362,16 +351,16 @@ yxarm_copy_rect_loops:
 .endm
 
 @ The lines of a keyed copy, the source of the words \c bytes off.
-.macro KEYED_LOOP kind, c, px
+.macro KEYED_LOOP kind, c
 1:  ldr lr, [sp, #PLAN_HEAD]
-    KEYED_PIXELS lr, \px
+    KEYED_BYTES lr
   .if \c == 0
-    KEYED_ALIGNED \kind, \px
+    KEYED_ALIGNED \kind
   .else
-    KEYED_SHIFTED \kind, \c, \px
+    KEYED_SHIFTED \kind, \c
   .endif
     ldr lr, [sp, #PLAN_TAIL]
-    KEYED_PIXELS lr, \px
+    KEYED_BYTES lr
     ldr lr, [sp, #PLAN_DSTEP]
     add r0, r0, lr
     ldr lr, [sp, #PLAN_SSTEP]
@@ -392,42 +381,34 @@ yxarm_copy_rect_loops:
 yxarm_keyed_rect_run:
     stmfd sp!, {r4-r11, lr}
     stmfd sp!, {r2}
-    ldmia r3, {r4-r11}
-    stmfd sp!, {r4-r11}
-    ldr r2, [sp, #PLAN_ONES]
+    ldmia r3, {r4-r10}
+    stmfd sp!, {r4-r10}
+    ldr r2, =0x01010101
     ldr r3, [sp, #PLAN_KEYS]
     ldr pc, [sp, #PLAN_LOOP]
     .size yxarm_keyed_rect_run, . - yxarm_keyed_rect_run
+    .ltorg
 
-.macro KEYED_ENTRY kind, c, px
-keyed_\kind\()_\c\()_\px:
-    KEYED_LOOP \kind, \c, \px
+.macro KEYED_ENTRY kind, c
+keyed_\kind\()_\c:
+    KEYED_LOOP \kind, \c
 .endm
 
 .irp kind, 0, 1, 2
   .irp c, 0, 1, 2, 3
-    KEYED_ENTRY \kind, \c, 1
-  .endr
-  .irp c, 0, 2
-    KEYED_ENTRY \kind, \c, 2
+    KEYED_ENTRY \kind, \c
   .endr
 .endr
 
-@ The keyed loops by key kind (rows: the key 0, below the pixel's high bit,
-@ with it) and source offset (columns: bytes 0 to 3, then halfwords 0 and 2).
+@ The keyed loops by key kind (rows: the key 0, below 0x80, above) and
+@ source offset (columns).
     .global yxarm_keyed_rect_loops
     .type yxarm_keyed_rect_loops, %object
     .align 2
-.macro KEYED_TABLE_WORD kind, c, px
-    .word keyed_\kind\()_\c\()_\px
-.endm
 yxarm_keyed_rect_loops:
 .irp kind, 0, 1, 2
   .irp c, 0, 1, 2, 3
-    KEYED_TABLE_WORD \kind, \c, 1
-  .endr
-  .irp c, 0, 2
-    KEYED_TABLE_WORD \kind, \c, 2
+    .word keyed_\kind\()_\c
   .endr
 .endr
     .size yxarm_keyed_rect_loops, . - yxarm_keyed_rect_loops
