@@ -75,8 +75,10 @@ static ERR_CODE rewrite_block(udword drv_no, udword block, const new_bytes* nb, 
             if (err != SM_OK) return err;
             continue;
         }
-        if (prev != 0 && !smlIsPhysSectorErased(drv_no, prev, s)) {
-            ERR_CODE r = smlReadPhysBlock(drv_no, prev, sec_start, sec, FAT_SECTOR);
+        if (prev != 0) {
+            /* An erased sector of the previous block reads as 0xFF. */
+            int erased = FALSE;
+            ERR_CODE r = sm_ReadPhysSectorOrErased(drv_no, prev, s, sec, &erased);
             if (r != SM_OK && r != ERR_ECC_CORRECTABLE && read_err == SM_OK) read_err = r;
         } else {
             sm_memset(sec, 0xFF, FAT_SECTOR);
