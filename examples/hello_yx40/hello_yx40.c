@@ -161,7 +161,8 @@ static int save_score(const char* name) {
     rec[6] = (unsigned char)(s_score >> 16);
     rec[7] = (unsigned char)(s_score >> 24);
     memcpy(rec + 8, name, strlen(name)); /* at most 14 bytes, NUL-padded */
-    YxFileRemove(HISCORE); /* a new record replaces the old one */
+    /* ALWAYS_CREATE replaces the old record in the same call, which costs
+       the card fewer block rewrites than a remove before the create. */
     err = YxFileCreate(HISCORE, ALWAYS_CREATE, &h);
     if (err != SM_OK) return 0;
     err = YxFileWrite(h, rec, sizeof rec);
