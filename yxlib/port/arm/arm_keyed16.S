@@ -107,6 +107,18 @@
 4:  add r2, r2, #4
 .endm
 
+@ \w = the source word between the aligned words \w and \next (straight:
+@ \w the lower one; turned: the upper one, \next below it).
+.macro JOIN w, next, turned
+  .if \turned
+    mov \w, \w, lsl #16
+    orr \w, \w, \next, lsr #16
+  .else
+    mov \w, \w, lsr #16
+    orr \w, \w, \next, lsl #16
+  .endif
+.endm
+
 @ The same, the source (turned: its end) two bytes past a word boundary.
 .macro SHIFTED turned
   .if \turned
@@ -119,14 +131,10 @@
     blo 2f
   .if \turned
 1:  ldmdb r1!, {r5-r8}
-    mov r4, r4, lsl #16
-    orr r4, r4, r8, lsr #16
-    mov r8, r8, lsl #16
-    orr r8, r8, r7, lsr #16
-    mov r7, r7, lsl #16
-    orr r7, r7, r6, lsr #16
-    mov r6, r6, lsl #16
-    orr r6, r6, r5, lsr #16
+    JOIN r4, r8, 1
+    JOIN r8, r7, 1
+    JOIN r7, r6, 1
+    JOIN r6, r5, 1
     PAIR r4, 0, 1
     PAIR r8, 4, 1
     PAIR r7, 8, 1
@@ -134,14 +142,10 @@
     mov r4, r5
   .else
 1:  ldmia r1!, {r5-r8}
-    mov r4, r4, lsr #16
-    orr r4, r4, r5, lsl #16
-    mov r5, r5, lsr #16
-    orr r5, r5, r6, lsl #16
-    mov r6, r6, lsr #16
-    orr r6, r6, r7, lsl #16
-    mov r7, r7, lsr #16
-    orr r7, r7, r8, lsl #16
+    JOIN r4, r5, 0
+    JOIN r5, r6, 0
+    JOIN r6, r7, 0
+    JOIN r7, r8, 0
     PAIR r4, 0, 0
     PAIR r5, 4, 0
     PAIR r6, 8, 0
@@ -155,13 +159,10 @@
     blo 4f
   .if \turned
 3:  ldr r5, [r1, #-4]!
-    mov r4, r4, lsl #16
-    orr r4, r4, r5, lsr #16
   .else
 3:  ldr r5, [r1], #4
-    mov r4, r4, lsr #16
-    orr r4, r4, r5, lsl #16
   .endif
+    JOIN r4, r5, \turned
     PAIR r4, 0, \turned
     mov r4, r5
     add r0, r0, #4
@@ -190,7 +191,6 @@
     .global yxarm_keyed16_lines
     .type yxarm_keyed16_lines, %function
 yxarm_keyed16_lines:
-    stmfd sp!, {r4-r11, lr}
     mov ip, #0
     b 10f
     .size yxarm_keyed16_lines, . - yxarm_keyed16_lines
@@ -198,15 +198,8 @@ yxarm_keyed16_lines:
     .global yxarm_reverse_keyed16_lines
     .type yxarm_reverse_keyed16_lines, %function
 yxarm_reverse_keyed16_lines:
-    stmfd sp!, {r4-r11, lr}
-    mov ip, #1
-10: ldr r7, [sp, #36]           @ lines
-    ldr r5, [sp, #40]           @ destination pitch
-    ldr r6, [sp, #44]           @ source pitch
-    cmp r2, #0
-    cmpgt r7, #0
-    ble 99f
-    sub sp, sp, #LINE_FRAME
+    mov ip, #1                  @ turned
+10: LINES_ENTER 1, 99f
     mov r2, r2, lsl #1          @ bytes from here on
     mov r5, r5, lsl #1
     mov r6, r6, lsl #1
@@ -240,7 +233,6 @@ yxarm_reverse_keyed16_lines:
     SHIFTED 1
     PIXEL r2, 1
 80: NEXT_LINE 16b
-99: ldmfd sp!, {r4-r11, lr}
-    bx lr
+99: LINES_RETURN
     .size yxarm_reverse_keyed16_lines, . - yxarm_reverse_keyed16_lines
     .ltorg

@@ -127,14 +127,7 @@
 @ The entry of both: r0 the destination, r1 the source, r2 n, r3 the
 @ lines, the pitches on the stack; \px the pixel's bytes.
 .macro TURNED_LINES px, loops
-    stmfd sp!, {r4-r11, lr}
-    mov r7, r3                  @ lines
-    ldr r5, [sp, #36]           @ destination pitch
-    ldr r6, [sp, #40]           @ source pitch
-    cmp r2, #0
-    cmpgt r7, #0
-    ble 99f
-    sub sp, sp, #LINE_FRAME
+    LINES_ENTER 0, 99f
   .if \px == 2
     mov r2, r2, lsl #1          @ bytes from here on
     mov r5, r5, lsl #1
@@ -162,8 +155,7 @@
     SHIFTED \px
     PIXELS r2, \px
 80: NEXT_LINE 16b
-99: ldmfd sp!, {r4-r11, lr}
-    bx lr
+99: LINES_RETURN
     .ltorg
 .endm
 

@@ -210,14 +210,7 @@
     .global yxarm_reverse_keyed8_lines
     .type yxarm_reverse_keyed8_lines, %function
 yxarm_reverse_keyed8_lines:
-    stmfd sp!, {r4-r11, lr}
-    ldr r7, [sp, #36]           @ lines
-    ldr r5, [sp, #40]           @ destination pitch
-    ldr r6, [sp, #44]           @ source pitch
-    cmp r2, #0
-    cmpgt r7, #0
-    ble 99f
-    sub sp, sp, #LINE_FRAME
+    LINES_ENTER 1, 99f
     add r1, r1, r2              @ the source is taken from its end down
     ands r3, r3, #0xFF
     orrne r3, r3, r3, lsl #8
@@ -253,7 +246,6 @@ yxarm_reverse_keyed8_lines:
 80: ldr r3, [sp, #12]
     TURNED_BYTES r2
     NEXT_LINE 16b
-99: ldmfd sp!, {r4-r11, lr}
-    bx lr
+99: LINES_RETURN
     .size yxarm_reverse_keyed8_lines, . - yxarm_reverse_keyed8_lines
     .ltorg
