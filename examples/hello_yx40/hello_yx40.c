@@ -177,9 +177,11 @@ static int save_score(const char* name) {
    keeps its time. The timer's period only starts the thread: its function
    saves on its first run and does nothing on the runs that may follow
    before the loop ends the timer. The file calls take the file system's
-   lock, and the heap's inside it, which the loop's drawing takes too: a
-   thread that finds a lock taken lends the holder the processor until it is
-   released, so neither waits longer than one library call of the other. */
+   lock and, for a few instructions at a time, the heap's, which the loop's
+   text output takes too: a thread that finds a lock taken lends the holder
+   the processor until it lets go, so the loop waits at most for one heap
+   call of the saver. The loop makes no file call meanwhile, which would
+   wait for the saver's whole file call. */
 #define SAVER_TIMER 0
 #define SAVER_STACK 8192 /* the file system's deepest calls, with room */
 
