@@ -115,29 +115,37 @@ void w_trans8() { YxTransBlt(nullptr, &g_s8, 0, 0, kW, kH, g_pic8, 0, 0, kW, kH,
 void w_trans16() { YxTransBlt16(nullptr, &g_s16, 0, 0, kW, kH, g_pic16, 0, 0, kW, kH, 0); }
 void w_translr8() { YxTransLRBlt(nullptr, &g_s8, 0, 0, kW, kH, g_pic8, 0, 0, kW, kH, 0); }
 void w_transud8() { YxTransUDBlt(nullptr, &g_s8, 0, 0, kW, kH, g_pic8, 0, 0, kW, kH, 0); }
+void w_translr16() { YxTransLRBlt16(nullptr, &g_s16, 0, 0, kW, kH, g_pic16, 0, 0, kW, kH, 0); }
+void w_transud16() { YxTransUDBlt16(nullptr, &g_s16, 0, 0, kW, kH, g_pic16, 0, 0, kW, kH, 0); }
 
 // 100 sprites of side n at places spread over the screen, each one call.
+// The places are worked out before the count starts (a game has them at
+// hand in its objects): the rows count the call, its arguments and its
+// clipping included, not the arithmetic that spreads the sprites.
 const int kSprites = 100;
 int g_side;
+struct Place {
+    int x, y;
+} g_places[kSprites];
 
-int sprite_x(int i) { return (i * 37) % (kW - g_side); }
-int sprite_y(int i) { return (i * 53) % (kH - g_side); }
+void place_sprites(int side) {
+    g_side = side;
+    for (int i = 0; i < kSprites; ++i) g_places[i] = Place{(i * 37) % (kW - side), (i * 53) % (kH - side)};
+}
 
 void w_sprite8() {
-    for (int i = 0; i < kSprites; ++i)
-        YxBitBlt(nullptr, &g_s8, sprite_x(i), sprite_y(i), g_side, g_side, g_spr8, 0, 0, 32, 32);
+    for (const Place& p : g_places) YxBitBlt(nullptr, &g_s8, p.x, p.y, g_side, g_side, g_spr8, 0, 0, 32, 32);
 }
 void w_sprite_trans8() {
-    for (int i = 0; i < kSprites; ++i)
-        YxTransBlt(nullptr, &g_s8, sprite_x(i), sprite_y(i), g_side, g_side, g_spr8, 0, 0, 32, 32, 0);
+    for (const Place& p : g_places)
+        YxTransBlt(nullptr, &g_s8, p.x, p.y, g_side, g_side, g_spr8, 0, 0, 32, 32, 0);
 }
 void w_sprite16() {
-    for (int i = 0; i < kSprites; ++i)
-        YxBitBlt16(nullptr, &g_s16, sprite_x(i), sprite_y(i), g_side, g_side, g_spr16, 0, 0, 32, 32);
+    for (const Place& p : g_places) YxBitBlt16(nullptr, &g_s16, p.x, p.y, g_side, g_side, g_spr16, 0, 0, 32, 32);
 }
 void w_sprite_trans16() {
-    for (int i = 0; i < kSprites; ++i)
-        YxTransBlt16(nullptr, &g_s16, sprite_x(i), sprite_y(i), g_side, g_side, g_spr16, 0, 0, 32, 32, 0);
+    for (const Place& p : g_places)
+        YxTransBlt16(nullptr, &g_s16, p.x, p.y, g_side, g_side, g_spr16, 0, 0, 32, 32, 0);
 }
 
 void drawing_rows() {
@@ -156,11 +164,12 @@ void drawing_rows() {
     } full[] = {{"fill8", w_fill8},     {"fill16", w_fill16},       {"blit8", w_blit8},
                 {"blit16", w_blit16},   {"lr8", w_lr8},             {"lr16", w_lr16},
                 {"ud8", w_ud8},         {"ud16", w_ud16},           {"trans8", w_trans8},
-                {"trans16", w_trans16}, {"translr8", w_translr8}, {"transud8", w_transud8}};
+                {"trans16", w_trans16}, {"translr8", w_translr8}, {"transud8", w_transud8},
+                {"translr16", w_translr16}, {"transud16", w_transud16}};
     for (auto& row : full) report(row.key, per_unit(row.fn, 4, 4.0 * kPixels));
 
     for (int side : {32, 16}) {
-        g_side = side;
+        place_sprites(side);
         char key[32];
         const double px = 10.0 * kSprites * side * side;
         snprintf(key, sizeof key, "sprite%d.plain8", side);

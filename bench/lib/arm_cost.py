@@ -34,6 +34,8 @@ ROWS = [
     ("full-screen YxTransLRBlt", "translr8", PX, None, None, 3),
     ("full-screen YxTransUDBlt", "transud8", PX, None, None, 3),
     ("full-screen YxTransBlt16", "trans16", PX, None, None, None),
+    ("full-screen YxTransLRBlt16", "translr16", PX, None, None, None),
+    ("full-screen YxTransUDBlt16", "transud16", PX, None, None, None),
     ("32 x 32 YxBitBlt (a sprite, call included)", "sprite32.plain8", PX, None, None, 1.5),
     ("32 x 32 YxTransBlt (a sprite, call included)", "sprite32.trans8", PX, None, None, 4),
     ("32 x 32 YxBitBlt16", "sprite32.plain16", PX, None, None, None),
@@ -128,7 +130,10 @@ def arm(build, work, rounds):
 def demo_frames(build, work):
     """The sample game's demo run on the emulated board through yxarm (its
     figures: instructions between two flips, idle time left out), from a
-    copy of its card with its key script. Every frame is to fit 33 ms."""
+    copy of its card with its key script. Every frame is to fit 33 ms.
+    A frame counts every thread's work between its two flips: while the
+    game saves its high score, the saving thread's work in the game loop's
+    sleep is in the frames it spans."""
     median = Row("ARM: a frame of hello_yx40, median", unit="instr/frame")
     worst = Row("ARM: a frame of hello_yx40, maximum", unit="instr/frame", at_most=0.033 * CONSOLE_IPS)
     rows = [median, worst]
@@ -156,4 +161,6 @@ def demo_frames(build, work):
     frames = re.search(r"(\d+) frames flipped", out.stderr)
     if frames:
         median.note = f"{frames.group(1)} frames of the demo run (examples/hello_yx40/demo.keys)"
+    worst.note = ("every thread's work between two flips, idle time left out: the frames drawn while the "
+                  "high score is saved include the lower-priority saving thread's work in the game's sleep")
     return rows

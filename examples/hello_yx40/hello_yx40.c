@@ -15,7 +15,9 @@
  *                                                played again and again under
  *                                                the sound effects
  * and it writes yx:\hello\hiscore.dat: "hsc ", the score (32-bit little-
- * endian) and the name (16 bytes of KS C 5601 text, NUL-padded).
+ * endian) and the name (16 bytes of KS C 5601 text, NUL-padded). Writing it
+ * rewrites blocks of the card, longer than a frame on the console, so the
+ * save runs in a thread below the game loop while the loop keeps drawing.
  *
  * Texts are KS C 5601 bytes; the comment next to each shows the Korean.
  */
@@ -131,6 +133,8 @@ static const unsigned char kLetters[24] = {
     0xbd, 0xbe, 0xbf, 0xc1, 0xc3, 0xc5, 0xc7, 0xcb, 0xcc, 0xd0, 0xd1, 0xd3, /* ㅍ ㅎ ㅏ .. ㅣ */
 };
 
+static void draw(void);
+
 static void play_blip(void) { YxPcmPlay((unsigned short*)(s_blip + 8), (int)s_blip_bytes, 0); }
 
 /* ---- The high score file ---------------------------------------------------- */
@@ -157,11 +161,62 @@ static int save_score(const char* name) {
     rec[6] = (unsigned char)(s_score >> 16);
     rec[7] = (unsigned char)(s_score >> 24);
     memcpy(rec + 8, name, strlen(name)); /* at most 14 bytes, NUL-padded */
-    YxFileRemove(HISCORE); /* a new record replaces the old one */
+    /* ALWAYS_CREATE replaces the old record in the same call, which costs
+       the card fewer block rewrites than a remove before the create. */
     err = YxFileCreate(HISCORE, ALWAYS_CREATE, &h);
     if (err != SM_OK) return 0;
     err = YxFileWrite(h, rec, sizeof rec);
     return YxFileClose(h) == SM_OK && err == SM_OK;
+}
+
+/* ---- Saving in the background ---------------------------------------------- */
+
+/* The save runs in program timer 0's thread, set below YxMain's priority:
+   it gets the processor only while the game loop sleeps, and the tick that
+   ends the loop's sleep hands the processor back at once, so every frame
+   keeps its time. The timer's period only starts the thread: its function
+   saves on its first run and does nothing on the runs that may follow
+   before the loop ends the timer. The file calls take the file system's
+   lock and, for a few instructions at a time, the heap's, which the loop's
+   text output takes too: a thread that finds a lock taken lends the holder
+   the processor until it lets go, so the loop waits at most for one heap
+   call of the saver. The loop makes no file call meanwhile, which would
+   wait for the saver's whole file call. */
+#define SAVER_TIMER 0
+#define SAVER_STACK 8192 /* the file system's deepest calls, with room */
+
+enum { SAVE_IDLE, SAVE_RUNNING, SAVE_DONE, SAVE_FAILED };
+static volatile int s_save_state = SAVE_IDLE;
+static char s_save_name[NAME_MAX + 3];
+
+static void saver(void) {
+    if (s_save_state != SAVE_RUNNING) return;
+    s_save_state = save_score(s_save_name) ? SAVE_DONE : SAVE_FAILED;
+}
+
+/* Starts the saver; returns 0 when its thread cannot be had. */
+static int start_save(const char* name) {
+    strcpy(s_save_name, name);
+    s_save_state = SAVE_RUNNING;
+    if (YxThreadOptSet(H_THREAD_TMR0, YXOS_PRIO_BELOW_NORMAL, SAVER_STACK) == YXOS_ERR_OK &&
+        YxTimerOptSet(SAVER_TIMER, 500, 0, saver) == YXOS_ERR_OK && YxTimerSet(SAVER_TIMER) == YXOS_ERR_OK)
+        return 1;
+    s_save_state = SAVE_IDLE;
+    return 0;
+}
+
+/* Saves the record while the loop draws a frame every TICKS_PER_FRAME,
+   "Saving..." in the status; returns whether it reached the card. Without
+   a thread for it the save runs here, costing the frames it takes. */
+static int save_while_drawing(const char* name) {
+    if (!start_save(name)) return save_score(name);
+    s_status = "Saving...";
+    while (s_save_state == SAVE_RUNNING) {
+        draw();
+        YxThreadSleep(TICKS_PER_FRAME);
+    }
+    YxTimerKill(SAVER_TIMER);
+    return s_save_state == SAVE_DONE;
 }
 
 /* ---- Typing the name --------------------------------------------------------- */
@@ -323,7 +378,7 @@ void YxMain(void* arg) {
     full_name(name);
     if (s_score > s_best) {
         s_best = s_score;
-        s_status = save_score(name) ? "Saved" : "Not saved";
+        s_status = save_while_drawing(name) ? "Saved" : "Not saved";
     } else {
         s_status = "No record";
     }

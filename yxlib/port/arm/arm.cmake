@@ -31,7 +31,10 @@ add_library(yxarm STATIC
   # The blitters, glyph output and mixing kernels both ports share.
   ${YXARM_DIR}/../common/fw_gfx.cpp
   ${YXARM_DIR}/arm_gfx.cpp
-  ${YXARM_DIR}/arm_keyed.S
+  ${YXARM_DIR}/arm_rect.S
+  ${YXARM_DIR}/arm_reverse.S
+  ${YXARM_DIR}/arm_reverse_keyed.S
+  ${YXARM_DIR}/arm_keyed16.S
   ${YXARM_DIR}/arm_copy.S
   ${YXARM_DIR}/../common/fw_pcm_mix.cpp
   ${YXARM_DIR}/arm_voice_pairs.cpp

@@ -9,14 +9,8 @@ namespace {
 
 bool aligned4(const void* p) { return ((uintptr_t)p & 3) == 0; }
 
-// Words at addresses known to be word-aligned: one LDR or STR each.
-uint32_t load32(const void* p) {
-    uint32_t w;
-    memcpy(&w, __builtin_assume_aligned(p, 4), 4);
-    return w;
-}
+// Words at addresses known to be word-aligned: one STR each.
 void store32(void* p, uint32_t w) { memcpy(__builtin_assume_aligned(p, 4), &w, 4); }
-void store16(void* p, uint16_t h) { memcpy(__builtin_assume_aligned(p, 2), &h, 2); }
 
 }  // namespace
 
@@ -54,117 +48,6 @@ void yxarm_fill_blocks(uint8_t* d, uint32_t w, size_t n) {
         : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "memory", "cc");
 }
 
-namespace {
-
-// Turned and keyed: d (word-aligned) gets the bytes that end at s_end
-// (word-aligned), last first, the destination kept where they are the key;
-// n a multiple of 4, above 0. Whether a word holds the key does not depend
-// on the order of its bytes, so a word of key bytes only is passed over and
-// one without the key is turned and stored whole before any turning; the
-// others go byte by byte from the far end of the source word.
-void reverse_keyed8_words(uint8_t* d, const uint8_t* s_end, size_t n, uint32_t keys) {
-    const uint32_t ones = 0x01010101u;
-    asm volatile(
-        "1: ldr r3, [%1, #-4]!\n"
-        "   eors r4, r3, %3\n"
-        "   beq 3f\n"
-        "   sub r5, r4, %4\n"
-        "   bic r5, r5, r4\n"
-        "   tst r5, %4, lsl #7\n"
-        "   bne 2f\n"
-        "   eor r5, r3, r3, ror #16\n"
-        "   and r5, %5, r5, ror #8\n"
-        "   eor r3, r5, r3, ror #8\n"
-        "   str r3, [%0], #4\n"
-        "   subs %2, %2, #4\n"
-        "   bne 1b\n"
-        "   b 9f\n"
-        "2: tst r4, #0xFF000000\n"
-        "   movne r5, r3, lsr #24\n"
-        "   strneb r5, [%0]\n"
-        "   tst r4, #0xFF0000\n"
-        "   movne r5, r3, lsr #16\n"
-        "   strneb r5, [%0, #1]\n"
-        "   tst r4, #0xFF00\n"
-        "   movne r5, r3, lsr #8\n"
-        "   strneb r5, [%0, #2]\n"
-        "   tst r4, #0xFF\n"
-        "   strneb r3, [%0, #3]\n"
-        "3: add %0, %0, #4\n"
-        "   subs %2, %2, #4\n"
-        "   bne 1b\n"
-        "9:\n"
-        : "+r"(d), "+r"(s_end), "+r"(n)
-        : "r"(keys), "r"(ones), "r"(0x00FF00FFu)
-        : "r3", "r4", "r5", "memory", "cc");
-}
-
-// 16-byte blocks of bytes turned end for end: d (word-aligned) gets the
-// bytes that end at s_end (word-aligned), last first; n a multiple of 16.
-void reverse8_blocks(uint8_t* d, const uint8_t* s_end, size_t n) {
-    const uint32_t odd_bytes = 0x00FF00FFu;
-    asm volatile(
-        "1: ldmdb %1!, {r3-r6}\n"
-        // Each word's bytes turned: bytes 1 and 3 come from x ror 8, bytes
-        // 0 and 2 from x ror 24; y = (x ror 8) ^ (((x ^ (x ror 16)) ror 8) & 0x00FF00FF).
-        "   eor ip, r6, r6, ror #16\n"
-        "   and ip, %3, ip, ror #8\n"
-        "   eor r7, ip, r6, ror #8\n"
-        "   eor ip, r5, r5, ror #16\n"
-        "   and ip, %3, ip, ror #8\n"
-        "   eor r8, ip, r5, ror #8\n"
-        "   eor ip, r4, r4, ror #16\n"
-        "   and ip, %3, ip, ror #8\n"
-        "   eor r9, ip, r4, ror #8\n"
-        "   eor ip, r3, r3, ror #16\n"
-        "   and ip, %3, ip, ror #8\n"
-        "   eor r10, ip, r3, ror #8\n"
-        "   stmia %0!, {r7-r10}\n"
-        "   subs %2, %2, #16\n"
-        "   bne 1b\n"
-        : "+r"(d), "+r"(s_end), "+r"(n)
-        : "r"(odd_bytes)
-        : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "ip", "memory", "cc");
-}
-
-// The same for halfwords: each word's halves swapped.
-void reverse16_blocks(uint8_t* d, const uint8_t* s_end, size_t n) {
-    asm volatile(
-        "1: ldmdb %1!, {r3-r6}\n"
-        "   mov r7, r6, ror #16\n"
-        "   mov r8, r5, ror #16\n"
-        "   mov r9, r4, ror #16\n"
-        "   mov r10, r3, ror #16\n"
-        "   stmia %0!, {r7-r10}\n"
-        "   subs %2, %2, #16\n"
-        "   bne 1b\n"
-        : "+r"(d), "+r"(s_end), "+r"(n)
-        :
-        : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "memory", "cc");
-}
-
-// Source words lined up with a word-aligned destination when the source
-// stands `off` (1 to 3) bytes past a word boundary: each destination word
-// is put together from two aligned source words. The first and the last
-// aligned word may hold bytes before or after the source's; an aligned word
-// never crosses a page, so reading them is safe, and they are not used.
-struct ShiftedSource {
-    const uint8_t* at;  // the aligned word after the one in `low`
-    uint32_t low;
-    unsigned right, left;  // shifts in bits
-    ShiftedSource(const uint8_t* s, unsigned off)
-        : at(s - off + 4), low(load32(s - off)), right(8 * off), left(32 - 8 * off) {}
-    uint32_t next() {
-        const uint32_t high = load32(at);
-        at += 4;
-        const uint32_t w = (low >> right) | (high << left);
-        low = high;
-        return w;
-    }
-};
-
-}  // namespace
-
 void yxarm_fill(void* dst, uint32_t pattern, size_t n) {
     uint8_t* d = (uint8_t*)dst;
     for (; n > 0 && !aligned4(d); n--, d++) *d = (uint8_t)(pattern >> (8 * ((uintptr_t)d & 3)));
@@ -178,67 +61,61 @@ void yxarm_fill(void* dst, uint32_t pattern, size_t n) {
     for (; n > 0; n--, d++) *d = (uint8_t)(pattern >> (8 * ((uintptr_t)d & 3)));
 }
 
-void yxarm_reverse8(uint8_t* dp, const uint8_t* sp, int n) {
-    int i = 0;
-    for (; i < n && !aligned4(dp + i); i++) dp[i] = sp[n - 1 - i];
-    const uint8_t* end = sp + (n - i);  // the source still to take ends here
-    if (aligned4(end)) {
-        const int blocks = (n - i) & ~15;
-        if (blocks) {
-            reverse8_blocks(dp + i, end, (size_t)blocks);
-            i += blocks;
-        }
-    }
-    for (; i < n; i++) dp[i] = sp[n - 1 - i];
+// ---- Whole rectangles (arm_rect.S) --------------------------------------------
+
+// What the rectangle loops of arm_rect.S read; its offsets are set there.
+struct yxarm_rect_plan {
+    int32_t dstep, sstep;  // from the end of a line to the start of the next
+    int32_t head, tail;    // code bytes of the byte steps not taken
+    int32_t words;
+    uint32_t keys;
+    const void* loop;
+};
+
+extern "C" {
+void yxarm_copy_rect_run(uint8_t* d, const uint8_t* s, int lines, const yxarm_rect_plan* plan);
+void yxarm_keyed_rect_run(uint8_t* d, const uint8_t* s, int lines, const yxarm_rect_plan* plan);
+extern const void* const yxarm_copy_rect_loops[4][10];
+extern const void* const yxarm_keyed_rect_loops[3][4];
 }
 
-void yxarm_reverse_keyed8(uint8_t* dp, const uint8_t* sp, int n, uint8_t key) {
-    int i = 0;
-    for (; i < n && !aligned4(dp + i); i++)
-        if (sp[n - 1 - i] != key) dp[i] = sp[n - 1 - i];
-    const uint8_t* end = sp + (n - i);
-    const int words = (n - i) & ~3;
-    if (words > 0 && aligned4(end)) {
-        reverse_keyed8_words(dp + i, end, (size_t)words, key * 0x01010101u);
-        i += words;
-    }
-    for (; i < n; i++)
-        if (sp[n - 1 - i] != key) dp[i] = sp[n - 1 - i];
+namespace {
+
+// A line cut into bytes before the destination's word boundary, whole
+// words and bytes after them; the same for every line, as the pitches are
+// whole words. step_bytes: code bytes of one byte step of the loops.
+// Returns the source offset of the words within their word.
+unsigned plan_line(yxarm_rect_plan* p, const uint8_t* d, const uint8_t* s, size_t n, long dpitch,
+                   long spitch, int step_bytes) {
+    size_t head = (0u - (uintptr_t)d) & 3;
+    if (head > n) head = n;
+    const size_t tail = (n - head) & 3;
+    p->words = (int32_t)((n - head) >> 2);
+    p->head = (int32_t)(3 - head) * step_bytes;
+    p->tail = (int32_t)(3 - tail) * step_bytes;
+    p->dstep = (int32_t)(dpitch - (long)n);
+    p->sstep = (int32_t)(spitch - (long)n);
+    return (unsigned)(((uintptr_t)s + head) & 3);
 }
 
-void yxarm_reverse16(uint16_t* dp, const uint16_t* sp, int n) {
-    int i = 0;
-    for (; i < n && !aligned4(dp + i); i++) dp[i] = sp[n - 1 - i];
-    const uint16_t* end = sp + (n - i);
-    if (aligned4(end)) {
-        const int blocks = (n - i) & ~7;
-        if (blocks) {
-            reverse16_blocks((uint8_t*)(dp + i), (const uint8_t*)end, (size_t)blocks * 2);
-            i += blocks;
-        }
-    }
-    for (; i < n; i++) dp[i] = sp[n - 1 - i];
+}  // namespace
+
+void yxarm_copy_rect(uint8_t* d, const uint8_t* s, size_t n, int lines, long dpitch, long spitch) {
+    if (lines <= 0 || n == 0) return;
+    yxarm_rect_plan p;
+    const unsigned c = plan_line(&p, d, s, n, dpitch, spitch, 8);
+    p.keys = 0;
+    p.loop = yxarm_copy_rect_loops[c][p.words > 8 ? 9 : p.words];
+    yxarm_copy_rect_run(d, s, lines, &p);
 }
 
-void yxarm_keyed16(uint16_t* dp, const uint16_t* sp, int n, uint16_t key) {
-    int i = 0;
-    if ((((uintptr_t)dp ^ (uintptr_t)sp) & 3) == 0) {
-        if (i < n && !aligned4(dp)) {
-            if (sp[0] != key) dp[0] = sp[0];
-            i = 1;
-        }
-        for (; i + 2 <= n; i += 2) {
-            const uint32_t w = load32(sp + i);
-            const bool lo = (uint16_t)w != key, hi = (uint16_t)(w >> 16) != key;
-            if (lo && hi) {
-                store32(dp + i, w);
-            } else if (lo) {
-                store16(dp + i, (uint16_t)w);
-            } else if (hi) {
-                store16(dp + i + 1, (uint16_t)(w >> 16));
-            }
-        }
-    }
-    for (; i < n; i++)
-        if (sp[i] != key) dp[i] = sp[i];
+void yxarm_keyed8_rect(uint8_t* d, const uint8_t* s, size_t n, int lines, long dpitch, long spitch,
+                       uint8_t key) {
+    if (lines <= 0 || n == 0) return;
+    yxarm_rect_plan p;
+    const unsigned c = plan_line(&p, d, s, n, dpitch, spitch, 16);
+    p.keys = key * 0x01010101u;
+    // The loops by key kind: the key 0, one below 0x80, one above.
+    p.loop = yxarm_keyed_rect_loops[key == 0 ? 0 : key < 0x80 ? 1 : 2][c];
+    yxarm_keyed_rect_run(d, s, lines, &p);
 }

@@ -91,14 +91,15 @@ Lines<T> lines_of(const _YXDRAWINFO* d) {
 }
 
 #if defined(__arm__)
-// Every line of a blit through one ARM kernel, the pointers stepped from
-// line to line (a sprite's lines are short: the per-line work counts).
-template <typename T, typename Line>
-void arm_lines(const Lines<T>& l, int height, bool reverse_lines, Line line) {
-    T* dp = l.dest;
-    const T* sp = reverse_lines ? l.src + (long)(height - 1) * l.spitch : l.src;
-    const long sstep = reverse_lines ? -(long)l.spitch : l.spitch;
-    for (int j = height; j > 0; j--, dp += l.dpitch, sp += sstep) line(dp, sp);
+// The first source line a blit takes and the step to the next, in bytes:
+// with reverse_lines the source lines go bottom up.
+template <typename T>
+const uint8_t* first_source_line(const Lines<T>& l, int height, bool reverse_lines) {
+    return (const uint8_t*)(reverse_lines ? l.src + (long)(height - 1) * l.spitch : l.src);
+}
+template <typename T>
+long source_step(const Lines<T>& l, bool reverse_lines) {
+    return (reverse_lines ? -(long)l.spitch : (long)l.spitch) * (long)sizeof(T);
 }
 #endif
 
@@ -122,7 +123,8 @@ void copy_lines(const _YXDRAWINFO* d, bool reverse_lines) {
 #endif
 #if defined(__arm__)
     if (s_vector_limit >= 1) {
-        arm_lines(l, d->height, reverse_lines, [bytes](T* dp, const T* sp) { yxarm_copy(dp, sp, bytes); });
+        yxarm_copy_rect((uint8_t*)l.dest, first_source_line(l, d->height, reverse_lines), bytes, d->height,
+                        (long)l.dpitch * (long)sizeof(T), source_step(l, reverse_lines));
         return;
     }
 #endif
@@ -370,17 +372,15 @@ void each_line(const _YXDRAWINFO* d, SpanFn<T> span, bool reverse_lines, bool tr
 
 #if defined(__arm__)
 // The ARM kernels in the shape of the line functions.
-void arm_keyed(uint8_t* dp, const uint8_t* sp, int n, bool, uint8_t key) { yxarm_keyed8(dp, sp, n, key); }
-void arm_keyed(uint16_t* dp, const uint16_t* sp, int n, bool, uint16_t key) { yxarm_keyed16(dp, sp, n, key); }
-void arm_turned(uint8_t* dp, const uint8_t* sp, int n, bool, uint8_t) { yxarm_reverse8(dp, sp, n); }
-void arm_turned(uint16_t* dp, const uint16_t* sp, int n, bool, uint16_t) { yxarm_reverse16(dp, sp, n); }
-void arm_turned_keyed(uint8_t* dp, const uint8_t* sp, int n, bool, uint8_t key) {
-    yxarm_reverse_keyed8(dp, sp, n, key);
+// Turned (and keyed when transparent), every line of a blit in one call of
+// the kernel, whose own line loop costs far less than a call per line.
+void arm_turned_lines(const Lines<uint8_t>& l, int n, int height, bool transparent, uint8_t key) {
+    if (transparent) yxarm_reverse_keyed8_lines(l.dest, l.src, n, key, height, l.dpitch, l.spitch);
+    else yxarm_reverse8_lines(l.dest, l.src, n, height, l.dpitch, l.spitch);
 }
-// 16-bit turned and keyed: pixel by pixel (the 16-byte vector type of the
-// portable line costs more than it saves where there is no vector unit).
-void arm_turned_keyed(uint16_t* dp, const uint16_t* sp, int n, bool, uint16_t key) {
-    reverse_tail(dp, sp, n, 0, true, key);
+void arm_turned_lines(const Lines<uint16_t>& l, int n, int height, bool transparent, uint16_t key) {
+    if (transparent) yxarm_reverse_keyed16_lines(l.dest, l.src, n, key, height, l.dpitch, l.spitch);
+    else yxarm_reverse16_lines(l.dest, l.src, n, height, l.dpitch, l.spitch);
 }
 #endif
 
@@ -395,9 +395,16 @@ void trans_lines(const _YXDRAWINFO* d, bool reverse_lines) {
         if (d->width <= 0 || d->height <= 0) return;
         const int n = d->width;
         const T key = (T)d->color;
-        arm_lines(lines_of<T>(d), d->height, reverse_lines,
-                  [n, key](T* dp, const T* sp) { arm_keyed(dp, sp, n, true, key); });
-        return;
+        const Lines<T> l = lines_of<T>(d);
+        if constexpr (sizeof(T) == 1) {
+            yxarm_keyed8_rect(l.dest, first_source_line(l, d->height, reverse_lines), (size_t)n, d->height,
+                              l.dpitch, source_step(l, reverse_lines), key);
+            return;
+        } else if ((((uintptr_t)l.dest | (uintptr_t)l.src) & 1) == 0) {
+            yxarm_keyed16_lines(l.dest, (const T*)first_source_line(l, d->height, reverse_lines), n, key, d->height,
+                                l.dpitch, reverse_lines ? -l.spitch : l.spitch);
+            return;
+        }
     }
 #endif
     each_line<T>(d, span, reverse_lines, true);
@@ -410,7 +417,16 @@ void updown_lines(const _YXDRAWINFO* d, bool transparent) {
     if (have_avx2()) span = span_avx2<T, true>;
     else if (have_ssse3()) span = reverse_span_ssse3<T>;
 #elif defined(__arm__)
-    if (s_vector_limit >= 1) span = transparent ? SpanFn<T>(arm_turned_keyed) : SpanFn<T>(arm_turned);
+    if (s_vector_limit >= 1) {
+        yxhost_irq_point();
+        if (d->width <= 0 || d->height <= 0) return;
+        const Lines<T> l = lines_of<T>(d);
+        // 16-bit pixels at odd addresses (no whole halfwords) take the portable loop.
+        if (sizeof(T) == 1 || (((uintptr_t)l.dest | (uintptr_t)l.src) & 1) == 0) {
+            arm_turned_lines(l, d->width, d->height, transparent, (T)d->color);
+            return;
+        }
+    }
 #endif
     each_line<T>(d, span, false, transparent);
 }
