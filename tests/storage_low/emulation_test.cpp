@@ -437,7 +437,7 @@ Outcome run_sequence(const Geometry& g, const Faults& f, const std::vector<Opera
     if (f.flip >= 0) yxsmc_fault_flip_bit((size_t)f.flip, 5);
     for (size_t k = 0; k < ops.size(); k++) {
         const Operation& o = ops[k];
-        const std::vector<uint8_t> bytes = pattern((unsigned)k + 1, o.n_data + o.n_more);
+        const std::vector<uint8_t> bytes = pattern((unsigned)k + 1, o.n_data + o.n_more + 1);  // never empty
         unsigned char a[4];
         const int n = address_bytes(o, g.four_cycles, a);
         if (whole)

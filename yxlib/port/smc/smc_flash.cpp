@@ -199,7 +199,7 @@ void land_runs(size_t off, unsigned long end, const unsigned char* data, size_t 
     const size_t count = to - s_chip.prog_from;
     unsigned char* dst = s_img.map + off + s_chip.prog_from;
     const size_t head = count < n_data ? count : n_data;
-    memcpy(dst, data, head);
+    if (head) memcpy(dst, data, head);
     if (count > head) memcpy(dst + head, more, count - head);
     written(off + s_chip.prog_from, count);
 }
