@@ -115,6 +115,8 @@ void w_trans8() { YxTransBlt(nullptr, &g_s8, 0, 0, kW, kH, g_pic8, 0, 0, kW, kH,
 void w_trans16() { YxTransBlt16(nullptr, &g_s16, 0, 0, kW, kH, g_pic16, 0, 0, kW, kH, 0); }
 void w_translr8() { YxTransLRBlt(nullptr, &g_s8, 0, 0, kW, kH, g_pic8, 0, 0, kW, kH, 0); }
 void w_transud8() { YxTransUDBlt(nullptr, &g_s8, 0, 0, kW, kH, g_pic8, 0, 0, kW, kH, 0); }
+void w_translr16() { YxTransLRBlt16(nullptr, &g_s16, 0, 0, kW, kH, g_pic16, 0, 0, kW, kH, 0); }
+void w_transud16() { YxTransUDBlt16(nullptr, &g_s16, 0, 0, kW, kH, g_pic16, 0, 0, kW, kH, 0); }
 
 // 100 sprites of side n at places spread over the screen, each one call.
 // The places are worked out before the count starts (a game has them at
@@ -162,7 +164,8 @@ void drawing_rows() {
     } full[] = {{"fill8", w_fill8},     {"fill16", w_fill16},       {"blit8", w_blit8},
                 {"blit16", w_blit16},   {"lr8", w_lr8},             {"lr16", w_lr16},
                 {"ud8", w_ud8},         {"ud16", w_ud16},           {"trans8", w_trans8},
-                {"trans16", w_trans16}, {"translr8", w_translr8}, {"transud8", w_transud8}};
+                {"trans16", w_trans16}, {"translr8", w_translr8}, {"transud8", w_transud8},
+                {"translr16", w_translr16}, {"transud16", w_transud16}};
     for (auto& row : full) report(row.key, per_unit(row.fn, 4, 4.0 * kPixels));
 
     for (int side : {32, 16}) {

@@ -34,6 +34,8 @@ ROWS = [
     ("full-screen YxTransLRBlt", "translr8", PX, None, None, 3),
     ("full-screen YxTransUDBlt", "transud8", PX, None, None, 3),
     ("full-screen YxTransBlt16", "trans16", PX, None, None, None),
+    ("full-screen YxTransLRBlt16", "translr16", PX, None, None, None),
+    ("full-screen YxTransUDBlt16", "transud16", PX, None, None, None),
     ("32 x 32 YxBitBlt (a sprite, call included)", "sprite32.plain8", PX, None, None, 1.5),
     ("32 x 32 YxTransBlt (a sprite, call included)", "sprite32.trans8", PX, None, None, 4),
     ("32 x 32 YxBitBlt16", "sprite32.plain16", PX, None, None, None),

@@ -161,7 +161,8 @@ static int save_score(const char* name) {
     rec[6] = (unsigned char)(s_score >> 16);
     rec[7] = (unsigned char)(s_score >> 24);
     memcpy(rec + 8, name, strlen(name)); /* at most 14 bytes, NUL-padded */
-    YxFileRemove(HISCORE); /* a new record replaces the old one */
+    /* ALWAYS_CREATE replaces the old record in the same call, which costs
+       the card fewer block rewrites than a remove before the create. */
     err = YxFileCreate(HISCORE, ALWAYS_CREATE, &h);
     if (err != SM_OK) return 0;
     err = YxFileWrite(h, rec, sizeof rec);
@@ -176,9 +177,11 @@ static int save_score(const char* name) {
    keeps its time. The timer's period only starts the thread: its function
    saves on its first run and does nothing on the runs that may follow
    before the loop ends the timer. The file calls take the file system's
-   lock, and the heap's inside it, which the loop's drawing takes too: a
-   thread that finds a lock taken lends the holder the processor until it is
-   released, so neither waits longer than one library call of the other. */
+   lock and, for a few instructions at a time, the heap's, which the loop's
+   text output takes too: a thread that finds a lock taken lends the holder
+   the processor until it lets go, so the loop waits at most for one heap
+   call of the saver. The loop makes no file call meanwhile, which would
+   wait for the saver's whole file call. */
 #define SAVER_TIMER 0
 #define SAVER_STACK 8192 /* the file system's deepest calls, with room */
 

@@ -177,7 +177,7 @@ void kernel_line(LineKind k, uint8_t* dp, const uint8_t* sp, int n, uint8_t key)
     case Copy: yxarm_copy(dp, sp, (size_t)n); break;
     case Keyed: yxarm_keyed8_rect(dp, sp, (size_t)n, 1, 0, 0, key); break;
     case TurnedKeyed: yxarm_reverse_keyed8_lines(dp, sp, n, key, 1, 0, 0); break;
-    case Turned: yxarm_reverse8(dp, sp, n); break;
+    case Turned: yxarm_reverse8_lines(dp, sp, n, 1, 0, 0); break;
     }
 }
 
@@ -318,15 +318,15 @@ ARM_TEST(glyphs_draw_what_the_portable_loop_draws) {
     CHECK_EQ(differing, 0);
 }
 
-// The keyed kernels over several lines (8-bit turned, 16-bit straight and
-// turned) against a plain loop, line by line: every alignment of source and
-// destination, lengths up to 64 and a whole 240-pixel line, keys at the
-// ends of the pixel's range and on both sides of its high bit, pitches
-// that leave gaps between the lines or none, source lines top down and
-// bottom up. The source comes in runs of
-// the key and of other pixels, so words of key pixels only, words without
-// the key and mixed ones all occur, and the other pixels are often one bit
-// or one step away from the key: a pixel next to a key pixel is no key.
+// The kernels over several lines (8-bit and 16-bit turned, keyed or not;
+// 16-bit keyed straight) against a plain loop, line by line: every
+// alignment of source and destination, lengths up to 64 and a whole
+// 240-pixel line, keys at the ends of the pixel's range and on both sides
+// of its high bit, pitches that leave gaps between the lines or none,
+// source lines top down and bottom up. The source comes in runs of the key
+// and of other pixels, so words of key pixels only, words without the key
+// and mixed ones all occur, and the other pixels are often one bit or one
+// step away from the key: a pixel next to a key pixel is no key.
 namespace {
 
 template <typename T>
@@ -345,19 +345,29 @@ T near_key(T key) {
     }
 }
 
+// The kernels with no key in the shape of the keyed ones.
+void turned8_lines(uint8_t* dp, const uint8_t* sp, int n, uint8_t, int lines, int dpitch, int spitch) {
+    yxarm_reverse8_lines(dp, sp, n, lines, dpitch, spitch);
+}
+void turned16_lines(uint16_t* dp, const uint16_t* sp, int n, uint16_t, int lines, int dpitch, int spitch) {
+    yxarm_reverse16_lines(dp, sp, n, lines, dpitch, spitch);
+}
+
 template <typename T>
-void reference_lines(T* dp, const T* sp, int n, T key, int lines, int dpitch, int spitch, bool turned) {
+void reference_lines(T* dp, const T* sp, int n, T key, int lines, int dpitch, int spitch, bool turned,
+                     bool keyed) {
     for (int j = 0; j < lines; ++j)
         for (int i = 0; i < n; ++i) {
             const T v = sp[j * spitch + (turned ? n - 1 - i : i)];
-            if (v != key) dp[j * dpitch + i] = v;
+            if (!keyed || v != key) dp[j * dpitch + i] = v;
         }
 }
 
 // Pixels between the kernel's lines and around them are guard pixels: a
 // kernel that writes there differs from the reference too.
 template <typename T>
-int lines_differing(LinesKernel<T> kernel, bool turned, const char* name, std::initializer_list<int> keys) {
+int lines_differing(LinesKernel<T> kernel, bool turned, bool keyed, const char* name,
+                    std::initializer_list<int> keys) {
     const int kLines = 3, kPitch = 256, kGuardPixels = 16;
     const int word = 4 / (int)sizeof(T);  // pixels in a word
     alignas(4) static T src[kLines * kPitch + 8], a[kLines * kPitch + 2 * kGuardPixels], b[sizeof a / sizeof(T)];
@@ -382,7 +392,7 @@ int lines_differing(LinesKernel<T> kernel, bool turned, const char* name, std::i
                         v = clear ? (T)key : near_key((T)key);
                     }
                     for (unsigned i = 0; i < sizeof a / sizeof(T); ++i) a[i] = b[i] = (T)rnd(1u << (8 * sizeof(T)));
-                    reference_lines(a + kGuardPixels + da, first, len, (T)key, lines, dpitch, spitch, turned);
+                    reference_lines(a + kGuardPixels + da, first, len, (T)key, lines, dpitch, spitch, turned, keyed);
                     kernel(b + kGuardPixels + da, first, len, (T)key, lines, dpitch, spitch);
                     if (memcmp(a, b, sizeof a) != 0 && ++differing <= 5)
                         printf("  differs: %s, key %#x, dest +%d, src +%d, %d lines of %d pixels, pitches %d and %d\n",
@@ -394,13 +404,15 @@ int lines_differing(LinesKernel<T> kernel, bool turned, const char* name, std::i
 
 }  // namespace
 
-ARM_TEST(keyed_line_kernels_at_every_alignment_length_and_key) {
-    CHECK_EQ(lines_differing<uint8_t>(yxarm_reverse_keyed8_lines, true, "8-bit turned",
+ARM_TEST(line_kernels_over_lines_at_every_alignment_length_and_key) {
+    CHECK_EQ(lines_differing<uint8_t>(yxarm_reverse_keyed8_lines, true, true, "8-bit turned keyed",
                                       {0, 1, 7, 0x7F, 0x80, 0x81, 0xFE, 0xFF}),
              0);
     for (bool turned : {false, true})
-        CHECK_EQ(lines_differing<uint16_t>(turned ? yxarm_reverse_keyed16_lines : yxarm_keyed16_lines, turned,
-                                           turned ? "16-bit turned" : "16-bit",
+        CHECK_EQ(lines_differing<uint16_t>(turned ? yxarm_reverse_keyed16_lines : yxarm_keyed16_lines, turned, true,
+                                           turned ? "16-bit turned keyed" : "16-bit keyed",
                                            {0, 1, 0x1234, 0x00FF, 0x7FFF, 0x8000, 0xFF00, 0xFFFF}),
                  0);
+    CHECK_EQ(lines_differing<uint8_t>(turned8_lines, true, false, "8-bit turned", {0x5A}), 0);
+    CHECK_EQ(lines_differing<uint16_t>(turned16_lines, true, false, "16-bit turned", {0x5A5A}), 0);
 }

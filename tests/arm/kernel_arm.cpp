@@ -145,35 +145,27 @@ ARM_TEST(time_slices_share_the_processor) {
     CHECK(b_seen > 0);
 }
 
-namespace {
-volatile int g_low_stop;
-volatile unsigned long g_low_spins;
-void low_spin() {
-    while (!g_low_stop) g_low_spins = g_low_spins + 1;
-}
-}  // namespace
-
 // A thread below YxMain that never yields, set up as an application sets
 // up a background job (YxThreadOptSet on a timer slot, then YxTimerSet):
 // it keeps its priority, runs while YxMain sleeps, and every sleep of
 // YxMain still ends on time, as the tick that wakes YxMain displaces it.
 ARM_TEST(sleep_ends_on_time_over_a_busy_lower_thread) {
-    g_low_stop = 0;
-    g_low_spins = 0;
+    g_stop = 0;
+    g_spin_a = 0;
     CHECK_EQ(YxThreadOptSet(H_THREAD_TMR0, YXOS_PRIO_LOW, 1024), YXOS_ERR_OK);
-    CHECK_EQ(YxTimerOptSet(0, 500, 0, low_spin), YXOS_ERR_OK);
+    CHECK_EQ(YxTimerOptSet(0, 500, 0, spin_a), YXOS_ERR_OK);
     CHECK_EQ(YxTimerSet(0), YXOS_ERR_OK);
     CHECK_EQ(slot(H_THREAD_TMR0)->t_priority, YXOS_PRIO_LOW);
     for (int i = 0; i < 5; ++i) {
-        unsigned long before = g_low_spins;
+        unsigned long before = g_spin_a;
         unsigned t0 = YxTickCountGet();
         YxThreadSleep(10);
         unsigned ms = YxTickCountGet() - t0;
         // 9 to 10 ticks of 2 ms, by where in a tick the sleep began.
         CHECK(ms >= 16 && ms <= 21);
-        CHECK(g_low_spins > before);
+        CHECK(g_spin_a > before);
     }
-    g_low_stop = 1;
+    g_stop = 1;
     YxTimerKill(0);
     slot(H_THREAD_TMR0)->t_priority = YXOS_PRIO_ABOVE_NORMAL;
 }

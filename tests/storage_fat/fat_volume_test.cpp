@@ -238,6 +238,95 @@ TEST_F(FatCard16, SmallFileBlockRewrites) {
     EXPECT_EQ(back, pattern(1024, 2));
 }
 
+namespace {
+udword free_clusters() {
+    udword n = 0;
+    for (udword c = 2; c < s_fatTableIndexCount[0]; ++c) n += sm_GetFAT(0, c) == UNUSED_CLUSTER;
+    return n;
+}
+}  // namespace
+
+// Replacing a file with ALWAYS_CREATE: the deletion and the new entry go
+// out as one rewrite of the directory's block when the new file takes the
+// old one's cluster back (the FAT then holds what it held), and around one
+// FAT write-back otherwise; the freed clusters are free on the card.
+TEST_F(FatCard16, ReplacingAFileBlockRewrites) {
+    struct Case {
+        const char* what;
+        size_t old_bytes;
+        udword create_rewrites;
+    };
+    const Case cases[] = {
+        {"one cluster, taken back", 1000, 1},        // the directory
+        {"three clusters, two freed", 40000, 3},     // directory, FAT, directory
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot_with_card(img_, true);
+        ASSERT_EQ(YxDirCreate("yx:\\d", 0), SM_OK);
+        ASSERT_EQ(put_file("yx:\\d\\keep.bin", pattern(700, 3)), SM_OK);
+        const udword free_before = free_clusters();
+        ASSERT_EQ(put_file("yx:\\d\\f.bin", pattern(c.old_bytes, 1)), SM_OK);
+        const std::vector<uint8_t> fat = read_sector(42);
+        const udword before = sm_BlockRewriteCount();
+        F_HANDLE h;
+        ASSERT_EQ(YxFileCreate("yx:\\d\\f.bin", ALWAYS_CREATE, &h), SM_OK);
+        EXPECT_EQ(sm_BlockRewriteCount() - before, c.create_rewrites);
+        if (c.create_rewrites == 1) {
+            EXPECT_EQ(read_sector(42), fat);
+        }
+        const std::vector<uint8_t> now = pattern(24, 2);
+        ASSERT_EQ(YxFileWrite(h, now.data(), (udword)now.size()), SM_OK);
+        ASSERT_EQ(YxFileClose(h), SM_OK);
+        EXPECT_EQ(sm_BlockRewriteCount() - before, c.create_rewrites + 2);  // the data's block, the entry
+        ASSERT_EQ(sm_FATInit(0), SM_OK);
+        std::vector<uint8_t> back;
+        ASSERT_EQ(get_file("yx:\\d\\f.bin", back), SM_OK);
+        EXPECT_EQ(back, now);
+        ASSERT_EQ(get_file("yx:\\d\\keep.bin", back), SM_OK);
+        EXPECT_EQ(back, pattern(700, 3));
+        EXPECT_EQ(list_dir("yx:\\d"), (std::vector<std::string>{".", "..", "KEEP.BIN", "F.BIN"}));
+        EXPECT_EQ(free_clusters(), free_before - 1);
+    }
+}
+
+// A power cut anywhere in replacing a one-cluster file leaves the old file,
+// the new one, or the new one empty (cut before its close), on a volume
+// whose repair changes nothing and that takes new files.
+TEST_F(FatCard16, PowerCutWhileReplacingASmallFile) {
+    boot_with_card(img_, true);
+    ASSERT_EQ(YxDirCreate("yx:\\d", 0), SM_OK);
+    ASSERT_EQ(put_file("yx:\\d\\keep.bin", pattern(700, 3)), SM_OK);
+    const std::vector<uint8_t> old_bytes = pattern(24, 1), new_bytes = pattern(24, 2);
+    ASSERT_EQ(put_file("yx:\\d\\s.dat", old_bytes), SM_OK);
+    const std::vector<uint8_t> start = read_host_file(img_);
+    boot_with_card(img_, false);
+    yxsmc_fault_reset();
+    ASSERT_EQ(put_file("yx:\\d\\s.dat", new_bytes), SM_OK);
+    const unsigned long ops = yxsmc_op_count();
+    ASSERT_GT(ops, 3u);
+    for (unsigned long n = 1; n <= ops; ++n) {
+        SCOPED_TRACE("cut after operation " + std::to_string(n));
+        write_host_file(img_, start);
+        boot_with_card(img_, false);
+        yxsmc_fault_power_cut(n, (int)(n & 1));
+        put_file("yx:\\d\\s.dat", new_bytes);
+        boot_with_card(img_, false);
+        std::vector<uint8_t> back;
+        ASSERT_EQ(get_file("yx:\\d\\s.dat", back), SM_OK);
+        EXPECT_TRUE(back == old_bytes || back == new_bytes || back.empty()) << back.size() << " bytes";
+        const std::vector<uint8_t> seen = back;
+        ASSERT_EQ(YxRcoverFAT(), SM_OK);
+        ASSERT_EQ(get_file("yx:\\d\\s.dat", back), SM_OK);
+        EXPECT_EQ(back, seen);
+        ASSERT_EQ(get_file("yx:\\d\\keep.bin", back), SM_OK);
+        EXPECT_EQ(back, pattern(700, 3));
+        ASSERT_EQ(put_file("yx:\\d\\new.bin", pattern(5000, 4)), SM_OK);
+        ASSERT_EQ(get_file("yx:\\d\\new.bin", back), SM_OK);
+        EXPECT_EQ(back, pattern(5000, 4));
+    }
+}
+
 // A write-back that follows a remount brings in line a FAT sector that the
 // second copy holds otherwise (as a cut between the copies leaves it),
 // although the change it writes lies in another sector.

@@ -144,6 +144,27 @@ TEST_F(ChipCycles, ProgramEraseAndSecondHalfRead) {
     EXPECT_EQ(log(), "C50 A00 A02 A00 R8 ");
 }
 
+// A sector with its redundant bytes: one read command a page, the data and
+// the redundant bytes read on in one run.
+TEST_F(ChipCycles, SectorWithSpareIsOneReadCommandAPage) {
+    struct Case {
+        const char* what;
+        ubyte device;
+        std::string expect;
+    };
+    const Case cases[] = {
+        {"512-byte pages", 0x73, "C00 A00 A21 A00 R528 "},
+        {"256-byte pages", 0x6E, "C00 A00 A42 A00 R264 C00 A00 A43 A00 R264 "},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        identify(0xEC, c.device);
+        ubyte data[512], spare[16];
+        ASSERT_EQ(smpFlashReadSectorWithSpare(0, 0x21, data, spare), SM_OK) << c.what;
+        EXPECT_EQ(log(), c.expect) << c.what;
+    }
+}
+
 TEST_F(ChipCycles, RefusedCountsIssueNoCycle) {
     identify(0xEC, 0x73);
     ubyte buf[600];

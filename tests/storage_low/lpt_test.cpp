@@ -231,6 +231,58 @@ TEST(Reading, WholeSectorsAreRepairedAndUncorrectableOnesReported) {
     EXPECT_TRUE(std::equal(d.begin() + 1024, d.end(), one.begin()));
 }
 
+// The one-pass sector read a block rewrite copies with: for every kind of
+// sector, on both page sizes, the same bytes and result as the erased test
+// followed by the checked read it stands for.
+TEST(Reading, OnePassSectorReadAgreesWithErasedTestAndCheckedRead) {
+    struct Case {
+        const char* what;
+        storage_test::Chip chip;
+        unsigned sector;  // 0, 1: programmed; 2: left erased
+        int flip_bits;    // bits flipped in the first half's data: 1 repaired, 2 reported
+    };
+    const Case cases[] = {
+        {"512-byte pages, clean", storage_test::kDI_16M, 1, 0},
+        {"512-byte pages, one bit repaired", storage_test::kDI_16M, 1, 1},
+        {"512-byte pages, two bits reported", storage_test::kDI_16M, 0, 2},
+        {"512-byte pages, erased", storage_test::kDI_16M, 2, 0},
+        {"256-byte pages, clean", storage_test::kDI_1M, 0, 0},
+        {"256-byte pages, one bit repaired", storage_test::kDI_1M, 1, 1},
+        {"256-byte pages, erased", storage_test::kDI_1M, 2, 0},
+    };
+    for (const Case& c : cases) {
+        TestCard card(c.chip);
+        ASSERT_EQ(smlFormatVol(0, LPT_FORMAT_NORMAL, nullptr), SM_OK) << c.what;
+        udword changed = 0;
+        ASSERT_EQ(smlGetNewSpecifiedBlock(0, 4, &changed), SM_OK) << c.what;
+        const std::vector<uint8_t> d = pattern(7, 2 * 512);
+        ASSERT_EQ(smlWriteBlock(0, 4, 0, d.data(), d.size()), SM_OK) << c.what;
+        const udword pb = YxGetPbaFromLba(4);
+        for (int b = 0; b < c.flip_bits; ++b) {
+            const size_t at = card.data_offset(pb, c.sector, 40);
+            card.poke(at, card.peek(at) ^ (uint8_t)(1u << b));
+        }
+        const int erased = smlIsPhysSectorErased(0, pb, c.sector);
+        std::vector<uint8_t> expect(512, 0xFF);
+        ERR_CODE expect_err = SM_OK;
+        if (!erased) expect_err = smlReadPhysBlock(0, pb, c.sector * 512, expect.data(), 512);
+        std::vector<uint8_t> got(512, 0);
+        int got_erased = -1;
+        EXPECT_EQ(sm_ReadPhysSectorOrErased(0, pb, c.sector, got.data(), &got_erased), expect_err) << c.what;
+        EXPECT_EQ(got_erased, erased) << c.what;
+        EXPECT_EQ(got, expect) << c.what;
+        EXPECT_EQ(erased, c.sector == 2) << c.what;
+        EXPECT_EQ(expect_err, c.flip_bits == 2 ? ERR_ECC : SM_OK) << c.what;
+    }
+    TestCard card(storage_test::kDI_1M);
+    ASSERT_EQ(card.rebuild(), SM_OK);
+    ubyte buf[512];
+    int erased = 0;
+    EXPECT_EQ(sm_ReadPhysSectorOrErased(0, 0, 0, buf, &erased), ERR_INVALID_BLOCK);
+    EXPECT_EQ(sm_ReadPhysSectorOrErased(0, 256, 0, buf, &erased), ERR_INVALID_BLOCK);
+    EXPECT_EQ(sm_ReadPhysSectorOrErased(0, 5, 16, buf, &erased), ERR_INVALID_PARAM);
+}
+
 TEST(Reading, UnmappedAndOutOfRangeBlocks) {
     TestCard card(storage_test::kDI_1M);
     ASSERT_EQ(card.rebuild(), SM_OK);

@@ -153,7 +153,10 @@ int YxTimerOptSet(int idx, int tmr_tps, int max_exec_tick, void (*irq_tmrfunc)(v
    YXOS_ERR_OK; YXOS_ERR_INVALIDARG for idx outside 0..3; YXOS_ERR_NOEFFECT
    for a rate above 500 or no function described; YXOS_ERR_ALREADY_USED when
    it runs; YXOS_ERR_STACK or YXOS_ERR_OUTOFMEM when its stack cannot be had.
-   A killed timer can be started again. */
+   A killed timer can be started again. The timer's thread runs at the
+   priority of its slot (2, or what YxThreadOptSet gave it before the start:
+   a timer below YxMain's priority 3 runs only while YxMain waits, a
+   background job that never delays it). */
 int YxTimerSet(int idx);
 /* Stops timer idx until YxTimerResume. Result YXOS_ERR_OK; YXOS_ERR_INVALIDARG
    for idx outside 0..3; YXOS_ERR_NOEFFECT for a timer never started or

@@ -32,6 +32,7 @@ add_library(yxarm STATIC
   ${YXARM_DIR}/../common/fw_gfx.cpp
   ${YXARM_DIR}/arm_gfx.cpp
   ${YXARM_DIR}/arm_rect.S
+  ${YXARM_DIR}/arm_reverse.S
   ${YXARM_DIR}/arm_reverse_keyed.S
   ${YXARM_DIR}/arm_keyed16.S
   ${YXARM_DIR}/arm_copy.S

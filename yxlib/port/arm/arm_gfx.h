@@ -19,12 +19,13 @@ extern "C" void yxarm_copy(void* dst, const void* src, size_t n);
 // n bytes from dst on, each byte at address a set to byte (a & 3) of the
 // little-endian word `pattern` (a byte or a halfword repeated).
 void yxarm_fill(void* dst, uint32_t pattern, size_t n);
-// n pixels in reverse order: dp[i] = sp[n - 1 - i].
-void yxarm_reverse8(uint8_t* dp, const uint8_t* sp, int n);
-void yxarm_reverse16(uint16_t* dp, const uint16_t* sp, int n);
-// The same, the destination kept where the source is key, for `lines`
-// lines of n pixels: line j from sp + j * spitch to dp + j * dpitch, both
-// pitches multiples of 4 (ARM assembly, arm_reverse_keyed.S).
+// `lines` lines of n pixels in reverse order: line j from sp + j * spitch
+// to dp + j * dpitch, dp[i] = sp[n - 1 - i]; the pitches in pixels (either
+// sign), each a whole number of words (ARM assembly, arm_reverse.S).
+extern "C" void yxarm_reverse8_lines(uint8_t* dp, const uint8_t* sp, int n, int lines, int dpitch, int spitch);
+extern "C" void yxarm_reverse16_lines(uint16_t* dp, const uint16_t* sp, int n, int lines, int dpitch, int spitch);
+// The same, the destination kept where the source is key (ARM assembly,
+// arm_reverse_keyed.S).
 extern "C" void yxarm_reverse_keyed8_lines(uint8_t* dp, const uint8_t* sp, int n, uint8_t key, int lines,
                                            int dpitch, int spitch);
 // 16-bit keyed copies of `lines` lines of n pixels, straight and turned:

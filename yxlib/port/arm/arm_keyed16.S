@@ -16,6 +16,8 @@
 @ tests follows the pictures: runs of the key and runs of other pixels
 @ give far more words of one kind than mixed ones.
 
+#include "arm_lines.inc"
+
     .syntax unified
     .arm
     .text
@@ -105,6 +107,18 @@
 4:  add r2, r2, #4
 .endm
 
+@ \w = the source word between the aligned words \w and \next (straight:
+@ \w the lower one; turned: the upper one, \next below it).
+.macro JOIN w, next, turned
+  .if \turned
+    mov \w, \w, lsl #16
+    orr \w, \w, \next, lsr #16
+  .else
+    mov \w, \w, lsr #16
+    orr \w, \w, \next, lsl #16
+  .endif
+.endm
+
 @ The same, the source (turned: its end) two bytes past a word boundary.
 .macro SHIFTED turned
   .if \turned
@@ -117,14 +131,10 @@
     blo 2f
   .if \turned
 1:  ldmdb r1!, {r5-r8}
-    mov r4, r4, lsl #16
-    orr r4, r4, r8, lsr #16
-    mov r8, r8, lsl #16
-    orr r8, r8, r7, lsr #16
-    mov r7, r7, lsl #16
-    orr r7, r7, r6, lsr #16
-    mov r6, r6, lsl #16
-    orr r6, r6, r5, lsr #16
+    JOIN r4, r8, 1
+    JOIN r8, r7, 1
+    JOIN r7, r6, 1
+    JOIN r6, r5, 1
     PAIR r4, 0, 1
     PAIR r8, 4, 1
     PAIR r7, 8, 1
@@ -132,14 +142,10 @@
     mov r4, r5
   .else
 1:  ldmia r1!, {r5-r8}
-    mov r4, r4, lsr #16
-    orr r4, r4, r5, lsl #16
-    mov r5, r5, lsr #16
-    orr r5, r5, r6, lsl #16
-    mov r6, r6, lsr #16
-    orr r6, r6, r7, lsl #16
-    mov r7, r7, lsr #16
-    orr r7, r7, r8, lsl #16
+    JOIN r4, r5, 0
+    JOIN r5, r6, 0
+    JOIN r6, r7, 0
+    JOIN r7, r8, 0
     PAIR r4, 0, 0
     PAIR r5, 4, 0
     PAIR r6, 8, 0
@@ -153,13 +159,10 @@
     blo 4f
   .if \turned
 3:  ldr r5, [r1, #-4]!
-    mov r4, r4, lsl #16
-    orr r4, r4, r5, lsr #16
   .else
 3:  ldr r5, [r1], #4
-    mov r4, r4, lsr #16
-    orr r4, r4, r5, lsl #16
   .endif
+    JOIN r4, r5, \turned
     PAIR r4, 0, \turned
     mov r4, r5
     add r0, r0, #4
@@ -177,16 +180,9 @@
 @     uint16_t key, int lines, int dpitch, int spitch)
 @ void yxarm_reverse_keyed16_lines(the same)
 @
-@ Pitches in pixels, each a whole number of words, so every line has the
-@ first line's alignments and its loop is chosen once. The state of the
-@ line loop lives in a frame on the stack, in the order one LDM takes it
-@ back:
-@     [sp]      destination of the line     [sp, #20] destination pitch
-@     [sp, #4]  source line (turned: end)   [sp, #24] source pitch
-@     [sp, #8]  bytes after the first pixel [sp, #28] lines still to go
-@     [sp, #12] the key in both halves      [sp, #32] the line's loop
-@     [sp, #16] 2 when the first pixel goes singly, else 0
-@ (all counts and pitches in bytes).
+@ Pitches in pixels, each a whole number of words; the line loop of
+@ arm_lines.inc, the line's loop chosen by the direction and by whether
+@ the source shares the destination's alignment within a word.
 
 @ The line loops, from this table on: straight, turned; aligned, shifted.
 .Lline_loops:
@@ -195,7 +191,6 @@
     .global yxarm_keyed16_lines
     .type yxarm_keyed16_lines, %function
 yxarm_keyed16_lines:
-    stmfd sp!, {r4-r11, lr}
     mov ip, #0
     b 10f
     .size yxarm_keyed16_lines, . - yxarm_keyed16_lines
@@ -203,15 +198,8 @@ yxarm_keyed16_lines:
     .global yxarm_reverse_keyed16_lines
     .type yxarm_reverse_keyed16_lines, %function
 yxarm_reverse_keyed16_lines:
-    stmfd sp!, {r4-r11, lr}
-    mov ip, #1
-10: ldr r7, [sp, #36]           @ lines
-    ldr r5, [sp, #40]           @ destination pitch
-    ldr r6, [sp, #44]           @ source pitch
-    cmp r2, #0
-    cmpgt r7, #0
-    ble 99f
-    sub sp, sp, #36
+    mov ip, #1                  @ turned
+10: LINES_ENTER 1, 99f
     mov r2, r2, lsl #1          @ bytes from here on
     mov r5, r5, lsl #1
     mov r6, r6, lsl #1
@@ -226,10 +214,7 @@ yxarm_reverse_keyed16_lines:
     subne r8, r1, r4            @ where the pairs' source starts (turned: ends)
     and r8, r8, #2
     add r8, ip, r8              @ 0 or 1 turned, 2 or 3 shifted
-    adr r9, .Lline_loops
-    ldr r8, [r9, r8, lsl #2]
-    add r8, r8, r9
-    stmia sp, {r0-r8}
+    LINES_BEGIN .Lline_loops
     ldr lr, =0xFFFF
 16: ldr pc, [sp, #32]
 20: PIXEL r4, 0
@@ -247,15 +232,7 @@ yxarm_reverse_keyed16_lines:
 50: PIXEL r4, 1
     SHIFTED 1
     PIXEL r2, 1
-80: ldmia sp, {r0-r7}
-    add r0, r0, r5
-    add r1, r1, r6
-    subs r7, r7, #1
-    stmia sp, {r0, r1}
-    str r7, [sp, #28]
-    bne 16b
-    add sp, sp, #36
-99: ldmfd sp!, {r4-r11, lr}
-    bx lr
+80: NEXT_LINE 16b
+99: LINES_RETURN
     .size yxarm_reverse_keyed16_lines, . - yxarm_reverse_keyed16_lines
     .ltorg

@@ -29,6 +29,8 @@
 @ out = y ^ ((y ^ d) & mask), or for the key 0, whose key bytes of y are
 @ zero already, out = y | (d & mask).
 
+#include "arm_lines.inc"
+
     .syntax unified
     .arm
     .text
@@ -197,17 +199,9 @@
 @ void yxarm_reverse_keyed8_lines(uint8_t* d, const uint8_t* s, int n,
 @     uint8_t key, int lines, int dpitch, int spitch)
 @
-@ The pitches are multiples of 4, so every line has the first line's
-@ alignments: the number of single bytes before the destination's word
-@ boundary and the loop for the words (by the key and by whether the
-@ source's end shares the destination's alignment) are chosen once. The
-@ state of the line loop lives in a frame on the stack, in the order one
-@ LDM takes it back:
-@     [sp]      destination of the line     [sp, #20] destination pitch
-@     [sp, #4]  end of the source line      [sp, #24] source pitch
-@     [sp, #8]  bytes after the first ones  [sp, #28] lines still to go
-@     [sp, #12] the key in every byte       [sp, #32] the word loop
-@     [sp, #16] bytes before the destination's word boundary
+@ The line loop of arm_lines.inc; the word loop is chosen by the key and by
+@ whether the source's end shares the destination's alignment.
+
 @ The word loops, from this table on.
 .Lword_loops:
     .word 20f - .Lword_loops, 30f - .Lword_loops, 40f - .Lword_loops
@@ -216,14 +210,7 @@
     .global yxarm_reverse_keyed8_lines
     .type yxarm_reverse_keyed8_lines, %function
 yxarm_reverse_keyed8_lines:
-    stmfd sp!, {r4-r11, lr}
-    ldr r7, [sp, #36]           @ lines
-    ldr r5, [sp, #40]           @ destination pitch
-    ldr r6, [sp, #44]           @ source pitch
-    cmp r2, #0
-    cmpgt r7, #0
-    ble 99f
-    sub sp, sp, #36
+    LINES_ENTER 1, 99f
     add r1, r1, r2              @ the source is taken from its end down
     ands r3, r3, #0xFF
     orrne r3, r3, r3, lsl #8
@@ -240,10 +227,7 @@ yxarm_reverse_keyed8_lines:
     addne r8, r8, #1
     tstne r3, #0x80
     addne r8, r8, #1
-    adr r9, .Lword_loops
-    ldr r8, [r9, r8, lsl #2]
-    add r8, r8, r9
-    stmia sp, {r0-r8}
+    LINES_BEGIN .Lword_loops
     ldr lr, =0x80808080
 @ A line: the first bytes, the words, the last bytes.
 16: TURNED_BYTES r4
@@ -261,15 +245,7 @@ yxarm_reverse_keyed8_lines:
 70: SHIFTED 0, 1
 80: ldr r3, [sp, #12]
     TURNED_BYTES r2
-    ldmia sp, {r0-r7}
-    add r0, r0, r5
-    add r1, r1, r6
-    subs r7, r7, #1
-    stmia sp, {r0, r1}
-    str r7, [sp, #28]
-    bne 16b
-    add sp, sp, #36
-99: ldmfd sp!, {r4-r11, lr}
-    bx lr
+    NEXT_LINE 16b
+99: LINES_RETURN
     .size yxarm_reverse_keyed8_lines, . - yxarm_reverse_keyed8_lines
     .ltorg

@@ -392,15 +392,15 @@ void each_line(const _YXDRAWINFO* d, SpanFn<T> span, bool reverse_lines, bool tr
 
 #if defined(__arm__)
 // The ARM kernels in the shape of the line functions.
-void arm_turned(uint8_t* dp, const uint8_t* sp, int n, bool, uint8_t) { yxarm_reverse8(dp, sp, n); }
-void arm_turned(uint16_t* dp, const uint16_t* sp, int n, bool, uint16_t) { yxarm_reverse16(dp, sp, n); }
-// Turned and keyed, every line of a blit in one call of the kernel, whose
-// own line loop costs far less than a call per line.
-void arm_turned_keyed_lines(const Lines<uint8_t>& l, int n, int height, uint8_t key) {
-    yxarm_reverse_keyed8_lines(l.dest, l.src, n, key, height, l.dpitch, l.spitch);
+// Turned (and keyed when transparent), every line of a blit in one call of
+// the kernel, whose own line loop costs far less than a call per line.
+void arm_turned_lines(const Lines<uint8_t>& l, int n, int height, bool transparent, uint8_t key) {
+    if (transparent) yxarm_reverse_keyed8_lines(l.dest, l.src, n, key, height, l.dpitch, l.spitch);
+    else yxarm_reverse8_lines(l.dest, l.src, n, height, l.dpitch, l.spitch);
 }
-void arm_turned_keyed_lines(const Lines<uint16_t>& l, int n, int height, uint16_t key) {
-    yxarm_reverse_keyed16_lines(l.dest, l.src, n, key, height, l.dpitch, l.spitch);
+void arm_turned_lines(const Lines<uint16_t>& l, int n, int height, bool transparent, uint16_t key) {
+    if (transparent) yxarm_reverse_keyed16_lines(l.dest, l.src, n, key, height, l.dpitch, l.spitch);
+    else yxarm_reverse16_lines(l.dest, l.src, n, height, l.dpitch, l.spitch);
 }
 #endif
 
@@ -437,17 +437,16 @@ void updown_lines(const _YXDRAWINFO* d, bool transparent) {
     if (have_avx2()) span = span_avx2<T, true>;
     else if (have_ssse3()) span = reverse_span_ssse3<T>;
 #elif defined(__arm__)
-    if (s_vector_limit >= 1 && transparent) {
+    if (s_vector_limit >= 1) {
         yxhost_irq_point();
         if (d->width <= 0 || d->height <= 0) return;
         const Lines<T> l = lines_of<T>(d);
         // 16-bit pixels at odd addresses (no whole halfwords) take the portable loop.
         if (sizeof(T) == 1 || (((uintptr_t)l.dest | (uintptr_t)l.src) & 1) == 0) {
-            arm_turned_keyed_lines(l, d->width, d->height, (T)d->color);
+            arm_turned_lines(l, d->width, d->height, transparent, (T)d->color);
             return;
         }
     }
-    if (s_vector_limit >= 1) span = SpanFn<T>(arm_turned);
 #endif
     each_line<T>(d, span, false, transparent);
 }

@@ -121,6 +121,10 @@ ERR_CODE sm_PreIO(udword drv_no);
 ERR_CODE sm_PostIO(udword drv_no);
 udword sm_DeviceIndex(udword drv_no);
 udword sm_PageSize(udword drv_no);
+/* Reads the 512 data bytes of sector into p_buf and its 16 redundant bytes
+   into p_spare, one read command a page: the read runs on from the data
+   into the redundant bytes, as on the chip. */
+ERR_CODE smpFlashReadSectorWithSpare(udword drv_no, udword sector, ubyte* p_buf, ubyte* p_spare);
 
 /* ---- Block layer ------------------------------------------------------------- */
 
@@ -161,6 +165,12 @@ const sDEV_INFO* sm_DevInfo(udword drv_no);
 /* Byte address of a physical block's first sector. */
 udword sm_BlockAddr(udword drv_no, udword pblock);
 void sm_markBadBlock(udword drv_no, udword pblock);
+/* Reads sector sector_in_block of physical block pba in one pass with its
+   redundant bytes. An erased sector (its redundant bytes all 0xFF, as
+   smlIsPhysSectorErased judges) reads as 0xFF and sets *p_erased; any
+   other is checked and repaired by ECC as smlReadPhysBlock does, with the
+   same results. */
+ERR_CODE sm_ReadPhysSectorOrErased(udword drv_no, udword pba, udword sector_in_block, ubyte* p_buf, int* p_erased);
 ERR_CODE sm_WriteCISBlock(udword drv_no, udword pblock_no);
 
 /* Read access to the translation tables for the card tools and the

@@ -75,8 +75,10 @@ static ERR_CODE rewrite_block(udword drv_no, udword block, const new_bytes* nb, 
             if (err != SM_OK) return err;
             continue;
         }
-        if (prev != 0 && !smlIsPhysSectorErased(drv_no, prev, s)) {
-            ERR_CODE r = smlReadPhysBlock(drv_no, prev, sec_start, sec, FAT_SECTOR);
+        if (prev != 0) {
+            /* An erased sector of the previous block reads as 0xFF. */
+            int erased = FALSE;
+            ERR_CODE r = sm_ReadPhysSectorOrErased(drv_no, prev, s, sec, &erased);
             if (r != SM_OK && r != ERR_ECC_CORRECTABLE && read_err == SM_OK) read_err = r;
         } else {
             sm_memset(sec, 0xFF, FAT_SECTOR);
@@ -182,15 +184,16 @@ static ERR_CODE hold_update(udword drv_no, udword block, udword offset, const ub
     return SM_OK;
 }
 
-void sm_HoldBlockUpdates(udword drv_no) {
+int sm_HoldBlockUpdates(udword drv_no) {
     held_updates* h = &s_held[drv_no];
     udword bytes = block_bytes(drv_no);
-    if (h->on || bytes == 0 || bytes > MAX_BLOCK_SECTORS * FAT_SECTOR) return;
+    if (h->on || bytes == 0 || bytes > MAX_BLOCK_SECTORS * FAT_SECTOR) return FALSE;
     /* Without the memory, updates simply go out one by one. */
     h->bytes = (ubyte*)SM_MALLOC(bytes);
-    if (h->bytes == NULL) return;
+    if (h->bytes == NULL) return FALSE;
     h->pending = FALSE;
     h->on = TRUE;
+    return TRUE;
 }
 
 ERR_CODE sm_ReleaseBlockUpdates(udword drv_no) {

@@ -238,12 +238,30 @@ static int is_dot_name(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+/* A replacing create whose removal left its FAT changes in memory: they go
+   out with the failure, and the hold ends. */
+static ERR_CODE end_replace(udword drv, int held, ERR_CODE err) {
+    sm_FATUpdate(drv);
+    if (held) sm_ReleaseBlockUpdates(drv);
+    return err;
+}
+
 /* What every create does first: the parent and the last name of the path,
    an existing file of that name removed (ALWAYS_CREATE) or, when
    `check_name`, refused, then a first cluster (marked last in the table in
-   memory) and a record. */
+   memory) and a record.
+
+   With `p_held` (a listed create, which writes the FAT and then the new
+   entry at once), a removal writes only its entry's deletion, under a hold
+   of block updates that *p_held reports (the caller ends it): the freed
+   chain reaches the card with the new file's cluster, in the caller's FAT
+   write-back, which writes nothing when the new file took the freed
+   cluster back, and the deletion and the new entry, in one directory
+   block, then reach the card as one rewrite. A cut finds the old file or
+   the new one, or, between the deletion and a FAT write-back, the old
+   file's chain lost, as before. */
 static ERR_CODE begin_create(const char* p_filename, udword fcreate_mode, int check_name, udword* p_drv, char* last,
-                             sOPENED_LIST** p_rec) {
+                             sOPENED_LIST** p_rec, int* p_held) {
     udword drv;
     ERR_CODE err = sm_EnterDrive(p_filename, &drv);
     if (err != SM_OK) return err;
@@ -251,6 +269,8 @@ static ERR_CODE begin_create(const char* p_filename, udword fcreate_mode, int ch
     err = sm_ResolveParent(drv, p_filename, &parent, last);
     if (err != SM_OK) return err;
     if (is_dot_name(last)) return ERR_INVALID_PARAM;
+    if (p_held) *p_held = FALSE;
+    int removed = FALSE;
     ubyte e[DIR_ENTRY_SIZE];
     err = check_name || fcreate_mode == ALWAYS_CREATE
               ? sm_FindEntryInDirectory(drv, FIND_FILE_NAME, parent, (uintptr_t)last, e, NULL, NULL)
@@ -261,21 +281,29 @@ static ERR_CODE begin_create(const char* p_filename, udword fcreate_mode, int ch
            an open file would leave its records writing into free clusters. */
         if (e[11] & ATTRIB_DIR) return ERR_FILE_EXIST;
         if (sm_EntryCluster(e) != 0 && sm_IsFileOpened(drv, sm_EntryCluster(e))) return ERR_FILE_OPENED;
-        err = sm_RemoveFile(drv, parent, last);
-        if (err != SM_OK) return err;
+        if (p_held == NULL) {
+            err = sm_RemoveFile(drv, parent, last);
+            if (err != SM_OK) return err;
+        } else {
+            *p_held = sm_HoldBlockUpdates(drv);
+            removed = TRUE;
+            err = sm_RemoveFileKeepFAT(drv, parent, last);
+            if (err != SM_OK) return end_replace(drv, *p_held, err);
+        }
     } else if (err != ERR_NOT_FOUND) {
         return err;
     }
-    if (record_count(drv) >= MAX_OPENED_RECORDS) return ERR_SYSTEM_PARAMETER;
+    if (record_count(drv) >= MAX_OPENED_RECORDS)
+        return removed ? end_replace(drv, *p_held, ERR_SYSTEM_PARAMETER) : ERR_SYSTEM_PARAMETER;
 
     udword c;
     err = smcAllocCluster(drv, &c);
-    if (err != SM_OK) return err;
+    if (err != SM_OK) return removed ? end_replace(drv, *p_held, err) : err;
     sm_SetFAT(drv, c, LAST_CLUSTER);
     err = new_record(drv, c, parent, 0, OPEN_R | OPEN_W, 0, p_rec);
     if (err != SM_OK) {
         sm_SetFAT(drv, c, UNUSED_CLUSTER);
-        return err;
+        return removed ? end_replace(drv, *p_held, err) : err;
     }
     *p_drv = drv;
     return SM_OK;
@@ -288,7 +316,8 @@ ERR_CODE smCreateFile(const char* p_filename, udword fcreate_mode, F_HANDLE* p_h
     udword drv;
     char last[MAX_FILE_NAME_LEN + 1];
     sOPENED_LIST* r;
-    ERR_CODE err = begin_create(p_filename, fcreate_mode, TRUE, &drv, last, &r);
+    int held = FALSE;
+    ERR_CODE err = begin_create(p_filename, fcreate_mode, TRUE, &drv, last, &r, &held);
     if (err != SM_OK) return err;
     udword c = r->cluster;
     F_HANDLE parent = r->h_parent;
@@ -303,6 +332,11 @@ ERR_CODE smCreateFile(const char* p_filename, udword fcreate_mode, F_HANDLE* p_h
         st.cluster = c;
         sm_GetTime(&st.time);
         err = sm_AddToDirEntry(drv, parent, last, NULL, &st, 0, 0, 0);
+    }
+    /* The held rewrites of a replacement reach the card now. */
+    if (held) {
+        ERR_CODE flushed = sm_ReleaseBlockUpdates(drv);
+        if (err == SM_OK) err = flushed;
     }
     if (err != SM_OK) {
         release_record(drv, r);
@@ -319,7 +353,7 @@ ERR_CODE sm_CreateFileUnlisted(const char* p_filename, udword fcreate_mode, F_HA
     udword drv;
     sOPENED_LIST* r;
     char last[MAX_FILE_NAME_LEN + 1];
-    ERR_CODE err = begin_create(p_filename, fcreate_mode, FALSE, &drv, last, &r);
+    ERR_CODE err = begin_create(p_filename, fcreate_mode, FALSE, &drv, last, &r, NULL);
     if (err != SM_OK) return err;
     r->unlisted = TRUE;
     sm_cstrcpy(r->name, last);

@@ -92,7 +92,10 @@ static void sm_rowCycles(udword drv_no, udword addr) {
     }
 }
 
-static void sm_readCycles(udword drv_no, ubyte cmd, udword addr, ubyte* p_buf, udword count) {
+/* One read command: count bytes into p_buf, then the next more bytes of
+   the same sequential read into p_more. */
+static void sm_readCycles2(udword drv_no, ubyte cmd, udword addr, ubyte* p_buf, udword count, ubyte* p_more,
+                           udword more) {
     SM_CHIP_ENABLE(drv_no);
     SM_WRITE_EN(drv_no);
     SM_WRITE_CMD(drv_no, cmd);
@@ -102,8 +105,13 @@ static void sm_readCycles(udword drv_no, ubyte cmd, udword addr, ubyte* p_buf, u
     SM_WAIT_TR(drv_no);
     SM_READ_EN(drv_no);
     SM_READ_DATA_RUN(drv_no, p_buf, count);
+    if (more) SM_READ_DATA_RUN(drv_no, p_more, more);
     SM_READ_DIS(drv_no);
     SM_CHIP_DISABLE(drv_no);
+}
+
+static void sm_readCycles(udword drv_no, ubyte cmd, udword addr, ubyte* p_buf, udword count) {
+    sm_readCycles2(drv_no, cmd, addr, p_buf, count, NULL, 0);
 }
 
 static ubyte sm_readStatus(udword drv_no) {
@@ -193,6 +201,19 @@ ERR_CODE smpFlashReadSector(udword drv_no, udword sector, ubyte* p_buf) {
     err = smpFlashReadPage(drv_no, addr, p_buf, page);
     if (err == SM_OK && page == PAGE_SIZE_256) err = smpFlashReadPage(drv_no, addr + 256, p_buf + 256, 256);
     return err;
+}
+
+ERR_CODE smpFlashReadSectorWithSpare(udword drv_no, udword sector, ubyte* p_buf, ubyte* p_spare) {
+    ERR_CODE err = sm_PreIO(drv_no);
+    if (err != SM_OK) return err;
+    const udword addr = sector << 9;
+    if (s_pageSize[drv_no] == PAGE_SIZE_512) {
+        sm_readCycles2(drv_no, READ1_CMD, addr, p_buf, PAGE_SIZE_512, p_spare, 16);
+    } else {
+        sm_readCycles2(drv_no, READ1_CMD, addr, p_buf, PAGE_SIZE_256, p_spare, 8);
+        sm_readCycles2(drv_no, READ1_CMD, addr + 256, p_buf + 256, PAGE_SIZE_256, p_spare + 8, 8);
+    }
+    return sm_PostIO(drv_no);
 }
 
 ERR_CODE smpFlashReadSectorSpare(udword drv_no, udword sector, ubyte* p_buf) {

@@ -29,18 +29,18 @@ static ERR_CODE sm_readPartial(udword drv_no, udword sector, udword column, ubyt
     return smpFlashReadPage(drv_no, addr, p_buf, count);
 }
 
+/* Checks (and repairs) both halves of a sector read with its spare. */
+static void sm_checkSector(ubyte* p_buf, const ubyte* spare, int* p_ecc_failed) {
+    if (sm_ECCDecode(p_buf, spare + SPARE_ECC1) != SM_OK) *p_ecc_failed = 1;
+    if (sm_ECCDecode(p_buf + ECC_DATA_SIZE, spare + SPARE_ECC2) != SM_OK) *p_ecc_failed = 1;
+}
+
 /* Reads one whole sector and checks (and repairs) both halves. */
 static ERR_CODE sm_readWholeSector(udword drv_no, udword sector, ubyte* p_buf, int* p_ecc_failed) {
     ubyte spare[SPARE_SIZE];
-    ERR_CODE err = smpFlashReadSector(drv_no, sector, p_buf);
+    ERR_CODE err = smpFlashReadSectorWithSpare(drv_no, sector, p_buf, spare);
     if (err != SM_OK) return err;
-    if (sm_PageSize(drv_no) == PAGE_SIZE_512)
-        err = smpFlashReadSpare(drv_no, sector * SECTOR_SIZE, spare, SPARE_SIZE);
-    else
-        err = smpFlashReadSpare(drv_no, sector * SECTOR_SIZE + 256, spare + 8, 8);
-    if (err != SM_OK) return err;
-    if (sm_ECCDecode(p_buf, spare + SPARE_ECC1) != SM_OK) *p_ecc_failed = 1;
-    if (sm_ECCDecode(p_buf + ECC_DATA_SIZE, spare + SPARE_ECC2) != SM_OK) *p_ecc_failed = 1;
+    sm_checkSector(p_buf, spare, p_ecc_failed);
     return SM_OK;
 }
 
@@ -105,13 +105,37 @@ ERR_CODE smlReadPhysBlock(udword drv_no, udword pba, udword offset, ubyte* p_buf
 
 /* ---- Erased sectors ------------------------------------------------------------------- */
 
+static int sm_spareErased(const ubyte* spare) {
+    for (int i = 0; i < SPARE_SIZE; i++)
+        if (spare[i] != 0xFF) return FALSE;
+    return TRUE;
+}
+
 static int sm_sectorErased(udword drv_no, udword pba, udword sector_in_block) {
     ubyte spare[SPARE_SIZE];
     const udword sector = pba * sm_DevInfo(drv_no)->SpB + sector_in_block;
     if (smpFlashReadSectorSpare(drv_no, sector, spare) != SM_OK) return FALSE;
-    for (int i = 0; i < SPARE_SIZE; i++)
-        if (spare[i] != 0xFF) return FALSE;
-    return TRUE;
+    return sm_spareErased(spare);
+}
+
+ERR_CODE sm_ReadPhysSectorOrErased(udword drv_no, udword pba, udword sector_in_block, ubyte* p_buf, int* p_erased) {
+    *p_erased = FALSE;
+    ERR_CODE err = sm_PreLPT(drv_no);
+    if (err != SM_OK) return err;
+    const sDEV_INFO* info = sm_DevInfo(drv_no);
+    if (pba == 0 || pba >= info->PBpV) return ERR_INVALID_BLOCK;
+    if (sector_in_block >= info->SpB) return ERR_INVALID_PARAM;
+    ubyte spare[SPARE_SIZE];
+    err = smpFlashReadSectorWithSpare(drv_no, pba * info->SpB + sector_in_block, p_buf, spare);
+    if (err != SM_OK) return err;
+    if (sm_spareErased(spare)) {
+        *p_erased = TRUE;
+        sm_memset(p_buf, 0xFF, SECTOR_SIZE);
+        return SM_OK;
+    }
+    int ecc_failed = 0;
+    sm_checkSector(p_buf, spare, &ecc_failed);
+    return ecc_failed ? ERR_ECC : SM_OK;
 }
 
 int smlIsPhysSectorErased(udword drv_no, udword pba, udword sectorOffset) {
@@ -215,8 +239,9 @@ static ERR_CODE sm_processBadBlock(udword drv_no, udword lblock_no, udword old_p
     for (udword k = 1; k <= spb && err == SM_OK; k++) {
         const udword s = k % spb;
         if (s >= skip_first && s < skip_first + skip_count) continue;
-        if (sm_sectorErased(drv_no, old_pb, s)) continue;
-        err = sm_ReadPhysBlock(drv_no, old_pb, s * SECTOR_SIZE, buf, SECTOR_SIZE);
+        int erased = FALSE;
+        err = sm_ReadPhysSectorOrErased(drv_no, old_pb, s, buf, &erased);
+        if (erased) continue;
         if (err == SM_OK) err = smlWriteBlock(drv_no, lblock_no, s * SECTOR_SIZE, buf, SECTOR_SIZE);
     }
     smbFreeBuf(buf);
