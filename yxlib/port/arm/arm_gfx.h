@@ -1,7 +1,8 @@
 // Line kernels of the blitters and fills on the console's processor
 // (ARMv4T, no vector unit): eight-register LDM/STM blocks and word-wide
-// tests where the pixels of source and destination share their alignment,
-// single pixels where they do not. The portable loops of the shared
+// tests, each source word read whole where the pixels of source and
+// destination share their alignment, put together from two aligned words
+// where they do not. The portable loops of the shared
 // blitters (port/common/fw_gfx.cpp) stay the reference; each kernel gives
 // byte for byte what they give.
 #pragma once

@@ -34,8 +34,7 @@
     movhi \s, \s, ror #16
   .endif
     strhi \s, [r0, #\off]
-    bhi .Lpair_done\@
-    tst ip, lr                  @ zero: the low pixel is the key, the high one is not
+    bhi .Lpair_done\@          @ else one is the key: the low one where zero
   .if \turned
     moveq \s, \s, lsr #16
     strheq \s, [r0, #\off]
@@ -52,16 +51,16 @@
 @ on (turned: from below r1, r1 moved down).
 .macro PIXEL count, turned
     cmp \count, #0
+    beq .Lpixel_done\@
   .if \turned
-    sub r1, r1, \count
-    ldrhne r5, [r1]
+    ldrh r5, [r1, #-2]!
   .else
-    ldrhne r5, [r1]
-    add r1, r1, \count
+    ldrh r5, [r1], #2
   .endif
-    cmpne r5, r3, lsr #16
+    cmp r5, r3, lsr #16
     strhne r5, [r0]
-    add r0, r0, \count
+    add r0, r0, #2
+.Lpixel_done\@:
 .endm
 
 @ The pairs of r2 bytes at word-aligned r0, the source at word-aligned r1
