@@ -4,6 +4,7 @@
 // surface alone and come back at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -156,6 +157,73 @@ TEST_F(HostileDrawing, FontValuesAtTheEndsOfTheRange) {
         YxTextOut(nullptr, &g.s, 0, 0, M("AB\nC\tD"), 9);
         EXPECT_TRUE(g.guards_intact());
     }
+}
+
+// The firmware's clip check on records with fields from 0 to the ends of
+// the int range, against the model: the piece [dx, dx + w) x [dy, dy + h),
+// its size cut to the image, met with the clip rectangle and turned into
+// buffer coordinates, all in 64 bits. Large fields whose sums pass 2^31
+// are where a 32-bit clip would go wrong.
+namespace {
+
+struct ClipWant {
+    int flag, dx, dy, width, height, sx, sy, sw;
+};
+
+ClipWant clip_model(const _YXCLIP& c, int bytes_per_pixel) {
+    const long long sx = c.sx < 0 ? 0 : c.sx, sy = c.sy < 0 ? 0 : c.sy;
+    const long long w = std::min<long long>(c.width, (long long)c.sw - sx);
+    const long long h = std::min<long long>(c.height, (long long)c.sh - sy);
+    const long long x0 = std::max<long long>(c.dx, c.clip_l), x1 = std::min<long long>((long long)c.dx + w, c.clip_r);
+    const long long y0 = std::max<long long>(c.dy, c.clip_t), y1 = std::min<long long>((long long)c.dy + h, c.clip_b);
+    if (w <= 0 || h <= 0 || x1 <= x0 || y1 <= y0) return ClipWant{0, 0, 0, 0, 0, 0, 0, 0};
+    const long long src_x = sx + (c.flagflip ? (long long)c.dx + w - x1 : x0 - c.dx);
+    const long long src_y = sy + (y0 - c.dy);
+    return ClipWant{1,
+                    (int)(c.buf_h - y1),
+                    (int)x0,
+                    (int)(y1 - y0),
+                    (int)(x1 - x0),
+                    (int)(c.sh - src_y - (y1 - y0)),
+                    (int)src_x,
+                    (int)(((long long)c.sh * bytes_per_pixel + 3) & ~3ll)};
+}
+
+}  // namespace
+
+TEST_F(HostileDrawing, ClipCheckFollowsTheModelForLargeFields) {
+    // In half the rounds the places come from the first ten values (none
+    // negative) and the sizes and far edges from their large ones, so that
+    // many records leave a piece; in the others every field comes from all
+    // the values.
+    const int edge = 1 << 28;
+    const int values[] = {0,         1,         5,    40,   edge / 2, edge - 40, edge - 1, edge,
+                          1 << 29,   (1 << 30) - 1, 1 << 30, kMax, -1,       -5,        -edge,    kMin};
+    const unsigned n = sizeof values / sizeof values[0];
+    unsigned seed = 77;
+    auto pick = [&](unsigned from, unsigned to) {
+        seed = seed * 1103515245u + 12345u;
+        return values[from + (seed >> 8) % (to - from)];
+    };
+    int drawn = 0;
+    for (int round = 0; round < 100000; round++) {
+        _YXCLIP c{};
+        const bool wide = round & 4;
+        for (int* place : {&c.dx, &c.dy, &c.sx, &c.sy, &c.clip_l, &c.clip_t}) *place = pick(0, wide ? n : 10);
+        for (int* size : {&c.width, &c.height, &c.sw, &c.sh, &c.clip_r, &c.clip_b, &c.buf_h})
+            *size = wide ? pick(0, n) : pick(3, 10);
+        c.flagflip = (int)(round & 1);
+        const int bytes = round & 2 ? 2 : 1;
+        const ClipWant want = clip_model(c, bytes);
+        if (bytes == 2) _YxClipCheck16(&c);
+        else _YxClipCheck(&c);
+        ASSERT_EQ(c.flag, want.flag) << "round " << round;
+        if (!want.flag) continue;
+        drawn++;
+        const ClipWant got{c.flag, c.dx, c.dy, c.width, c.height, c.sx, c.sy, c.sw};
+        ASSERT_EQ(0, memcmp(&got, &want, sizeof got)) << "round " << round;
+    }
+    EXPECT_GT(drawn, 1000);  // the table gives pieces, not only empty records
 }
 
 class HostilePalette : public ::testing::Test {

@@ -246,10 +246,11 @@ udword free_clusters() {
 }
 }  // namespace
 
-// Replacing a file with ALWAYS_CREATE: the deletion and the new entry go
-// out as one rewrite of the directory's block when the new file takes the
-// old one's cluster back (the FAT then holds what it held), and around one
-// FAT write-back otherwise; the freed clusters are free on the card.
+// Replacing a file with ALWAYS_CREATE: a file of one cluster hands it on
+// to the new file, whose entry goes over the old one in one rewrite of the
+// directory's block, the FAT as it was; a longer one is removed (its
+// entry, then the FAT) before the create (the FAT, then the new entry).
+// Either way the freed clusters are free on the card.
 TEST_F(FatCard16, ReplacingAFileBlockRewrites) {
     struct Case {
         const char* what;
@@ -257,8 +258,8 @@ TEST_F(FatCard16, ReplacingAFileBlockRewrites) {
         udword create_rewrites;
     };
     const Case cases[] = {
-        {"one cluster, taken back", 1000, 1},        // the directory
-        {"three clusters, two freed", 40000, 3},     // directory, FAT, directory
+        {"one cluster, handed on", 1000, 1},                 // the directory
+        {"three clusters, all freed", 40000, 4},             // directory, FAT, FAT, directory
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

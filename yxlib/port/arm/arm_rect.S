@@ -96,48 +96,16 @@
   .endr
 .endm
 
-@ ---- Plain copies: up to 8 whole words a line all in registers ----------
+@ ---- Plain copies --------------------------------------------------------
 
-@ The lines of a copy with \w whole words, the source \c bytes off. r0 and
-@ r1 the first line, r2 the lines, r3 the plan.
-.macro COPY_LOOP w, c
-1:  ldr lr, [r3, #PLAN_HEAD]
-    COPY_BYTES lr
-  .if \w > 0
-    .if \c == 0
-      RLIST ldmia, r1!, \w
-      RLIST stmia, r0!, \w
-    .else
-      bic lr, r1, #3
-      RLIST ldmia, lr, \w + 1
-      MERGE \w, \c
-      RLIST stmia, r0!, \w
-      add r1, r1, #(4 * \w)
-    .endif
-  .endif
-    ldr lr, [r3, #PLAN_TAIL]
-    COPY_BYTES lr
-    ldr lr, [r3, #PLAN_DSTEP]
-    add r0, r0, lr
-    ldr lr, [r3, #PLAN_SSTEP]
-    add r1, r1, lr
-    subs r2, r2, #1
-    bne 1b
-    ldmfd sp!, {r4-r11, lr}
-    bx lr
-.endm
-
-@ The lines of a copy with more than 8 whole words, the source \c bytes
-@ off: eight words a pass, then four, two and one by the count's bits.
-.macro COPY_LONG c
-1:  ldr lr, [r3, #PLAN_HEAD]
-    COPY_BYTES lr
-    ldr lr, [r3, #PLAN_WORDS]
+@ The whole words of a line of more than 8 of them (lr), the source \c
+@ bytes off: eight a pass, then four, two and one by the count's bits.
+.macro COPY_LONG_WORDS c
+    subs lr, lr, #8
   .if \c == 0
-2:  sub lr, lr, #8
-    ldmia r1!, {r4-r11}
+2:  ldmia r1!, {r4-r11}
     stmia r0!, {r4-r11}
-    cmp lr, #8
+    subs lr, lr, #8
     bhs 2b
     tst lr, #4
     ldmiane r1!, {r4-r7}
@@ -151,12 +119,11 @@
   .else
     bic r1, r1, #3
     ldr r4, [r1], #4
-2:  sub lr, lr, #8
-    ldmia r1!, {r5-r12}
+2:  ldmia r1!, {r5-r12}
     MERGE 8, \c
     stmia r0!, {r4-r11}
     mov r4, r12
-    cmp lr, #8
+    subs lr, lr, #8
     bhs 2b
     tst lr, #4
     beq 3f
@@ -177,6 +144,29 @@
     str r4, [r0], #4
     mov r4, r5
 5:  sub r1, r1, #(4 - \c)       @ back to the first source byte not taken
+  .endif
+.endm
+
+@ The lines of a copy with \w whole words (9: more than 8), the source \c
+@ bytes off; up to 8 words go in registers at once. r0 and r1 the first
+@ line, r2 the lines, r3 the plan.
+.macro COPY_LOOP w, c
+1:  ldr lr, [r3, #PLAN_HEAD]
+    COPY_BYTES lr
+  .if \w > 8
+    ldr lr, [r3, #PLAN_WORDS]
+    COPY_LONG_WORDS \c
+  .elseif \w > 0
+    .if \c == 0
+      RLIST ldmia, r1!, \w
+      RLIST stmia, r0!, \w
+    .else
+      bic lr, r1, #3
+      RLIST ldmia, lr, \w + 1
+      MERGE \w, \c
+      RLIST stmia, r0!, \w
+      add r1, r1, #(4 * \w)
+    .endif
   .endif
     ldr lr, [r3, #PLAN_TAIL]
     COPY_BYTES lr
@@ -213,7 +203,7 @@ copy_lines_bytes:
     COPY_LOOP 0, 0
 .irp c, 0, 1, 2, 3
 copy_long_\c:
-    COPY_LONG \c
+    COPY_LOOP 9, \c
 .endr
 
 @ The copy loops by source offset (rows) and whole words (columns: 0 to 8,

@@ -114,15 +114,13 @@ void copy_lines(const _YXDRAWINFO* d, bool reverse_lines) {
     Lines<T> l = lines_of<T>(d);
     size_t bytes = (size_t)d->width * sizeof(T);
 #if defined(__arm__)
-    // Lines that meet without a gap on both sides (whole surfaces) are one
-    // run, as the fills take them.
-    if (s_vector_limit >= 1 && !reverse_lines && d->width == l.dpitch && d->width == l.spitch) {
-        yxarm_copy(l.dest, l.src, bytes * (size_t)d->height);
-        return;
-    }
-#endif
-#if defined(__arm__)
     if (s_vector_limit >= 1) {
+        // Lines that meet without a gap on both sides (whole surfaces) are
+        // one run, as the fills take them.
+        if (!reverse_lines && d->width == l.dpitch && d->width == l.spitch) {
+            yxarm_copy(l.dest, l.src, bytes * (size_t)d->height);
+            return;
+        }
         yxarm_copy_rect((uint8_t*)l.dest, first_source_line(l, d->height, reverse_lines), bytes, d->height,
                         (long)l.dpitch * (long)sizeof(T), source_step(l, reverse_lines));
         return;

@@ -189,16 +189,15 @@ static ERR_CODE hold_update(udword drv_no, udword block, udword offset, const ub
     return SM_OK;
 }
 
-int sm_HoldBlockUpdates(udword drv_no) {
+void sm_HoldBlockUpdates(udword drv_no) {
     held_updates* h = &s_held[drv_no];
     udword bytes = block_bytes(drv_no);
-    if (h->on || bytes == 0 || bytes > MAX_BLOCK_SECTORS * FAT_SECTOR) return FALSE;
+    if (h->on || bytes == 0 || bytes > MAX_BLOCK_SECTORS * FAT_SECTOR) return;
     /* Without the memory, updates simply go out one by one. */
     h->bytes = (ubyte*)SM_MALLOC(bytes);
-    if (h->bytes == NULL) return FALSE;
+    if (h->bytes == NULL) return;
     h->pending = FALSE;
     h->on = TRUE;
-    return TRUE;
 }
 
 ERR_CODE sm_ReleaseBlockUpdates(udword drv_no) {

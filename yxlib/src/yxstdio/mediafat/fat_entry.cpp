@@ -635,7 +635,7 @@ ERR_CODE sm_DeleteFromDirEntry(udword drv_no, F_HANDLE h_dir, const char* long_n
     return sm_DeleteEntryAt(drv_no, h_dir, cl, off, e);
 }
 
-ERR_CODE sm_RemoveFileKeepFAT(udword drv_no, F_HANDLE h_dir, const char* p_name) {
+ERR_CODE sm_RemoveFile(udword drv_no, F_HANDLE h_dir, const char* p_name) {
     ubyte e[DIR_ENTRY_SIZE];
     udword cl, off;
     ERR_CODE err = sm_FindEntryInDirectory(drv_no, FIND_FILE_NAME, h_dir, (uintptr_t)p_name, e, &cl, &off);
@@ -643,12 +643,10 @@ ERR_CODE sm_RemoveFileKeepFAT(udword drv_no, F_HANDLE h_dir, const char* p_name)
     err = sm_DeleteEntryAt(drv_no, h_dir, cl, off, e);
     if (err != SM_OK) return err;
     udword first = sm_EntryCluster(e);
-    return first != 0 ? sm_FreeChain(drv_no, first) : SM_OK;
-}
-
-ERR_CODE sm_RemoveFile(udword drv_no, F_HANDLE h_dir, const char* p_name) {
-    ERR_CODE err = sm_RemoveFileKeepFAT(drv_no, h_dir, p_name);
-    if (err != SM_OK) return err;
+    if (first != 0) {
+        err = sm_FreeChain(drv_no, first);
+        if (err != SM_OK) return err;
+    }
     return sm_FATUpdate(drv_no);
 }
 

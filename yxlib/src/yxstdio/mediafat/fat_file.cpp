@@ -238,12 +238,20 @@ static int is_dot_name(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-/* A replacing create whose removal left its FAT changes in memory: they go
-   out with the failure, and the hold ends. */
-static ERR_CODE end_replace(udword drv, int held, ERR_CODE err) {
-    sm_FATUpdate(drv);
-    if (held) sm_ReleaseBlockUpdates(drv);
-    return err;
+/* A file that a listed create replaces in place: the old entry's place and
+   name. */
+typedef struct {
+    int in_place; /* TRUE: the new entry goes over the old one */
+    udword cluster;
+    udword offset;
+    ubyte name[11];
+} replaced_file;
+
+/* A file of one cluster can hand it on: the new file's first cluster,
+   marked last as the FAT already holds it. */
+static int hands_on_cluster(udword drv, const ubyte* e) {
+    udword c = sm_EntryCluster(e);
+    return sm_IsDataCluster(drv, c) && sm_GetFAT(drv, c) == LAST_CLUSTER;
 }
 
 /* What every create does first: the parent and the last name of the path,
@@ -251,17 +259,15 @@ static ERR_CODE end_replace(udword drv, int held, ERR_CODE err) {
    `check_name`, refused, then a first cluster (marked last in the table in
    memory) and a record.
 
-   With `p_held` (a listed create, which writes the FAT and then the new
-   entry at once), a removal writes only its entry's deletion, under a hold
-   of block updates that *p_held reports (the caller ends it): the freed
-   chain reaches the card with the new file's cluster, in the caller's FAT
-   write-back, which writes nothing when the new file took the freed
-   cluster back, and the deletion and the new entry, in one directory
-   block, then reach the card as one rewrite. A cut finds the old file or
-   the new one, or, between the deletion and a FAT write-back, the old
-   file's chain lost, as before. */
+   With `p_replaced` (a listed create, which writes its entry at once), an
+   existing file of one cluster is not removed: the new file takes over its
+   cluster, and *p_replaced says where its entry lies, for the caller to
+   write the new entry over it. The card's FAT then stays as it is, and one
+   rewrite of the directory's block turns the old file into the new, empty
+   one, where a removal and a create cost the FAT block and the directory's
+   block two rewrites each. */
 static ERR_CODE begin_create(const char* p_filename, udword fcreate_mode, int check_name, udword* p_drv, char* last,
-                             sOPENED_LIST** p_rec, int* p_held) {
+                             sOPENED_LIST** p_rec, replaced_file* p_replaced) {
     udword drv;
     ERR_CODE err = sm_EnterDrive(p_filename, &drv);
     if (err != SM_OK) return err;
@@ -269,11 +275,10 @@ static ERR_CODE begin_create(const char* p_filename, udword fcreate_mode, int ch
     err = sm_ResolveParent(drv, p_filename, &parent, last);
     if (err != SM_OK) return err;
     if (is_dot_name(last)) return ERR_INVALID_PARAM;
-    if (p_held) *p_held = FALSE;
-    int removed = FALSE;
     ubyte e[DIR_ENTRY_SIZE];
+    udword e_cluster = 0, e_offset = 0;
     err = check_name || fcreate_mode == ALWAYS_CREATE
-              ? sm_FindEntryInDirectory(drv, FIND_FILE_NAME, parent, (uintptr_t)last, e, NULL, NULL)
+              ? sm_FindEntryInDirectory(drv, FIND_FILE_NAME, parent, (uintptr_t)last, e, &e_cluster, &e_offset)
               : ERR_NOT_FOUND;
     if (err == SM_OK) {
         if (fcreate_mode != ALWAYS_CREATE) return ERR_FILE_EXIST;
@@ -281,31 +286,63 @@ static ERR_CODE begin_create(const char* p_filename, udword fcreate_mode, int ch
            an open file would leave its records writing into free clusters. */
         if (e[11] & ATTRIB_DIR) return ERR_FILE_EXIST;
         if (sm_EntryCluster(e) != 0 && sm_IsFileOpened(drv, sm_EntryCluster(e))) return ERR_FILE_OPENED;
-        if (p_held == NULL) {
-            err = sm_RemoveFile(drv, parent, last);
+        if (p_replaced != NULL && hands_on_cluster(drv, e) && record_count(drv) < MAX_OPENED_RECORDS) {
+            err = new_record(drv, sm_EntryCluster(e), parent, 0, OPEN_R | OPEN_W, 0, p_rec);
             if (err != SM_OK) return err;
-        } else {
-            *p_held = sm_HoldBlockUpdates(drv);
-            removed = TRUE;
-            err = sm_RemoveFileKeepFAT(drv, parent, last);
-            if (err != SM_OK) return end_replace(drv, *p_held, err);
+            p_replaced->in_place = TRUE;
+            p_replaced->cluster = e_cluster;
+            p_replaced->offset = e_offset;
+            sm_memcpy(p_replaced->name, e, sizeof p_replaced->name);
+            *p_drv = drv;
+            return SM_OK;
         }
+        err = sm_RemoveFile(drv, parent, last);
+        if (err != SM_OK) return err;
     } else if (err != ERR_NOT_FOUND) {
         return err;
     }
-    if (record_count(drv) >= MAX_OPENED_RECORDS)
-        return removed ? end_replace(drv, *p_held, ERR_SYSTEM_PARAMETER) : ERR_SYSTEM_PARAMETER;
+    if (record_count(drv) >= MAX_OPENED_RECORDS) return ERR_SYSTEM_PARAMETER;
 
     udword c;
     err = smcAllocCluster(drv, &c);
-    if (err != SM_OK) return removed ? end_replace(drv, *p_held, err) : err;
+    if (err != SM_OK) return err;
     sm_SetFAT(drv, c, LAST_CLUSTER);
     err = new_record(drv, c, parent, 0, OPEN_R | OPEN_W, 0, p_rec);
     if (err != SM_OK) {
         sm_SetFAT(drv, c, UNUSED_CLUSTER);
-        return removed ? end_replace(drv, *p_held, err) : err;
+        return err;
     }
     *p_drv = drv;
+    return SM_OK;
+}
+
+/* What the entry of a file just created says: an empty file from cluster
+   c, stamped now. */
+static void new_file_stat(udword c, sFILE_STAT* st) {
+    sm_memset(st, 0, sizeof(*st));
+    st->attr = ATTRIB_FILE;
+    st->cluster = c;
+    sm_GetTime(&st->time);
+}
+
+/* The new file's entry over the replaced one's. The FAT owns the cluster
+   already; a change of the table still in memory goes out first, as for
+   any create. A write that fails leaves the old file whole, its cluster
+   its own. */
+static ERR_CODE create_in_place(udword drv, sOPENED_LIST* r, const replaced_file* old, F_HANDLE* p_handle) {
+    ERR_CODE err = sm_FATUpdate(drv);
+    if (err == SM_OK) {
+        sFILE_STAT st;
+        new_file_stat(r->cluster, &st);
+        ubyte e[DIR_ENTRY_SIZE];
+        sm_EncodeEntry(e, old->name, &st);
+        err = sm_WriteEntry(drv, old->cluster, old->offset, e);
+    }
+    if (err != SM_OK) {
+        release_record(drv, r);
+        return err;
+    }
+    *p_handle = make_handle(drv, r);
     return SM_OK;
 }
 
@@ -316,27 +353,21 @@ ERR_CODE smCreateFile(const char* p_filename, udword fcreate_mode, F_HANDLE* p_h
     udword drv;
     char last[MAX_FILE_NAME_LEN + 1];
     sOPENED_LIST* r;
-    int held = FALSE;
-    ERR_CODE err = begin_create(p_filename, fcreate_mode, TRUE, &drv, last, &r, &held);
+    replaced_file old;
+    old.in_place = FALSE;
+    ERR_CODE err = begin_create(p_filename, fcreate_mode, TRUE, &drv, last, &r, &old);
     if (err != SM_OK) return err;
     udword c = r->cluster;
     F_HANDLE parent = r->h_parent;
+    if (old.in_place) return create_in_place(drv, r, &old, p_handle);
     /* The card's FAT owns the cluster before an entry names it: after a
        power loss in between, the card holds a lost cluster at worst, never
        an entry whose cluster a later file would be given as well. */
     err = sm_FATUpdate(drv);
     if (err == SM_OK) {
         sFILE_STAT st;
-        sm_memset(&st, 0, sizeof(st));
-        st.attr = ATTRIB_FILE;
-        st.cluster = c;
-        sm_GetTime(&st.time);
+        new_file_stat(c, &st);
         err = sm_AddToDirEntry(drv, parent, last, NULL, &st, 0, 0, 0);
-    }
-    /* The held rewrites of a replacement reach the card now. */
-    if (held) {
-        ERR_CODE flushed = sm_ReleaseBlockUpdates(drv);
-        if (err == SM_OK) err = flushed;
     }
     if (err != SM_OK) {
         release_record(drv, r);

@@ -63,46 +63,6 @@ udword sm_GetFAT(udword drv_no, udword cluster) {
 
 static int fat_dirty(udword drv_no) { return s_dirtyFirst[drv_no] < s_dirtyEnd[drv_no]; }
 
-/* The entries changed since the last write-back, each with the value the
-   card holds for it. A write-back whose entries all came back to those
-   values has nothing to write: a file removed and replaced by one that
-   takes its cluster again leaves the card's FAT as it was. Dirty marks of
-   another kind (copies to bring in line, a whole write asked for), more
-   changed entries than the log holds, or a write-back that failed make the
-   next write-back write. */
-#define FAT_CHANGE_LOG 8
-typedef struct {
-    udword count; /* entries logged; FAT_CHANGE_LOG + 1: write in any case */
-    udword cluster[FAT_CHANGE_LOG];
-    uword card_value[FAT_CHANGE_LOG];
-} fat_changes;
-static fat_changes s_fatChanges[MAX_DRIVE];
-
-static void must_write(udword drv_no) { s_fatChanges[drv_no].count = FAT_CHANGE_LOG + 1; }
-
-static void log_change(udword drv_no, udword cluster, uword card_value) {
-    fat_changes* log = &s_fatChanges[drv_no];
-    if (log->count > FAT_CHANGE_LOG) return;
-    for (udword i = 0; i < log->count; i++)
-        if (log->cluster[i] == cluster) return; /* the card's value is logged already */
-    if (log->count == FAT_CHANGE_LOG) {
-        must_write(drv_no);
-        return;
-    }
-    log->cluster[log->count] = cluster;
-    log->card_value[log->count] = card_value;
-    log->count++;
-}
-
-/* TRUE when the table in memory is known to hold what the card's FAT holds. */
-static int changes_undone(udword drv_no) {
-    const fat_changes* log = &s_fatChanges[drv_no];
-    if (log->count > FAT_CHANGE_LOG) return FALSE;
-    for (udword i = 0; i < log->count; i++)
-        if (s_fat[drv_no][log->cluster[i]] != log->card_value[i]) return FALSE;
-    return TRUE;
-}
-
 static void mark_dirty(udword drv_no, udword first, udword end) {
     if (end > s_fat1Sectors[drv_no]) end = s_fat1Sectors[drv_no];
     if (first >= end) return;
@@ -115,10 +75,7 @@ static void mark_dirty(udword drv_no, udword first, udword end) {
     if (end > s_dirtyEnd[drv_no]) s_dirtyEnd[drv_no] = end;
 }
 
-static void mark_all_dirty(udword drv_no) {
-    must_write(drv_no);
-    mark_dirty(drv_no, 0, s_fat1Sectors[drv_no]);
-}
+static void mark_all_dirty(udword drv_no) { mark_dirty(drv_no, 0, s_fat1Sectors[drv_no]); }
 
 /* The FAT sectors that hold an entry's bytes: a FAT12 entry takes a byte
    and a half and may straddle two sectors. */
@@ -137,7 +94,6 @@ static void mark_entry_dirty(udword drv_no, udword cluster) {
 void sm_SetFAT(udword drv_no, udword cluster, udword val) {
     if (s_fat[drv_no] == NULL || cluster >= s_fatTableIndexCount[drv_no]) return;
     if (s_fat[drv_no][cluster] == (uword)val) return;
-    log_change(drv_no, cluster, s_fat[drv_no][cluster]);
     s_fat[drv_no][cluster] = (uword)val;
     mark_entry_dirty(drv_no, cluster);
     if (val == UNUSED_CLUSTER && cluster < s_freeFrom[drv_no]) s_freeFrom[drv_no] = cluster < 2 ? 2 : cluster;
@@ -533,7 +489,6 @@ static void mark_stale_sectors(udword drv_no, ubyte* buf) {
             ERR_CODE err = smlReadSector(drv_no, s_fat1StartSector[drv_no] + c * s_fat1Sectors[drv_no] + s, 0, buf,
                                          FAT_SECTOR);
             if (read_ok(err) && sm_memcmp(buf, want, FAT_SECTOR) == 0) continue;
-            must_write(drv_no);
             mark_dirty(drv_no, s, s + 1);
             break;
         }
@@ -587,7 +542,6 @@ static ERR_CODE fat_init(udword drv_no, ubyte* buf) {
     /* A table that came (in part) from another copy than the first goes
        back to every copy at the next write-back. */
     s_dirtyFirst[drv_no] = s_dirtyEnd[drv_no] = 0;
-    s_fatChanges[drv_no].count = 0;
     if (other) mark_all_dirty(drv_no);
     else mark_stale_sectors(drv_no, buf);
     s_fatFlag[drv_no] = FAT_INITIALIZED;
@@ -695,11 +649,6 @@ static ERR_CODE write_dirty_area(udword drv_no, const ubyte* encoded, ubyte* pie
 ERR_CODE sm_FATUpdate(udword drv_no) {
     if (bNoFATUpdate[drv_no] || !fat_dirty(drv_no)) return SM_OK;
     if (s_fat[drv_no] == NULL) return ERR_INTERNAL;
-    if (changes_undone(drv_no)) {
-        s_dirtyFirst[drv_no] = s_dirtyEnd[drv_no] = 0;
-        s_fatChanges[drv_no].count = 0;
-        return SM_OK;
-    }
     udword spb = sm_BlockSectors(drv_no);
     if (spb == 0) return ERR_INTERNAL;
     udword first = s_dirtyFirst[drv_no], count = s_dirtyEnd[drv_no] - first;
@@ -708,12 +657,7 @@ ERR_CODE sm_FATUpdate(udword drv_no) {
     for (udword s = 0; s < count; s++) encode_fat_sector(drv_no, first + s, encoded + s * FAT_SECTOR);
     ERR_CODE err = write_dirty_area(drv_no, encoded, encoded + count * FAT_SECTOR, spb);
     SM_FREE(encoded);
-    if (err == SM_OK) {
-        s_dirtyFirst[drv_no] = s_dirtyEnd[drv_no] = 0;
-        s_fatChanges[drv_no].count = 0;
-    } else {
-        must_write(drv_no); /* the copies may now differ from the table anywhere it was dirty */
-    }
+    if (err == SM_OK) s_dirtyFirst[drv_no] = s_dirtyEnd[drv_no] = 0;
     return err;
 }
 

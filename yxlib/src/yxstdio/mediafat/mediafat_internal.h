@@ -104,10 +104,8 @@ udword sm_BlockRewriteCount(void);
    another reach the card as one rewrite (at the latest when the hold ends,
    whose result is the first error of a held rewrite); reads through
    smcReadCluster see the held bytes. Nothing else may read or write the
-   card meanwhile. Holds do not nest: the result is TRUE when this call
-   started a hold (FALSE when one is on already or no memory is free for
-   it), and only then does the caller end it. */
-int sm_HoldBlockUpdates(udword drv_no);
+   card meanwhile. Holds do not nest. */
+void sm_HoldBlockUpdates(udword drv_no);
 ERR_CODE sm_ReleaseBlockUpdates(udword drv_no);
 /* Drops a hold without writing (its memory is released with the stack's). */
 void sm_ForgetBlockUpdates(void);
@@ -167,9 +165,6 @@ ERR_CODE sm_AddToDirEntry(udword drv_no, F_HANDLE h_dir, const char* long_name, 
                           const sFILE_STAT* p_stat, int b_insert, udword cluster, udword offset);
 ERR_CODE sm_DeleteFromDirEntry(udword drv_no, F_HANDLE h_dir, const char* long_name);
 ERR_CODE sm_RemoveFile(udword drv_no, F_HANDLE h_dir, const char* p_name);
-/* sm_RemoveFile without the FAT write-back: the entry's deletion is on the
-   card, the freed chain in the table in memory only. */
-ERR_CODE sm_RemoveFileKeepFAT(udword drv_no, F_HANDLE h_dir, const char* p_name);
 ERR_CODE sm_RemoveFirstBottommostDir(udword drv_no, F_HANDLE h_dir);
 /* Resolves a path into the parent directory and the last name. */
 ERR_CODE sm_ResolveParent(udword drv_no, const char* p_path, F_HANDLE* p_parent, char* p_last);
