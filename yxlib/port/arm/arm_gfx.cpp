@@ -3,6 +3,7 @@
 // eight words in registers nor uses LDM/STM for them on its own.
 #include "arm_gfx.h"
 
+#include <stddef.h>
 #include <string.h>
 
 namespace {
@@ -71,6 +72,12 @@ struct yxarm_rect_plan {
     uint32_t keys;
     const void* loop;
 };
+// The offsets arm_rect.S reads the plan at (PLAN_DSTEP .. PLAN_LOOP, and
+// the keyed loops copy PLAN_FIELDS words of it).
+static_assert(offsetof(yxarm_rect_plan, head) == 8 && offsetof(yxarm_rect_plan, words) == 16 &&
+                  offsetof(yxarm_rect_plan, keys) == 20 && offsetof(yxarm_rect_plan, loop) == 24 &&
+                  sizeof(yxarm_rect_plan) == 7 * 4,
+              "the plan's layout is the one arm_rect.S reads");
 
 extern "C" {
 void yxarm_copy_rect_run(uint8_t* d, const uint8_t* s, int lines, const yxarm_rect_plan* plan);
