@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "test_machine.h"
+#include "yxfw_os.h"
+#include "yxmem.h"
 #include "yxos/yxos_internal.h"
 
 namespace {
@@ -298,6 +300,43 @@ TEST(KernelEdges, ThreadOptSetRefusesAStackSmallerThanTheDepthInUse) {
     ASSERT_EQ(yxhost_run_ticks(100), YXHOST_RUN_MAIN_RETURNED);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(g_opt_rc[i], cases[i].expect) << cases[i].stack;
     EXPECT_EQ(slot(H_THREAD_YXMAIN)->stk_size, 65536);
+}
+
+// ---- a lock leaves interrupts as its caller had them -------------------------
+
+// What the interrupt mask was after each lock and unlock: the heap's own,
+// and a resource lock taken by hand, first with interrupts masked (a
+// critical section such as YxTimerKill's, which frees a stack), then not.
+struct MaskSeen {
+    int after_free_masked = -1, after_lock_masked = -1, after_unlock_masked = -1;
+    int after_free_open = -1, after_lock_open = -1;
+};
+MaskSeen g_mask;
+
+TEST(KernelEdges, LocksLeaveInterruptsAsTheCallerHadThem) {
+    g_mask = MaskSeen{};
+    yxtest_boot([](void*) {
+        void* p = yx_mem_func.malloc(64);
+        ARMDisableInterrupt();
+        yx_mem_func.free(p);
+        g_mask.after_free_masked = _os_irq_masked();
+        _yx_os_res_lock(YXOS_RESID_FIO);
+        g_mask.after_lock_masked = _os_irq_masked();
+        _yx_os_res_unlock(YXOS_RESID_FIO);
+        g_mask.after_unlock_masked = _os_irq_masked();
+        ARMEnableInterrupt();
+        yx_mem_func.free(yx_mem_func.malloc(64));
+        g_mask.after_free_open = _os_irq_masked();
+        _yx_os_res_lock(YXOS_RESID_FIO);
+        g_mask.after_lock_open = _os_irq_masked();
+        _yx_os_res_unlock(YXOS_RESID_FIO);
+    });
+    ASSERT_EQ(yxhost_run_ticks(10), YXHOST_RUN_MAIN_RETURNED);
+    EXPECT_EQ(g_mask.after_free_masked, 1) << "a heap call let interrupts into a masked section";
+    EXPECT_EQ(g_mask.after_lock_masked, 1);
+    EXPECT_EQ(g_mask.after_unlock_masked, 1);
+    EXPECT_EQ(g_mask.after_free_open, 0);
+    EXPECT_EQ(g_mask.after_lock_open, 0);
 }
 
 }  // namespace

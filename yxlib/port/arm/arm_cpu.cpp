@@ -124,15 +124,20 @@ void ARMEnableInterrupt(void) { write_cpsr_c(read_cpsr() & ~kIrqBit); }
 int _os_irq_masked(void) { return (read_cpsr() & kIrqBit) != 0; }
 
 // In an interrupt handler the switch is only noted: the interrupt exit
-// resumes the chosen thread's frame.
+// resumes the chosen thread's frame. Elsewhere interrupts stay masked from
+// the choice to the resumed frame, whatever the caller left them: an
+// interrupt in between would find the new thread current on the old one's
+// stack, or the guard half moved, and take its frame for an overflow.
 void YxTaskSW(void) {
     if (s_in_irq) {
         s_switch_wanted = true;
         return;
     }
+    const bool was_masked = _os_irq_masked() != 0;
+    ARMDisableInterrupt();
     YX_THREAD* cur = _yx_cur_thread;
-    if (!account_switch()) return;
-    _yxarm_swap(&cur->stack_ptr, _yx_cur_thread->stack_ptr);
+    if (account_switch()) _yxarm_swap(&cur->stack_ptr, _yx_cur_thread->stack_ptr);
+    if (!was_masked) ARMEnableInterrupt();
 }
 
 void yxarm_first_switch(void) {

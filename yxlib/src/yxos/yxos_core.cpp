@@ -267,20 +267,15 @@ void _yx_os_tick_sched(void) {
     }
 }
 
-void _yx_os_res_lock(int idx) {
-    if (!resource_id_valid(idx)) return;
-    ARMDisableInterrupt();
+/* The bookkeeping of a lock and an unlock, with interrupts masked. */
+static void res_lock_masked(int idx) {
     int s = _yx_os_status & (YXOS_CONT_STARTED | YXOS_CONT_SCHED_LOCKED);
-    if (!(s & YXOS_CONT_STARTED) || !_yx_cur_thread) {
-        ARMEnableInterrupt();
-        return;
-    }
+    if (!(s & YXOS_CONT_STARTED) || !_yx_cur_thread) return;
     YX_THREAD* cur = _yx_cur_thread;
     YX_THREAD* holder = _yx_t_lock_thread[idx];
     if (!holder) {
         _yx_t_lock_thread[idx] = cur;
         cur->t_flag |= 1 << idx;
-        ARMEnableInterrupt();
         return;
     }
     if (s == YXOS_CONT_STARTED)
@@ -294,19 +289,13 @@ void _yx_os_res_lock(int idx) {
     else
         _yx_os_schedule();
     YxTaskSW();
-    ARMEnableInterrupt();
 }
 
-void _yx_os_res_unlock(int idx) {
-    if (!resource_id_valid(idx)) return;
-    ARMDisableInterrupt();
+static void res_unlock_masked(int idx) {
     YX_THREAD* cur = _yx_cur_thread;
     /* Only the holder releases: an unlock by any other thread would free the
        resource in the middle of the holder's critical section. */
-    if (!(_yx_os_status & YXOS_CONT_STARTED) || !cur || _yx_t_lock_thread[idx] != cur) {
-        ARMEnableInterrupt();
-        return;
-    }
+    if (!(_yx_os_status & YXOS_CONT_STARTED) || !cur || _yx_t_lock_thread[idx] != cur) return;
     if (!pend_empty(idx)) cur->t_state = YXOS_STAT_READY;
     YX_THREAD* next = pend_take_next(idx);
     if (!next) {
@@ -317,7 +306,27 @@ void _yx_os_res_unlock(int idx) {
         _yx_highest_thread = next;
         YxTaskSW();
     }
-    ARMEnableInterrupt();
+}
+
+/* Both leave interrupts as the caller had them. A caller with interrupts
+   masked stays masked: YxTimerKill frees the timer's stack (the heap
+   locks) in the middle of taking the slot out of service, and an
+   interrupt let in there could switch to a half-ended slot, or come
+   between the choice of the next thread and the switch to it. */
+void _yx_os_res_lock(int idx) {
+    if (!resource_id_valid(idx)) return;
+    const int was_masked = _os_irq_masked();
+    ARMDisableInterrupt();
+    res_lock_masked(idx);
+    if (!was_masked) ARMEnableInterrupt();
+}
+
+void _yx_os_res_unlock(int idx) {
+    if (!resource_id_valid(idx)) return;
+    const int was_masked = _os_irq_masked();
+    ARMDisableInterrupt();
+    res_unlock_masked(idx);
+    if (!was_masked) ARMEnableInterrupt();
 }
 
 void _yx_os_res_release_all(YX_THREAD* t) {

@@ -155,8 +155,10 @@ void YxTimerKill(int idx) {
         return;
     }
     _yx_os_status |= YXOS_CONT_SCHED_LOCKED;
-    drop_stack(t);
+    /* Out of service before its stack goes: no pass may choose the slot
+       while the block is being freed. */
     t->t_state = YXOS_STAT_NO_OPER;
+    drop_stack(t);
     /* Resources the timer thread held would otherwise leave their waiters
        stuck for good. */
     _yx_os_res_release_all(t);
@@ -207,8 +209,8 @@ void YxNetThreadDelete(void) {
         ARMEnableInterrupt();
         return;
     }
-    drop_stack(t);
     t->t_state = YXOS_STAT_NO_OPER;
+    drop_stack(t);
     _yx_os_res_release_all(t);
     _yx_os_schedule();
     _yx_os_status &= ~YXOS_CONT_SCHED_LOCKED;
