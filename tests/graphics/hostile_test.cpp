@@ -159,11 +159,10 @@ TEST_F(HostileDrawing, FontValuesAtTheEndsOfTheRange) {
     }
 }
 
-// The firmware's clip check on records with fields from 0 to the ends of
-// the int range, against the model: the piece [dx, dx + w) x [dy, dy + h),
-// its size cut to the image, met with the clip rectangle and turned into
-// buffer coordinates, all in 64 bits. Large fields whose sums pass 2^31
-// are where a 32-bit clip would go wrong.
+// The firmware's clip check on records at the edges of its 32-bit path
+// (every field below 2^28) and past them, against the model: the piece
+// [dx, dx + w) x [dy, dy + h), its size cut to the image, met with the
+// clip rectangle and turned into buffer coordinates, all in 64 bits.
 namespace {
 
 struct ClipWant {
@@ -191,9 +190,10 @@ ClipWant clip_model(const _YXCLIP& c, int bytes_per_pixel) {
 
 }  // namespace
 
-TEST_F(HostileDrawing, ClipCheckFollowsTheModelForLargeFields) {
-    // In half the rounds the places come from the first ten values (none
-    // negative) and the sizes and far edges from their large ones, so that
+TEST_F(HostileDrawing, ClipCheckFollowsTheModelAtThe32BitEdge) {
+    // The first seven values keep a record on the 32-bit path, the next
+    // three are just past it. In half the rounds the places come from the
+    // first ten and the sizes and far edges from their large ones, so that
     // many records leave a piece; in the others every field comes from all
     // the values.
     const int edge = 1 << 28;

@@ -29,39 +29,38 @@ void* s_glyph_trace_ctx = nullptr;
 int round4(int bytes) { return (bytes + 3) & ~3; }
 
 // The blit model in logical coordinates, then turned into buffer
-// coordinates for the blitters (see yxfw_gfx.h).
-void clip_check(_YXCLIP* c, int bytes_per_pixel) {
-    yxhost_irq_point();
-    c->flag = 0;
-    // 64 bits until the piece is known to lie inside the surface: sizes
-    // and positions anywhere in the int range clip instead of wrapping.
-    long long sx = c->sx < 0 ? 0 : c->sx;
-    long long sy = c->sy < 0 ? 0 : c->sy;
-    long long imgw = c->sw, imgh = c->sh;
-    long long w = c->width, h = c->height;
+// coordinates for the blitters (see yxfw_gfx.h), in the integer type I:
+// 64 bits clip sizes and positions anywhere in the int range instead of
+// wrapping; 32 bits give the same where no value below can leave them.
+template <typename I>
+void clip_in(_YXCLIP* c, int bytes_per_pixel) {
+    I sx = c->sx < 0 ? 0 : c->sx;
+    I sy = c->sy < 0 ? 0 : c->sy;
+    I imgw = c->sw, imgh = c->sh;
+    I w = c->width, h = c->height;
     if (w > imgw - sx) w = imgw - sx;
     if (h > imgh - sy) h = imgh - sy;
     if (w <= 0 || h <= 0) return;
 
     // Cuts on each side of the destination piece; the mapping stays.
-    long long cut_l = (long long)c->clip_l - c->dx;
-    long long cut_t = (long long)c->clip_t - c->dy;
-    long long cut_r = (long long)c->dx + w - c->clip_r;
-    long long cut_b = (long long)c->dy + h - c->clip_b;
+    I cut_l = (I)c->clip_l - c->dx;
+    I cut_t = (I)c->clip_t - c->dy;
+    I cut_r = (I)c->dx + w - c->clip_r;
+    I cut_b = (I)c->dy + h - c->clip_b;
     if (cut_l < 0) cut_l = 0;
     if (cut_t < 0) cut_t = 0;
     if (cut_r < 0) cut_r = 0;
     if (cut_b < 0) cut_b = 0;
     if (cut_l + cut_r >= w || cut_t + cut_b >= h) return;
 
-    long long x = c->dx + cut_l;
-    long long y = c->dy + cut_t;
-    long long cw = w - (cut_l + cut_r);
-    long long ch = h - (cut_t + cut_b);
+    I x = c->dx + cut_l;
+    I y = c->dy + cut_t;
+    I cw = w - (cut_l + cut_r);
+    I ch = h - (cut_t + cut_b);
     // Mirrored, the columns cut on the destination's right are the source
     // piece's leftmost ones, so the visible source columns start cut_r in.
-    long long src_x = sx + (c->flagflip ? cut_r : cut_l);
-    long long src_y = sy + cut_t;
+    I src_x = sx + (c->flagflip ? cut_r : cut_l);
+    I src_y = sy + cut_t;
 
     c->dy = (int)x;
     c->height = (int)cw;
@@ -69,8 +68,31 @@ void clip_check(_YXCLIP* c, int bytes_per_pixel) {
     c->width = (int)ch;
     c->sy = (int)src_x;
     c->sx = (int)(imgh - src_y - ch);
-    c->sw = (int)((imgh * bytes_per_pixel + 3) & ~3ll);
+    c->sw = (int)((imgh * bytes_per_pixel + 3) & ~(I)3);
     c->flag = 1;
+}
+
+// True when every field of the record lies in 0 .. 2^28 - 1, as they do
+// for a piece drawn whole or cut at the right and bottom edges: each value
+// clip_in forms is a sum or difference of at most four of them, so none
+// leaves 32 bits. Other records, negative places among them, take the
+// 64-bit clip.
+bool clip_fits_32(const _YXCLIP* c) {
+    const unsigned all = (unsigned)(c->dx | c->dy | c->width | c->height | c->sx | c->sy | c->sw | c->sh |
+                                    c->clip_l | c->clip_t | c->clip_r | c->clip_b | c->buf_h);
+    return all < (1u << 28);
+}
+
+// The 64-bit clip out of line, so that its set-up stays off the common path.
+__attribute__((noinline)) void clip_wide(_YXCLIP* c, int bytes_per_pixel) {
+    clip_in<long long>(c, bytes_per_pixel);
+}
+
+void clip_check(_YXCLIP* c, int bytes_per_pixel) {
+    yxhost_irq_point();
+    c->flag = 0;
+    if (clip_fits_32(c)) clip_in<int>(c, bytes_per_pixel);
+    else clip_wide(c, bytes_per_pixel);
 }
 
 template <typename T>
