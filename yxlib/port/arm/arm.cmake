@@ -44,6 +44,9 @@ add_library(yxarm STATIC
   ${YXARM_DIR}/../common/lcd_picture.cpp
   ${YXARM_DIR}/../smc/smc_flash.cpp)
 yx_warnings(yxarm)
+# The board's card slot moves cycles only: the emulation's whole operations
+# (for the PC tools' chip driver) stay out of its code.
+target_compile_definitions(yxarm PRIVATE YXSMC_CYCLES_ONLY)
 target_include_directories(yxarm
   PUBLIC $<BUILD_INTERFACE:${YXARM_DIR}/../../include> $<BUILD_INTERFACE:${YXARM_DIR}>
          $<INSTALL_INTERFACE:include/yx40>

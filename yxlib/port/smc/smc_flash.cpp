@@ -190,6 +190,7 @@ void land_program(size_t off, unsigned long end) {
     written(off + s_chip.prog_from, to - s_chip.prog_from);
 }
 
+#ifndef YXSMC_CYCLES_ONLY
 // The same for bytes loaded from two runs of the caller's, `data` and then
 // `more`, instead of the page buffer: a whole program lands straight from
 // them, without a copy in between.
@@ -203,6 +204,7 @@ void land_runs(size_t off, unsigned long end, const unsigned char* data, size_t 
     if (count > head) memcpy(dst + head, more, count - head);
     written(off + s_chip.prog_from, count);
 }
+#endif
 
 // The program confirm; `land(off, end)` puts the loaded bytes before
 // `end` of the page at image offset `off` into the image.
@@ -478,6 +480,7 @@ void yxsmc_write_done(size_t n) {
     if (loading()) s_chip.column += n;
 }
 
+#ifndef YXSMC_CYCLES_ONLY
 // The whole operations do what their cycles one by one would do. A run of
 // address cycles that gives a whole address from its first cycle on (the
 // usual case) is taken in one step, and then a program lands its bytes
@@ -530,6 +533,7 @@ unsigned char yxsmc_erase_op(const unsigned char* addr, int n) {
     yxsmc_command(CMD_ERASE_CFM);
     return status_read();
 }
+#endif
 
 void yxsmc_fault_reset(void) {
     s_faults = Faults();

@@ -105,7 +105,9 @@ void yxsmc_write_done(size_t n);
 
 /* Whole operations, for a chip driver that reaches the emulation directly
    (the workbench build of the storage stack): each call is the same as the
-   cycles it names, one by one, with one call instead of one per cycle. */
+   cycles it names, one by one, with one call instead of one per cycle. A
+   build for a card slot alone, which moves cycles (the console's), leaves
+   them out with YXSMC_CYCLES_ONLY, so its cycle code stays as it is. */
 
 /* Command `cmd`, `n` address cycles, then `count` data reads into dst. */
 void yxsmc_read_op(unsigned char cmd, const unsigned char* addr, int n, unsigned char* dst, size_t count);
