@@ -3,6 +3,7 @@
 // displaced by the tick.
 #include "harness.h"
 #include "yxfw_os.h"
+#include "yxmem.h"
 #include "yxos/yxos_internal.h"
 
 namespace {
@@ -168,4 +169,25 @@ ARM_TEST(sleep_ends_on_time_over_a_busy_lower_thread) {
     g_stop = 1;
     YxTimerKill(0);
     slot(H_THREAD_TMR0)->t_priority = YXOS_PRIO_ABOVE_NORMAL;
+}
+
+namespace {
+volatile unsigned long g_sink;  // keeps the waiting loops
+}  // namespace
+
+// A heap call inside a section with interrupts masked (as YxTimerKill frees
+// a timer's stack in one) keeps them masked: the interrupt that fell due
+// meanwhile is taken only when the section ends.
+ARM_TEST(a_heap_call_in_a_masked_section_lets_no_interrupt_in) {
+    void* p = yx_mem_func.malloc(64);
+    CHECK(p != nullptr);
+    ARMDisableInterrupt();
+    unsigned before = YxTickCountGet();
+    for (unsigned long i = 0; i < 100000; ++i) g_sink = i;  // milliseconds: the timer falls due
+    yx_mem_func.free(p);
+    unsigned after_free = YxTickCountGet();
+    ARMEnableInterrupt();
+    for (unsigned long i = 0; i < 100; ++i) g_sink = i;
+    CHECK_EQ(after_free, before);
+    CHECK(YxTickCountGet() != before);
 }
