@@ -308,26 +308,23 @@ static void res_unlock_masked(int idx) {
     }
 }
 
-/* Both leave interrupts as the caller had them. A caller with interrupts
-   masked stays masked: YxTimerKill frees the timer's stack (the heap
-   locks) in the middle of taking the slot out of service, and an
-   interrupt let in there could switch to a half-ended slot, or come
-   between the choice of the next thread and the switch to it. */
-void _yx_os_res_lock(int idx) {
+/* Runs a lock's or an unlock's bookkeeping with interrupts masked and
+   leaves them as the caller had them. A caller with interrupts masked
+   stays masked: YxTimerKill frees the timer's stack (the heap locks) in
+   the middle of taking the slot out of service, and an interrupt let in
+   there could switch to a half-ended slot, or come between the choice of
+   the next thread and the switch to it. */
+static void res_masked(void (*bookkeeping)(int), int idx) {
     if (!resource_id_valid(idx)) return;
     const int was_masked = _os_irq_masked();
     ARMDisableInterrupt();
-    res_lock_masked(idx);
+    bookkeeping(idx);
     if (!was_masked) ARMEnableInterrupt();
 }
 
-void _yx_os_res_unlock(int idx) {
-    if (!resource_id_valid(idx)) return;
-    const int was_masked = _os_irq_masked();
-    ARMDisableInterrupt();
-    res_unlock_masked(idx);
-    if (!was_masked) ARMEnableInterrupt();
-}
+void _yx_os_res_lock(int idx) { res_masked(res_lock_masked, idx); }
+
+void _yx_os_res_unlock(int idx) { res_masked(res_unlock_masked, idx); }
 
 void _yx_os_res_release_all(YX_THREAD* t) {
     for (int idx = 0; idx < YXOS_MAX_RESOURCES; ++idx) {
